@@ -1,0 +1,67 @@
+// Events over one process-wide mutex and condition variable: a set wakes
+// every waiter, each of which re-checks its own events. There are only a
+// handful of waiters at any time, so the simplicity is worth more than the
+// spurious wake-ups.
+#include "platform/event.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace netrova::platform {
+
+namespace {
+std::mutex& Lock() {
+  static std::mutex m;
+  return m;
+}
+std::condition_variable& Changed() {
+  static std::condition_variable cv;
+  return cv;
+}
+} // namespace
+
+struct Event::Impl {
+  bool set = false;
+};
+
+Event::Event() : impl_(new Impl) {}
+Event::~Event() = default;
+
+void Event::Set() {
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    impl_->set = true;
+  }
+  Changed().notify_all();
+}
+
+void Event::Reset() {
+  std::lock_guard<std::mutex> lock(Lock());
+  impl_->set = false;
+}
+
+bool Event::IsSet() const {
+  std::lock_guard<std::mutex> lock(Lock());
+  return impl_->set;
+}
+
+int WaitAny(Event* const* events, size_t count, uint32_t timeoutMs) {
+  auto firstSet = [&]() -> int {
+    for (size_t i = 0; i < count; ++i)
+      if (events[i]->impl()->set) return int(i);
+    return kWaitTimedOut;
+  };
+  std::unique_lock<std::mutex> lock(Lock());
+  int index = firstSet();
+  if (index != kWaitTimedOut || timeoutMs == 0) return index;
+  if (timeoutMs == kWaitForever) {
+    Changed().wait(lock, [&] { return (index = firstSet()) != kWaitTimedOut; });
+    return index;
+  }
+  Changed().wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                     [&] { return (index = firstSet()) != kWaitTimedOut; });
+  return index;
+}
+
+} // namespace netrova::platform

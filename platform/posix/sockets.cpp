@@ -1,0 +1,177 @@
+#include "platform/sockets.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace netrova::platform {
+
+bool StartSockets(int* major, int* minor) {
+  if (major) *major = 2;
+  if (minor) *minor = 2;
+  return true;
+}
+
+void StopSockets() {}
+
+int LastSocketError() {
+  switch (errno) {
+  case EINTR: return wsa::kInterrupted;
+  case EACCES: case EPERM: return wsa::kAccessDenied;
+  case EINVAL: return wsa::kInvalidArgument;
+  case EMFILE: case ENFILE: return wsa::kTooManySockets;
+  case EAGAIN: return wsa::kTimedOut; // what a receive time-out gives on Windows
+  case EINPROGRESS: return wsa::kInProgress;
+  case EBADF: case ENOTSOCK: return wsa::kNotSocket;
+  case EMSGSIZE: return wsa::kMessageSize;
+  case EPROTOTYPE: return wsa::kProtocolType;
+  case EPROTONOSUPPORT: return wsa::kProtocolNotSupported;
+  case ESOCKTNOSUPPORT: return wsa::kSocketTypeNotSupported;
+  case EAFNOSUPPORT: return wsa::kAddressFamilyNotSupported;
+  case EADDRINUSE: return wsa::kAddressInUse;
+  case EADDRNOTAVAIL: return wsa::kAddressNotAvailable;
+  case ENETDOWN: return wsa::kNetworkDown;
+  case ENETUNREACH: return wsa::kNetworkUnreachable;
+  case ENOBUFS: case ENOMEM: return wsa::kNoBufferSpace;
+  case ETIMEDOUT: return wsa::kTimedOut;
+  case ECONNREFUSED: return wsa::kConnectionRefused;
+  case EHOSTUNREACH: return wsa::kHostUnreachable;
+  default: return wsa::kInvalidArgument;
+  }
+}
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.Release();
+  }
+  return *this;
+}
+
+Socket Socket::Open(int family, int type, int protocol) {
+  return Socket(::socket(family, type | SOCK_CLOEXEC, protocol));
+}
+
+SocketHandle Socket::Release() {
+  SocketHandle h = handle_;
+  handle_ = kNoSocket;
+  return h;
+}
+
+void Socket::Close() {
+  if (handle_ != kNoSocket) ::close(handle_);
+  handle_ = kNoSocket;
+}
+
+bool Socket::SetInt(int level, int name, int value) {
+  return ::setsockopt(handle_, level, name, &value, sizeof value) == 0;
+}
+
+bool Socket::SetReceiveTimeout(uint32_t milliseconds) {
+  timeval tv{};
+  tv.tv_sec = milliseconds / 1000;
+  tv.tv_usec = (milliseconds % 1000) * 1000;
+  return ::setsockopt(handle_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
+bool Socket::ShutdownBoth() { return ::shutdown(handle_, SHUT_RDWR) == 0; }
+
+namespace {
+sockaddr_in Address(uint32_t address, uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  sa.sin_addr.s_addr = htonl(address);
+  return sa;
+}
+} // namespace
+
+bool Socket::Bind(uint32_t address, uint16_t port) {
+  sockaddr_in sa = Address(address, port);
+  return ::bind(handle_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+}
+
+bool Socket::SendTo(const uint8_t* data, size_t length, uint32_t address, uint16_t port) {
+  sockaddr_in sa = Address(address, port);
+  return ::sendto(handle_, data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa) ==
+         ssize_t(length);
+}
+
+long Socket::ReceiveFrom(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort) {
+  sockaddr_in sa{};
+  socklen_t size = sizeof sa;
+  // MSG_TRUNC makes the kernel report the datagram's real length, so an
+  // oversized one fails here as it does on Windows.
+  ssize_t n = ::recvfrom(handle_, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &size);
+  if (n < 0) return -1;
+  if (size_t(n) > capacity) {
+    errno = EMSGSIZE;
+    return -1;
+  }
+  if (sender) *sender = ntohl(sa.sin_addr.s_addr);
+  if (senderPort) *senderPort = ntohs(sa.sin_port);
+  return long(n);
+}
+
+struct ReceiveWaiter::Impl {
+  int socket = -1;
+  int wake[2] = {-1, -1}; // a pipe: its read end becomes readable on Wake
+};
+
+ReceiveWaiter::ReceiveWaiter() : impl_(new Impl) {
+  if (::pipe2(impl_->wake, O_CLOEXEC | O_NONBLOCK) != 0) impl_->wake[0] = impl_->wake[1] = -1;
+}
+
+ReceiveWaiter::~ReceiveWaiter() {
+  for (int fd : impl_->wake)
+    if (fd >= 0) ::close(fd);
+  delete impl_;
+}
+
+bool ReceiveWaiter::Attach(SocketHandle socket) {
+  impl_->socket = socket;
+  return impl_->wake[0] >= 0;
+}
+
+ReceiveWaiter::Result ReceiveWaiter::Wait(uint32_t timeoutMs) {
+  pollfd fds[2] = {{impl_->wake[0], POLLIN, 0}, {impl_->socket, POLLIN, 0}};
+  int n = ::poll(fds, 2, timeoutMs == 0xFFFFFFFF ? -1 : int(timeoutMs));
+  if (n < 0) return errno == EINTR ? Result::TimedOut : Result::Failed;
+  if (n == 0) return Result::TimedOut;
+  if (fds[0].revents) return Result::Woken;
+  return Result::Readable;
+}
+
+void ReceiveWaiter::Wake() {
+  const char byte = 1;
+  if (impl_->wake[1] >= 0) (void)!::write(impl_->wake[1], &byte, 1);
+}
+
+bool WaitReadable(SocketHandle socket, uint32_t timeoutMs) {
+  pollfd fd = {socket, POLLIN, 0};
+  return ::poll(&fd, 1, int(timeoutMs)) == 1;
+}
+
+bool FirstHostAddress(char* out) {
+  out[0] = '\0';
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return false;
+  for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+    if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_LOOPBACK) != 0) continue;
+    const auto* sa = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+    if (::inet_ntop(AF_INET, &sa->sin_addr, out, 16) != nullptr) break;
+    out[0] = '\0';
+  }
+  ::freeifaddrs(list);
+  return out[0] != '\0';
+}
+
+} // namespace netrova::platform

@@ -1,0 +1,60 @@
+#include "platform/thread.h"
+
+#include <pthread.h>
+
+#include "platform/event.h"
+
+namespace netrova::platform {
+
+struct Thread::Impl {
+  pthread_t thread{};
+  bool started = false;
+  std::function<void()> body;
+  Event ended;
+};
+
+namespace {
+void* Run(void* argument) {
+  auto* impl = static_cast<Thread::Impl*>(argument);
+  impl->body();
+  impl->ended.Set();
+  return nullptr;
+}
+} // namespace
+
+Thread::Thread() : impl_(new Impl) {}
+
+Thread::~Thread() {
+  if (Started()) JoinFor(kWaitForever);
+}
+
+bool Thread::Start(std::function<void()> body) {
+  if (impl_->started) return false;
+  impl_->body = std::move(body);
+  impl_->ended.Reset();
+  if (pthread_create(&impl_->thread, nullptr, Run, impl_.get()) != 0) return false;
+  impl_->started = true;
+  return true;
+}
+
+bool Thread::Started() const { return impl_->started; }
+
+bool Thread::JoinFor(uint32_t timeoutMs) {
+  if (!impl_->started) return true;
+  Event* ended = &impl_->ended;
+  if (WaitAny(&ended, 1, timeoutMs) == kWaitTimedOut) return false;
+  pthread_join(impl_->thread, nullptr);
+  impl_->started = false;
+  return true;
+}
+
+void Thread::Terminate() {
+  if (!impl_->started) return;
+  // The last resort for a thread that ignored its stop request: cancellation
+  // ends it at its next blocking call.
+  pthread_cancel(impl_->thread);
+  pthread_join(impl_->thread, nullptr);
+  impl_->started = false;
+}
+
+} // namespace netrova::platform

@@ -1,0 +1,121 @@
+// The one portability header for sockets: the handle type, Winsock error
+// codes (produced from errno on Linux so that messages are the same), and the
+// few calls the engine and the probe make.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
+namespace netrova::platform {
+
+#ifdef _WIN32
+using SocketHandle = SOCKET;
+#else
+using SocketHandle = int;
+#endif
+constexpr SocketHandle kNoSocket = SocketHandle(~0);
+
+// Winsock error codes (the numbers every platform reports here).
+namespace wsa {
+constexpr int kInterrupted = 10004;
+constexpr int kAccessDenied = 10013;
+constexpr int kInvalidArgument = 10022;
+constexpr int kTooManySockets = 10024;       // WSAEMFILE
+constexpr int kWouldBlock = 10035;
+constexpr int kInProgress = 10036;           // WSAEINPROGRESS
+constexpr int kNotSocket = 10038;
+constexpr int kMessageSize = 10040;
+constexpr int kProtocolType = 10041;         // WSAEPROTOTYPE
+constexpr int kProtocolNotSupported = 10043; // WSAEPROTONOSUPPORT
+constexpr int kSocketTypeNotSupported = 10044;
+constexpr int kAddressFamilyNotSupported = 10047;
+constexpr int kAddressInUse = 10048;
+constexpr int kAddressNotAvailable = 10049;
+constexpr int kNetworkDown = 10050;
+constexpr int kNetworkUnreachable = 10051;
+constexpr int kNoBufferSpace = 10055;
+constexpr int kTimedOut = 10060;
+constexpr int kConnectionRefused = 10061;
+constexpr int kHostUnreachable = 10065;
+constexpr int kNotInitialised = 10093;
+} // namespace wsa
+
+// Winsock start-up asking for 2.2; `major`/`minor` receive what was granted.
+// Linux has nothing to start and grants 2.2.
+bool StartSockets(int* major, int* minor);
+void StopSockets();
+
+// The error of the last failed socket call on this thread, as a Winsock code.
+int LastSocketError();
+
+// An owned socket: closed when it goes out of scope.
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(SocketHandle handle) : handle_(handle) {}
+  ~Socket() { Close(); }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  Socket(Socket&& other) noexcept : handle_(other.Release()) {}
+  Socket& operator=(Socket&& other) noexcept;
+
+  static Socket Open(int family, int type, int protocol);
+
+  bool Valid() const { return handle_ != kNoSocket; }
+  SocketHandle Handle() const { return handle_; }
+  SocketHandle Release();
+  void Close();
+
+  bool SetInt(int level, int name, int value);
+  bool SetReceiveTimeout(uint32_t milliseconds);
+  bool ShutdownBoth();
+  bool Bind(uint32_t address, uint16_t port); // address number, host order
+  // One datagram to address:port; false on failure (LastSocketError tells).
+  bool SendTo(const uint8_t* data, size_t length, uint32_t address, uint16_t port);
+  // One datagram into `buffer`; a datagram longer than `capacity` counts as a
+  // failure, as on Windows. Returns the length, or -1.
+  long ReceiveFrom(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort);
+
+ private:
+  SocketHandle handle_ = kNoSocket;
+};
+
+// Waits for a socket to become readable, or for Wake() from another thread.
+// The engine's receive loop uses it so that stopping never waits out a
+// receive timeout.
+class ReceiveWaiter {
+ public:
+  enum class Result { Readable, Woken, TimedOut, Failed };
+
+  ReceiveWaiter();
+  ~ReceiveWaiter();
+  ReceiveWaiter(const ReceiveWaiter&) = delete;
+  ReceiveWaiter& operator=(const ReceiveWaiter&) = delete;
+
+  bool Attach(SocketHandle socket);
+  Result Wait(uint32_t timeoutMs);
+  void Wake(); // stays woken
+
+  struct Impl;
+
+ private:
+  Impl* impl_;
+};
+
+// Waits up to `timeoutMs` for `socket` to be readable (select); false on
+// time-out or failure.
+bool WaitReadable(SocketHandle socket, uint32_t timeoutMs);
+
+// Dotted text of the host's first IPv4 address other than loopback, into a
+// buffer of 16 bytes; empty text and false when there is none.
+bool FirstHostAddress(char* out);
+
+} // namespace netrova::platform

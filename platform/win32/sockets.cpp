@@ -1,0 +1,146 @@
+#include "platform/sockets.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace netrova::platform {
+
+bool StartSockets(int* major, int* minor) {
+  WSADATA data{};
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+  if (major) *major = LOBYTE(data.wVersion);
+  if (minor) *minor = HIBYTE(data.wVersion);
+  return true;
+}
+
+void StopSockets() { WSACleanup(); }
+
+int LastSocketError() { return WSAGetLastError(); }
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.Release();
+  }
+  return *this;
+}
+
+Socket Socket::Open(int family, int type, int protocol) { return Socket(::socket(family, type, protocol)); }
+
+SocketHandle Socket::Release() {
+  SocketHandle h = handle_;
+  handle_ = kNoSocket;
+  return h;
+}
+
+void Socket::Close() {
+  if (handle_ != kNoSocket) ::closesocket(handle_);
+  handle_ = kNoSocket;
+}
+
+bool Socket::SetInt(int level, int name, int value) {
+  return ::setsockopt(handle_, level, name, reinterpret_cast<const char*>(&value), sizeof value) == 0;
+}
+
+bool Socket::SetReceiveTimeout(uint32_t milliseconds) {
+  return SetInt(SOL_SOCKET, SO_RCVTIMEO, int(milliseconds)); // a 4-byte count of milliseconds here
+}
+
+bool Socket::ShutdownBoth() { return ::shutdown(handle_, SD_BOTH) == 0; }
+
+namespace {
+sockaddr_in Address(uint32_t address, uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  sa.sin_addr.s_addr = htonl(address);
+  return sa;
+}
+} // namespace
+
+bool Socket::Bind(uint32_t address, uint16_t port) {
+  sockaddr_in sa = Address(address, port);
+  return ::bind(handle_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+}
+
+bool Socket::SendTo(const uint8_t* data, size_t length, uint32_t address, uint16_t port) {
+  sockaddr_in sa = Address(address, port);
+  return ::sendto(handle_, reinterpret_cast<const char*>(data), int(length), 0,
+                  reinterpret_cast<sockaddr*>(&sa), sizeof sa) == int(length);
+}
+
+long Socket::ReceiveFrom(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort) {
+  sockaddr_in sa{};
+  int size = sizeof sa;
+  int n = ::recvfrom(handle_, reinterpret_cast<char*>(buffer), int(capacity), 0,
+                     reinterpret_cast<sockaddr*>(&sa), &size);
+  if (n == SOCKET_ERROR) return -1; // an oversized datagram fails with WSAEMSGSIZE
+  if (sender) *sender = ntohl(sa.sin_addr.s_addr);
+  if (senderPort) *senderPort = ntohs(sa.sin_port);
+  return n;
+}
+
+// The socket's network event and a wake event, waited on together; the wake
+// event comes first so that a stop is never delayed by a stream of datagrams.
+struct ReceiveWaiter::Impl {
+  WSAEVENT readable = WSA_INVALID_EVENT;
+  HANDLE wake = nullptr;
+};
+
+ReceiveWaiter::ReceiveWaiter() : impl_(new Impl) {
+  impl_->wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+ReceiveWaiter::~ReceiveWaiter() {
+  if (impl_->readable != WSA_INVALID_EVENT) WSACloseEvent(impl_->readable);
+  if (impl_->wake) CloseHandle(impl_->wake);
+  delete impl_;
+}
+
+bool ReceiveWaiter::Attach(SocketHandle socket) {
+  if (impl_->wake == nullptr) return false;
+  impl_->readable = WSACreateEvent();
+  if (impl_->readable == WSA_INVALID_EVENT) return false;
+  return WSAEventSelect(socket, impl_->readable, FD_READ) == 0;
+}
+
+ReceiveWaiter::Result ReceiveWaiter::Wait(uint32_t timeoutMs) {
+  HANDLE handles[2] = {impl_->wake, impl_->readable};
+  DWORD result = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
+  if (result == WAIT_OBJECT_0) return Result::Woken;
+  if (result == WAIT_OBJECT_0 + 1) {
+    WSAResetEvent(impl_->readable); // the next recvfrom re-arms it while data remains
+    return Result::Readable;
+  }
+  if (result == WAIT_TIMEOUT) return Result::TimedOut;
+  return Result::Failed;
+}
+
+void ReceiveWaiter::Wake() { SetEvent(impl_->wake); }
+
+bool WaitReadable(SocketHandle socket, uint32_t timeoutMs) {
+  fd_set read;
+  FD_ZERO(&read);
+  FD_SET(socket, &read);
+  timeval tv{};
+  tv.tv_sec = long(timeoutMs / 1000);
+  tv.tv_usec = long((timeoutMs % 1000) * 1000);
+  return ::select(0, &read, nullptr, nullptr, &tv) == 1;
+}
+
+bool FirstHostAddress(char* out) {
+  out[0] = '\0';
+  char name[100] = {};
+  if (::gethostname(name, sizeof name) != 0) return false;
+  hostent* entry = ::gethostbyname(name);
+  if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == nullptr) return false;
+  in_addr address;
+  std::memcpy(&address, entry->h_addr_list[0], sizeof address);
+  const char* text = ::inet_ntoa(address);
+  if (text == nullptr || std::strlen(text) > 15) return false;
+  std::strcpy(out, text);
+  return true;
+}
+
+} // namespace netrova::platform

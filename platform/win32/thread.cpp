@@ -1,0 +1,76 @@
+// Threads hold a reference to the module whose code they run and leave
+// through FreeLibraryAndExitThread, so a host that unloads the library while
+// one of them still runs does not pull the code from under it.
+#include "platform/thread.h"
+
+#include <windows.h>
+
+namespace netrova::platform {
+
+struct Thread::Impl {
+  HANDLE handle = nullptr;
+  std::function<void()> body;
+};
+
+namespace {
+
+HMODULE PinOwnModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&PinOwnModule),
+                     &module);
+  return module;
+}
+
+struct Launch {
+  Thread::Impl* impl;
+  HMODULE module;
+};
+
+DWORD WINAPI Run(void* argument) {
+  Launch launch = *static_cast<Launch*>(argument);
+  delete static_cast<Launch*>(argument);
+  launch.impl->body();
+  if (launch.module) FreeLibraryAndExitThread(launch.module, 0);
+  return 0;
+}
+
+} // namespace
+
+Thread::Thread() : impl_(new Impl) {}
+
+Thread::~Thread() {
+  if (Started()) JoinFor(INFINITE);
+}
+
+bool Thread::Start(std::function<void()> body) {
+  if (impl_->handle) return false;
+  impl_->body = std::move(body);
+  auto* launch = new Launch{impl_.get(), PinOwnModule()};
+  impl_->handle = CreateThread(nullptr, 0, Run, launch, 0, nullptr);
+  if (impl_->handle == nullptr) {
+    if (launch->module) FreeLibrary(launch->module);
+    delete launch;
+    return false;
+  }
+  return true;
+}
+
+bool Thread::Started() const { return impl_->handle != nullptr; }
+
+bool Thread::JoinFor(uint32_t timeoutMs) {
+  if (!impl_->handle) return true;
+  if (WaitForSingleObject(impl_->handle, timeoutMs) != WAIT_OBJECT_0) return false;
+  CloseHandle(impl_->handle);
+  impl_->handle = nullptr;
+  return true;
+}
+
+void Thread::Terminate() {
+  if (!impl_->handle) return;
+  TerminateThread(impl_->handle, 0);
+  WaitForSingleObject(impl_->handle, INFINITE);
+  CloseHandle(impl_->handle);
+  impl_->handle = nullptr;
+}
+
+} // namespace netrova::platform
