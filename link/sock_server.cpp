@@ -1,0 +1,205 @@
+#include "link/sock_server.h"
+
+#include <cstring>
+
+#include "link/datagram.h"
+#include "link/target_selection.h"
+#include "platform/message_box.h"
+
+using netrova::platform::Event;
+using netrova::platform::ReceiveWaiter;
+using netrova::platform::ShowMessageBox;
+
+namespace {
+
+constexpr uint32_t kBroadcast = 0xFFFFFFFF;
+constexpr int kReceiveBufferBytes = 1 << 20; // room for a burst of replies while the consumer catches up
+
+void CopyText(char* out, const char* text) {
+  std::strncpy(out, text, CSockServer::kTextSize - 1);
+  out[CSockServer::kTextSize - 1] = '\0';
+}
+
+} // namespace
+
+CSockServer::CSockServer(Event* replyEvent) : replyEvent_(replyEvent) {}
+
+CSockServer::~CSockServer() {
+  // Owners stop and close first; this only makes sure nothing outlives us.
+  StopReceiver();
+  Close();
+}
+
+bool CSockServer::Start() {
+  int major = 0, minor = 0;
+  if (!netrova::platform::StartSockets(&major, &minor)) {
+    ShowMessageBox("Failed to start socket!", "Socket client", netrova::platform::kBoxOk);
+    return false;
+  }
+  if (major != 2 || minor != 2) {
+    ShowMessageBox("Socket version 1.1 is not supported!", "Socket client", netrova::platform::kBoxOk);
+    netrova::platform::StopSockets();
+    return false;
+  }
+  socketsStarted_ = true;
+  destination_ = kBroadcast;
+
+  socket_ = netrova::platform::Socket::Open(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (!socket_.Valid()) return false;
+  if (!socket_.Bind(0, netrova::kTrackerPort) || !socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1) ||
+      !socket_.SetReceiveTimeout(kReceiveTimeoutMs)) {
+    ReportError(netrova::platform::LastSocketError());
+    return false;
+  }
+  socket_.SetInt(SOL_SOCKET, SO_RCVBUF, kReceiveBufferBytes); // best effort
+
+  netrova::platform::FirstHostAddress(hostAddress_);
+
+  if (!waiter_.Attach(socket_.Handle())) {
+    // Without the waiter the loop still works on the receive timeout alone.
+  }
+  return receiveThread_.Start([this] { ReceiveThread(this); });
+}
+
+bool CSockServer::Send(const uint8_t* data, size_t length) {
+  if (socket_.SendTo(data, length, destination_, netrova::kTrackerPort)) return true;
+  ReportError(netrova::platform::LastSocketError());
+  return false;
+}
+
+bool CSockServer::SendDiscovery() {
+  destination_ = kBroadcast;
+  if (!socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1)) ReportError(netrova::platform::LastSocketError());
+  uint8_t request[netrova::kRequestSize];
+  netrova::BuildDiscoveryRequest(request, sizeof request);
+  if (!Send(request, sizeof request)) return false;
+  if (!socket_.SetInt(SOL_SOCKET, SO_REUSEADDR, 1)) {
+    ReportError(netrova::platform::LastSocketError());
+    return false;
+  }
+  return true;
+}
+
+void CSockServer::SelectTarget(const char* address) {
+  const netrova::TargetChoice choice = netrova::ChooseTarget(hostAddress_, address);
+  if (choice.kind == netrova::TargetKind::Unchanged) return;
+  destination_ = choice.address;
+  if (choice.kind == netrova::TargetKind::Broadcast && !socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1))
+    ReportError(netrova::platform::LastSocketError());
+}
+
+bool CSockServer::SendDhcp(uint32_t serial) {
+  uint8_t command[netrova::kCommandSize];
+  netrova::BuildDhcpCommand(command, sizeof command, serial);
+  return Send(command, sizeof command);
+}
+
+bool CSockServer::SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway) {
+  uint8_t command[netrova::kCommandSize];
+  netrova::BuildStaticCommand(command, sizeof command, serial, address, mask, gateway);
+  return Send(command, sizeof command);
+}
+
+bool CSockServer::GetTrackerInfo(uint32_t* serial, char* address, uint32_t* status) {
+  if (serial == nullptr || address == nullptr || status == nullptr) return false;
+  std::lock_guard<std::mutex> lock(recordLock_);
+  if (!waiting_.empty()) {
+    last_ = waiting_.front();
+    waiting_.pop_front();
+    recordTaken_.notify_one();
+  }
+  // Reset under the lock that the receive thread sets it under: a record
+  // that arrives after this point sets it again, so no wake-up is lost.
+  if (waiting_.empty() && replyEvent_ != nullptr) replyEvent_->Reset();
+  *serial = last_.serial;
+  *status = last_.status;
+  std::memcpy(address, last_.address, kTextSize);
+  return true;
+}
+
+void CSockServer::GetHostIp(char* out) const {
+  if (out != nullptr) CopyText(out, hostAddress_);
+}
+
+void CSockServer::Deliver(const Record& record) {
+  std::unique_lock<std::mutex> lock(recordLock_);
+  recordTaken_.wait(lock, [this] { return stopping_ || waiting_.size() < kQueueCapacity; });
+  if (stopping_) return;
+  waiting_.push_back(record);
+  if (replyEvent_ != nullptr) replyEvent_->Set();
+}
+
+uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
+  std::optional<uint32_t> own;
+  if (engine->hostAddress_[0] != '\0') own = netrova::AddressNumberFromText(engine->hostAddress_);
+  uint8_t buffer[netrova::kMaxDatagram];
+  for (;;) {
+    if (engine->stopEvent_.IsSet()) return 0;
+    const ReceiveWaiter::Result ready = engine->waiter_.Wait(kReceiveTimeoutMs);
+    if (ready == ReceiveWaiter::Result::Woken || ready == ReceiveWaiter::Result::TimedOut) continue;
+    // Readable, or the waiter is unusable and the receive timeout paces the loop.
+    std::memset(buffer, 0, sizeof buffer);
+    uint32_t sender = 0;
+    const long length = engine->socket_.ReceiveFrom(buffer, sizeof buffer, &sender, nullptr);
+    if (length <= 0) continue;
+    netrova::ReplyFields fields;
+    if (netrova::AcceptReply(buffer, size_t(length), sender, own, &fields) != netrova::ReplyVerdict::Accepted)
+      continue;
+    Record record;
+    netrova::AddressNumberToText(sender, record.address);
+    record.status = fields.status;
+    record.serial = fields.serial;
+    engine->Deliver(record);
+  }
+}
+
+void CSockServer::StopReceiver() {
+  if (!receiveThread_.Started()) return;
+  stopEvent_.Set();
+  waiter_.Wake();
+  {
+    std::lock_guard<std::mutex> lock(recordLock_);
+    stopping_ = true;
+  }
+  recordTaken_.notify_all();
+  if (!receiveThread_.JoinFor(kStopWaitMs)) receiveThread_.Terminate();
+}
+
+bool CSockServer::Close() {
+  // The socket is closed even where shutting down an unconnected datagram
+  // socket is refused (Linux): keeping it open would hold the port.
+  if (socket_.Valid()) {
+    socket_.ShutdownBoth();
+    socket_.Close();
+  }
+  if (socketsStarted_) {
+    netrova::platform::StopSockets();
+    socketsStarted_ = false;
+  }
+  return true;
+}
+
+int CSockServer::ReportError(int code) {
+  struct Entry {
+    int code;
+    const char* text;
+  };
+  static const Entry kTable[] = {
+      {10024, "No more socket descriptors are available."},
+      {10036, "A blocking Windows Sockets 1.1 call is in progress, or the service provider is still "
+              "processing a callback function."},
+      {10041, "The specified protocol is the wrong type for this socket."},
+      {10043, "The specified protocol is not supported."},
+      {10044, "The specified socket type is not supported in this address family."},
+      {10047, "The specified address family is not supported."},
+      {10050, "The network subsystem or the associated service provider has failed."},
+      {10055, "No buffer space is available. The socket cannot be created."},
+      {10093, "A successful WSAStartup call must occur before using this function."},
+  };
+  for (const Entry& entry : kTable)
+    if (entry.code == code)
+      return ShowMessageBox(entry.text, "Qev", netrova::platform::kBoxOk | netrova::platform::kBoxIconHand);
+  return ShowMessageBox("Unknown error.", "Qev", netrova::platform::kBoxOk);
+}
+
+uint32_t CSockServer::ByteSum(uint32_t word) { return netrova::ByteSum(word); }

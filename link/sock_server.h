@@ -1,0 +1,89 @@
+// The UDP socket engine: one socket on the tracker port, a receive thread
+// that turns discovery replies into tracker records, and the sends of the
+// discovery request and the network-setting command.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "platform/event.h"
+#include "platform/object.h"
+#include "platform/sockets.h"
+#include "platform/thread.h"
+
+class CSockServer : public CObject {
+ public:
+  // Every accepted reply waits here until the consumer takes it; a burst
+  // larger than this holds the receive thread back (the socket's own buffer
+  // keeps the rest) instead of growing memory.
+  static constexpr size_t kQueueCapacity = 1024;
+  static constexpr uint32_t kReceiveTimeoutMs = 1500;
+  static constexpr uint32_t kStopWaitMs = 2000;
+  static constexpr size_t kTextSize = 16; // dotted address or "<unknown ip>", with terminator
+
+  // `replyEvent` belongs to the owner; the engine sets it while accepted
+  // replies wait, and resets it when GetTrackerInfo has taken the last one.
+  explicit CSockServer(netrova::platform::Event* replyEvent);
+  ~CSockServer() override;
+
+  // Starts sockets, binds the tracker port, finds the host address and starts
+  // the receive thread. True when the receive thread runs.
+  bool Start();
+
+  // Broadcasts the discovery request (the destination is reset to broadcast).
+  bool SendDiscovery();
+
+  // Later sends go to `address` when it shares the host's /24 network, else
+  // to 255.255.255.255. Without a host address nothing changes.
+  void SelectTarget(const char* address);
+
+  // Network-setting commands, to the destination SelectTarget chose.
+  bool SendDhcp(uint32_t serial);
+  bool SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway);
+
+  // Takes the oldest waiting record (or repeats the last one when none
+  // waits): serial, address text into 16 bytes, status word.
+  bool GetTrackerInfo(uint32_t* serial, char* address, uint32_t* status);
+
+  // The host's address as dotted text into 16 bytes; empty when none was found.
+  void GetHostIp(char* out) const;
+
+  // Ends the receive thread: woken at once, forced only after kStopWaitMs.
+  void StopReceiver();
+
+  // Closes the socket and releases sockets; always true.
+  bool Close();
+
+  // The engine's message box for a Winsock error code.
+  static int ReportError(int code);
+  static uint32_t ByteSum(uint32_t word);
+
+ private:
+  struct Record {
+    uint32_t serial = 0;
+    uint32_t status = 1;
+    char address[kTextSize] = {};
+  };
+
+  static uint32_t ReceiveThread(CSockServer* engine);
+  bool Send(const uint8_t* data, size_t length);
+  void Deliver(const Record& record);
+
+  netrova::platform::Event* replyEvent_;
+  netrova::platform::Event stopEvent_;
+  netrova::platform::Thread receiveThread_;
+  netrova::platform::ReceiveWaiter waiter_;
+  netrova::platform::Socket socket_;
+  bool socketsStarted_ = false;
+  uint32_t destination_ = 0xFFFFFFFF; // address number; the port is always the tracker port
+  char hostAddress_[kTextSize] = {};
+
+  std::mutex recordLock_;
+  std::condition_variable recordTaken_;
+  std::deque<Record> waiting_;
+  Record last_;
+  bool stopping_ = false;
+};

@@ -1,0 +1,93 @@
+// The engine's behaviour that needs no network: target selection, the error
+// boxes, and an engine that was never started.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/sock_server.h"
+#include "link/target_selection.h"
+#include "platform/message_box.h"
+
+namespace {
+
+struct Box {
+  std::string text, caption;
+  unsigned type;
+};
+std::vector<Box> boxes;
+
+int RecordBox(const char* text, const char* caption, unsigned type) {
+  boxes.push_back({text, caption, type});
+  return 1;
+}
+
+TEST(TargetSelection, UnicastOnlyWithinTheHostsSlash24) {
+  struct Case {
+    const char* host;
+    const char* tracker;
+    netrova::TargetKind kind;
+    uint32_t address;
+  };
+  using netrova::TargetKind;
+  const Case cases[] = {
+      {"192.168.1.20", "192.168.1.77", TargetKind::Unicast, 0xC0A8014D},
+      {"192.168.1.20", "192.168.1.255", TargetKind::Unicast, 0xC0A801FF},
+      {"192.168.1.20", "192.168.2.77", TargetKind::Broadcast, 0xFFFFFFFF},
+      {"192.168.1.20", "10.0.0.5", TargetKind::Broadcast, 0xFFFFFFFF},
+      {"192.168.1.20", "not an address", TargetKind::Broadcast, 0xFFFFFFFF},
+      {"192.168.1.20", "", TargetKind::Broadcast, 0xFFFFFFFF},
+      {"192.168.1.20", nullptr, TargetKind::Broadcast, 0xFFFFFFFF},
+      {"", "192.168.1.77", TargetKind::Unchanged, 0},
+      {nullptr, "192.168.1.77", TargetKind::Unchanged, 0},
+  };
+  for (const Case& c : cases) {
+    const netrova::TargetChoice choice = netrova::ChooseTarget(c.host, c.tracker);
+    EXPECT_EQ(choice.kind, c.kind) << (c.tracker ? c.tracker : "(null)");
+    if (c.kind != TargetKind::Unchanged) {
+      EXPECT_EQ(choice.address, c.address);
+    }
+  }
+}
+
+TEST(SockServer, ReportErrorShowsTheTableTextUnderQev) {
+  netrova::platform::SetMessageBoxHook(RecordBox);
+  boxes.clear();
+  CSockServer::ReportError(10055);
+  CSockServer::ReportError(10060);
+  CSockServer::ReportError(10024);
+  CSockServer::ReportError(-1);
+  netrova::platform::SetMessageBoxHook(nullptr);
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].text, "No buffer space is available. The socket cannot be created.");
+  EXPECT_EQ(boxes[0].caption, "Qev");
+  EXPECT_EQ(boxes[0].type, 0x10u);
+  EXPECT_EQ(boxes[1].text, "Unknown error.");
+  EXPECT_EQ(boxes[1].type, 0x0u);
+  EXPECT_EQ(boxes[2].text, "No more socket descriptors are available.");
+  EXPECT_EQ(boxes[3].text, "Unknown error.");
+}
+
+TEST(SockServer, AnEngineNeverStartedStopsAndClosesAtOnceAndHoldsTheEmptyRecord) {
+  netrova::platform::Event reply;
+  CSockServer engine(&reply);
+  uint32_t serial = 99, status = 99;
+  char address[16] = "garbage";
+  ASSERT_TRUE(engine.GetTrackerInfo(&serial, address, &status));
+  EXPECT_EQ(serial, 0u);
+  EXPECT_STREQ(address, "");
+  EXPECT_EQ(status, 1u);
+  EXPECT_FALSE(engine.GetTrackerInfo(nullptr, address, &status));
+  engine.StopReceiver();
+  engine.StopReceiver();
+  EXPECT_TRUE(engine.Close());
+  EXPECT_TRUE(engine.Close());
+  char host[16] = "x";
+  engine.GetHostIp(host);
+  EXPECT_STREQ(host, "");
+  EXPECT_FALSE(reply.IsSet());
+}
+
+TEST(SockServer, ByteSumIsTheDatagramChecksumHelper) { EXPECT_EQ(CSockServer::ByteSum(0x5085F09A), 607u); }
+
+} // namespace
