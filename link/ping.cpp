@@ -1,0 +1,114 @@
+#include "link/ping.h"
+
+#include <cstring>
+
+#include "link/datagram.h"
+#include "platform/clock.h"
+#include "platform/icmp.h"
+
+namespace netrova {
+
+namespace {
+// A hard cap on the datagrams one probe looks at; the 5 seconds end the
+// wait long before this under any traffic a LAN produces.
+constexpr uint32_t kMaxDatagramsPerProbe = 4096;
+} // namespace
+
+CPing::CPing() = default;
+
+CPing::CPing(PingRoutes routes) : routes_(routes) {}
+
+void CPing::Close() { socket_.Close(); }
+
+void CPing::BuildRequest() {
+  const uint16_t identifier = uint16_t(identifier_++);
+  const uint16_t sequence = uint16_t(sequence_++);
+  BuildEchoRequest(request_, sizeof request_, identifier, sequence, platform::TickCount());
+}
+
+void CPing::Received(uint32_t sender, const EchoFields& fields) {
+  replySource_ = sender;
+  echoedTick_ = fields.echoedTick;
+  replyTtl_ = fields.ttl;
+  roundTripMs_ = platform::TickCount() - echoedTick_;
+}
+
+bool CPing::Ping(const char* address) {
+  Close();
+  route_ = PingRoute::None;
+  passedOver_ = 0;
+  if (address == nullptr) return false;
+
+  if (routes_.rawSocket) {
+    socket_ = platform::OpenRawIcmpSocket();
+    if (socket_.Valid()) route_ = PingRoute::RawSocket;
+  }
+  if (!socket_.Valid() && routes_.unprivileged) {
+    socket_ = platform::OpenIcmpDatagramSocket();
+    if (socket_.Valid()) route_ = PingRoute::DatagramSocket;
+  }
+  destination_ = AddressNumberFromText(address);
+  if (socket_.Valid()) {
+    BuildRequest();
+    // Not examined: a request that could not be sent still leads to the wait.
+    (void)socket_.SendTo(request_, sizeof request_, destination_, 0);
+    return AwaitAnswer(address);
+  }
+  if (routes_.unprivileged) return AskEchoService(address);
+  return false;
+}
+
+bool CPing::AwaitAnswer(const char* address) {
+  const uint64_t deadline = platform::MonotonicMicros() + uint64_t(kPingWaitMs) * 1000;
+  uint8_t buffer[kEchoReceiveSize];
+  for (uint32_t seen = 0; seen < kMaxDatagramsPerProbe; ++seen) {
+    const uint64_t now = platform::MonotonicMicros();
+    if (now >= deadline) return false;
+    const uint32_t leftMs = uint32_t((deadline - now + 999) / 1000);
+    if (!platform::WaitReadable(socket_.Handle(), leftMs)) return false;
+
+    uint32_t sender = 0;
+    const long length = socket_.ReceiveFrom(buffer, sizeof buffer, &sender, nullptr);
+    if (length < 0) {
+      // Longer than the buffer: no answer to our 45 bytes is, so it is
+      // someone else's and the wait goes on.
+      if (platform::LastSocketError() == platform::wsa::kMessageSize) {
+        ++passedOver_;
+        continue;
+      }
+      return false;
+    }
+    EchoFields fields;
+    if (route_ == PingRoute::RawSocket) ReadRawEchoDatagram(buffer, size_t(length), &fields);
+    else ReadEchoMessage(buffer, size_t(length), &fields);
+    Received(sender, fields);
+
+    char text[kAddressTextSize];
+    AddressNumberToText(sender, text);
+    if (std::strcmp(text, address) == 0) return true;
+    ++passedOver_;
+  }
+  return false;
+}
+
+bool CPing::AskEchoService(const char* address) {
+  platform::EchoService service;
+  if (!service.Open()) return false;
+  route_ = PingRoute::EchoService;
+  BuildRequest();
+  // The service writes the ICMP header itself; it carries our data, so the
+  // tick count comes back as it would on the raw socket.
+  platform::EchoServiceReply reply;
+  if (!service.Echo(destination_, request_ + kEchoHeaderSize, kEchoDataSize, kPingWaitMs, &reply))
+    return false;
+  EchoFields fields;
+  fields.ttl = reply.ttl;
+  ReadEchoData(reply.data, reply.dataLength, &fields);
+  Received(reply.source, fields);
+
+  char text[kAddressTextSize];
+  AddressNumberToText(reply.source, text);
+  return std::strcmp(text, address) == 0;
+}
+
+} // namespace netrova
