@@ -31,4 +31,9 @@ class Thread {
   std::unique_ptr<Impl> impl_;
 };
 
+// Starts a thread that owns itself: nobody joins it, it ends when `body`
+// returns. For work whose last step may release the very object that
+// started it.
+bool StartDetachedThread(std::function<void()> body);
+
 } // namespace netrova::platform

@@ -57,4 +57,23 @@ void Thread::Terminate() {
   impl_->started = false;
 }
 
+namespace {
+void* RunDetached(void* argument) {
+  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
+  (*body)();
+  return nullptr;
+}
+} // namespace
+
+bool StartDetachedThread(std::function<void()> body) {
+  auto* owned = new std::function<void()>(std::move(body));
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, RunDetached, owned) != 0) {
+    delete owned;
+    return false;
+  }
+  pthread_detach(thread);
+  return true;
+}
+
 } // namespace netrova::platform

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 namespace netrova::platform {
 
 struct Thread::Impl {
@@ -22,14 +24,16 @@ HMODULE PinOwnModule() {
 }
 
 struct Launch {
-  Thread::Impl* impl;
+  std::function<void()>* body;
+  bool ownsBody; // a detached thread's body is its own to free
   HMODULE module;
 };
 
 DWORD WINAPI Run(void* argument) {
   Launch launch = *static_cast<Launch*>(argument);
   delete static_cast<Launch*>(argument);
-  launch.impl->body();
+  (*launch.body)();
+  if (launch.ownsBody) delete launch.body;
   if (launch.module) FreeLibraryAndExitThread(launch.module, 0);
   return 0;
 }
@@ -45,7 +49,7 @@ Thread::~Thread() {
 bool Thread::Start(std::function<void()> body) {
   if (impl_->handle) return false;
   impl_->body = std::move(body);
-  auto* launch = new Launch{impl_.get(), PinOwnModule()};
+  auto* launch = new Launch{&impl_->body, false, PinOwnModule()};
   impl_->handle = CreateThread(nullptr, 0, Run, launch, 0, nullptr);
   if (impl_->handle == nullptr) {
     if (launch->module) FreeLibrary(launch->module);
@@ -71,6 +75,20 @@ void Thread::Terminate() {
   WaitForSingleObject(impl_->handle, INFINITE);
   CloseHandle(impl_->handle);
   impl_->handle = nullptr;
+}
+
+bool StartDetachedThread(std::function<void()> body) {
+  auto* owned = new std::function<void()>(std::move(body));
+  auto* launch = new Launch{owned, true, PinOwnModule()};
+  HANDLE handle = CreateThread(nullptr, 0, Run, launch, 0, nullptr);
+  if (handle == nullptr) {
+    if (launch->module) FreeLibrary(launch->module);
+    delete launch;
+    delete owned;
+    return false;
+  }
+  CloseHandle(handle);
+  return true;
 }
 
 } // namespace netrova::platform

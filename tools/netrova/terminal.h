@@ -1,0 +1,4 @@
+// Whether standard error is a terminal: progress is shown only there.
+#pragma once
+
+bool StandardErrorIsTerminal();
