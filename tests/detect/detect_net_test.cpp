@@ -1,0 +1,171 @@
+// autoDetectConnect through the shared library, in a sandbox LAN whose
+// trackers the registration of each case sets up (see CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "detect/auto_detect_connect.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+using netrova::platform::Event;
+
+struct Report {
+  Event done;
+  int calls = 0;
+  void* user = nullptr;
+  uint64_t atMicros = 0;
+  NetrovaDetectResult result{};
+};
+
+Report* current = nullptr; // where the callback writes; one run at a time
+
+void OnResult(const NetrovaDetectResult* result, void* user) {
+  Report* report = current;
+  report->result = *result;
+  report->user = user;
+  report->atMicros = netrova::platform::MonotonicMicros();
+  ++report->calls;
+  report->done.Set();
+}
+
+// Runs one discovery and waits for its report (the delay plus a generous
+// bound for teardown; a missing report fails the test instead of hanging it).
+void Discover(Report& report, double seconds, void* user = nullptr) {
+  current = &report;
+  ASSERT_TRUE(autoDetectConnect(seconds, OnResult, user, false));
+  Event* done = &report.done;
+  ASSERT_EQ(netrova::platform::WaitAny(&done, 1, uint32_t(seconds * 1000) + 10000), 0) << "no report";
+}
+
+std::set<std::string> Addresses(const NetrovaDetectResult& r) {
+  std::set<std::string> out;
+  for (int i = 0; i < r.count; ++i) out.insert(r.addresses[i]);
+  return out;
+}
+
+void ExpectEmptyFrom(const NetrovaDetectResult& r, int first) {
+  for (int i = first; i < NETROVA_MAX_TRACKERS; ++i) {
+    EXPECT_EQ(r.addresses[i][0], '\0') << i;
+    EXPECT_EQ(r.serials[i], 0u) << i;
+    EXPECT_EQ(r.statuses[i], 1u) << i;
+  }
+}
+
+class Discovery : public ::testing::Test {
+ protected:
+  void SetUp() override { netrova::test::RequireSandbox(); }
+};
+
+// LAN: no tracker.
+TEST_F(Discovery, NobodyAnswersGivesAnEmptyRecordAfterTheDelay) {
+  Report report;
+  int marker = 0;
+  const uint64_t start = netrova::platform::MonotonicMicros();
+  Discover(report, 2.5, &marker);
+  EXPECT_GE(report.atMicros - start, 2500000u); // never before the delay asked
+  EXPECT_EQ(report.calls, 1);
+  EXPECT_EQ(report.user, &marker);
+  EXPECT_EQ(report.result.count, 0);
+  ExpectEmptyFrom(report.result, 0);
+}
+
+// LAN: no tracker. Runs one after the other each get fresh state.
+TEST_F(Discovery, RunsAfterAReportWorkAndPassANullUserThrough) {
+  for (int run = 0; run < 3; ++run) {
+    Report report;
+    Discover(report, 0.2, nullptr);
+    EXPECT_EQ(report.calls, 1);
+    EXPECT_EQ(report.user, nullptr);
+    EXPECT_EQ(report.result.count, 0);
+  }
+}
+
+// LAN: no tracker. A delay of zero is refused by the timer and ends the run at once;
+// a null callback ends the run with no call; both leave the next run working.
+TEST_F(Discovery, ZeroDelayAndNullCallbackEndTheirRunsCleanly) {
+  Report zero;
+  Discover(zero, 0.0005, nullptr);
+  EXPECT_EQ(zero.calls, 1);
+  EXPECT_EQ(zero.result.count, 0);
+
+  ASSERT_TRUE(autoDetectConnect(0.1, nullptr, nullptr, true));
+  Report after;
+  Discover(after, 0.3);
+  EXPECT_EQ(after.calls, 1);
+}
+
+// LAN: one tracker, 192.168.0.168, serial 70001, status 7, answering twice.
+TEST_F(Discovery, ATrackerAnsweringTwiceIsOneEntry) {
+  Report report;
+  Discover(report, 1.0);
+  ASSERT_EQ(report.result.count, 1);
+  EXPECT_STREQ(report.result.addresses[0], "192.168.0.168");
+  EXPECT_EQ(report.result.serials[0], 70001u);
+  EXPECT_EQ(report.result.statuses[0], 7u);
+  ExpectEmptyFrom(report.result, 1);
+}
+
+// LAN: one tracker as above. A second call while the run collects sends
+// another request, restarts the delay, and the run is still reported once.
+TEST_F(Discovery, ASecondCallWhileCollectingIsReportedOnce) {
+  Report report;
+  current = &report;
+  int first = 1, second = 2;
+  const uint64_t start = netrova::platform::MonotonicMicros();
+  ASSERT_TRUE(autoDetectConnect(0.5, OnResult, &first, false));
+  ASSERT_TRUE(autoDetectConnect(1.0, OnResult, &second, false));
+  Event* done = &report.done;
+  ASSERT_EQ(netrova::platform::WaitAny(&done, 1, 10000), 0);
+  EXPECT_GE(report.atMicros - start, 1000000u);
+  EXPECT_EQ(report.user, &second);
+  EXPECT_EQ(report.result.count, 1);
+  // Nothing else follows: the next run is reported on its own.
+  Report next;
+  Discover(next, 0.3);
+  EXPECT_EQ(report.calls, 1);
+  EXPECT_EQ(next.calls, 1);
+}
+
+// LAN: three trackers 192.168.0.168, .169, .170 (serials 1, 2, 3).
+TEST_F(Discovery, ThreeTrackersAreThreeEntries) {
+  Report report;
+  Discover(report, 1.0);
+  ASSERT_EQ(report.result.count, 3);
+  EXPECT_EQ(Addresses(report.result),
+            (std::set<std::string>{"192.168.0.168", "192.168.0.169", "192.168.0.170"}));
+  const std::map<std::string, uint32_t> serialOf = {
+      {"192.168.0.168", 1}, {"192.168.0.169", 2}, {"192.168.0.170", 3}};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(report.result.serials[i], serialOf.at(report.result.addresses[i])) << i;
+  ExpectEmptyFrom(report.result, 3);
+}
+
+// LAN: 150 addresses 192.168.0.100 to .249 in one tracker namespace, answering in
+// that order. Only the first 100 are kept, in the order they were heard.
+TEST_F(Discovery, OnlyTheFirstHundredOfManyAreKept) {
+  Report report;
+  Discover(report, 2.0);
+  ASSERT_EQ(report.result.count, 100);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(std::string(report.result.addresses[i]), "192.168.0." + std::to_string(100 + i)) << i;
+}
+
+// LAN: trackers that answer with every malformed kind, and one good tracker at
+// 192.168.0.168. Only the good one is listed.
+TEST_F(Discovery, MalformedRepliesAreNeverListed) {
+  Report report;
+  Discover(report, 1.0);
+  ASSERT_EQ(report.result.count, 1);
+  EXPECT_STREQ(report.result.addresses[0], "192.168.0.168");
+  EXPECT_EQ(report.result.serials[0], 70001u);
+}
+
+} // namespace
