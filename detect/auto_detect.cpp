@@ -16,7 +16,12 @@ using netrova::platform::Event;
 
 namespace {
 constexpr char kEmptySlot[] = "0.0.0.0"; // what an unfilled slot holds; a reply from it is never stored
-std::condition_variable_any runReleased;   // signalled when a worker lets go of its owner
+// Signalled when a worker lets go of its owner. Never destroyed, like the
+// workers it serves, which own themselves.
+std::condition_variable_any& RunReleased() {
+  static auto* cv = new std::condition_variable_any;
+  return *cv;
+}
 } // namespace
 
 // Everything one run owns, made fresh for each run: its events, engine,
@@ -113,7 +118,7 @@ CAutoDetect::~CAutoDetect() {
   if (active_ == nullptr) return;
   active_->orphaned = true;
   active_->expired.Set();
-  runReleased.wait_for(lock, std::chrono::seconds(3), [this] { return active_ == nullptr; });
+  RunReleased().wait_for(lock, std::chrono::seconds(3), [this] { return active_ == nullptr; });
 }
 
 CAutoDetect& CAutoDetect::Instance() {
@@ -131,7 +136,7 @@ bool CAutoDetect::TakeExpiredRun(Run* run) {
     return false;
   }
   if (active_ == run) active_ = nullptr;
-  runReleased.notify_all();
+  RunReleased().notify_all();
   return true;
 }
 

@@ -11,13 +11,15 @@
 namespace netrova::platform {
 
 namespace {
+// Never destroyed: threads that own themselves may still set an event while
+// the process runs its exit handlers.
 std::mutex& Lock() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::condition_variable& Changed() {
-  static std::condition_variable cv;
-  return cv;
+  static auto* cv = new std::condition_variable;
+  return *cv;
 }
 } // namespace
 

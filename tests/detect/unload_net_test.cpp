@@ -1,0 +1,106 @@
+// A host that unloads the library while a run collects: the run still ends
+// cleanly, its threads go, and nothing runs in unloaded code.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#else
+#include <dirent.h>
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+#include "detect/detect_result.h"
+#include "platform/event.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+using AutoDetectConnect = bool (*)(double, NetrovaDetectCallback, void*, bool);
+
+netrova::platform::Event reported;
+int reportedCount = -1;
+
+void OnResult(const NetrovaDetectResult* result, void*) {
+  reportedCount = result->count;
+  reported.Set();
+}
+
+#ifdef _WIN32
+const char kLibrary[] = "Kestor_Netrova.dll";
+void* Load() { return LoadLibraryA(kLibrary); }
+void* Find(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void Unload(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+bool StillLoaded() { return GetModuleHandleA(kLibrary) != nullptr; }
+int ThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+void Pause() { Sleep(20); }
+#else
+const char kLibrary[] = "libkestor_netrova.so";
+// The library sits beside the test program.
+void* Load() {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return nullptr;
+  std::string path = self;
+  path = path.substr(0, path.rfind('/') + 1) + kLibrary;
+  return dlopen(path.c_str(), RTLD_NOW);
+}
+void* Find(void* library, const char* name) { return dlsym(library, name); }
+void Unload(void* library) { dlclose(library); }
+bool StillLoaded() { return false; } // kept mapped on purpose (-z nodelete): nothing to observe
+int ThreadCount() {
+  int count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(tasks))
+      if (e->d_name[0] != '.') ++count;
+    closedir(tasks);
+  }
+  return count;
+}
+void Pause() { usleep(20000); }
+#endif
+
+// Observes the process settling: bounded, since a thread that ended a moment
+// ago may not have left the system's lists yet.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 250; ++i) {
+    if (condition()) return true;
+    Pause();
+  }
+  return condition();
+}
+
+TEST(Unload, UnloadingWhileARunCollectsStillEndsTheRunCleanly) {
+  netrova::test::RequireSandbox();
+  const int threadsBefore = ThreadCount();
+  void* library = Load();
+  ASSERT_NE(library, nullptr) << kLibrary;
+  auto start = reinterpret_cast<AutoDetectConnect>(Find(library, "autoDetectConnect"));
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(start(0.5, OnResult, nullptr, false));
+  Unload(library); // while the run collects
+
+  netrova::platform::Event* done = &reported;
+  ASSERT_EQ(netrova::platform::WaitAny(&done, 1, 10000), 0) << "the run never reported";
+  EXPECT_EQ(reportedCount, 1);
+  EXPECT_TRUE(Eventually([&] { return ThreadCount() <= threadsBefore; }))
+      << "threads before " << threadsBefore << ", now " << ThreadCount();
+  EXPECT_TRUE(Eventually([] { return !StillLoaded(); })) << "the library stayed loaded after its run";
+}
+
+} // namespace
