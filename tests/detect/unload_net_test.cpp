@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -87,6 +88,9 @@ bool Eventually(Condition condition) {
 
 TEST(Unload, UnloadingWhileARunCollectsStillEndsTheRunCleanly) {
   netrova::test::RequireSandbox();
+  // Some runtimes (ThreadSanitizer's) start a helper thread of their own with
+  // the first thread a program makes; let that happen before counting.
+  std::thread([] {}).join();
   const int threadsBefore = ThreadCount();
   void* library = Load();
   ASSERT_NE(library, nullptr) << kLibrary;
