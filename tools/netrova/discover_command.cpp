@@ -9,7 +9,10 @@
 #include "detect/auto_detect_connect.h"
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/sockets.h"
+#include "tools/netrova/exit_codes.h"
 #include "tools/netrova/terminal.h"
+#include "tools/netrova/tracker_session.h"
 
 namespace {
 
@@ -17,9 +20,11 @@ constexpr double kDefaultSeconds = 2.0;
 constexpr uint32_t kTeardownBoundMs = 30000; // beyond the delay, before we call the run lost
 
 const char kUsage[] =
-    "usage: netrova discover [--seconds S] [--json]\n"
+    "usage: netrova discover [--seconds S] [--json|--csv]\n"
     "  Broadcasts one discovery request, waits S seconds (default 2) and prints\n"
-    "  every tracker that answered: serial, address, status; or a JSON array.\n";
+    "  every tracker that answered: serial, address, status; or a JSON array, or\n"
+    "  CSV with a header line. Exit 0 when a tracker answered, 1 when none did,\n"
+    "  3 when the tracker port is taken by another program.\n";
 
 struct Outcome {
   netrova::platform::Event done;
@@ -35,6 +40,12 @@ void OnResult(const NetrovaDetectResult* result, void* user) {
 void PrintRows(const NetrovaDetectResult& r) {
   for (int i = 0; i < r.count; ++i)
     std::printf("%-10lu %-15s %lu\n", (unsigned long)r.serials[i], r.addresses[i], (unsigned long)r.statuses[i]);
+}
+
+void PrintCsv(const NetrovaDetectResult& r) {
+  std::printf("serial,address,status\n");
+  for (int i = 0; i < r.count; ++i)
+    std::printf("%lu,%s,%lu\n", (unsigned long)r.serials[i], r.addresses[i], (unsigned long)r.statuses[i]);
 }
 
 void PrintJson(const NetrovaDetectResult& r) {
@@ -66,36 +77,49 @@ bool AwaitReport(Outcome& outcome, double seconds) {
 
 int RunDiscoverCommand(int argc, char** argv) {
   double seconds = kDefaultSeconds;
-  bool json = false;
+  enum class Format { Rows, Json, Csv } format = Format::Rows;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (std::strcmp(argv[i], "--json") == 0) {
-      json = true;
+      format = Format::Json;
+    } else if (std::strcmp(argv[i], "--csv") == 0) {
+      format = Format::Csv;
     } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       char* end = nullptr;
       errno = 0;
       seconds = std::strtod(argv[++i], &end);
       if (end == argv[i] || *end != '\0' || errno != 0 || !(seconds >= 0) || seconds > 1000) {
         std::fprintf(stderr, "netrova discover: --seconds wants a number from 0 to 1000, not \"%s\"\n", argv[i]);
-        return 2;
+        return netrova::kExitUsage;
       }
     } else {
       std::fprintf(stderr, "netrova discover: unknown argument \"%s\"\n%s", argv[i], kUsage);
-      return 2;
+      return netrova::kExitUsage;
     }
+  }
+
+  // The library would report a taken port only in a message; say it in words.
+  int major = 0, minor = 0;
+  netrova::platform::StartSockets(&major, &minor);
+  const bool taken = netrova::TrackerPortTaken();
+  netrova::platform::StopSockets();
+  if (taken) {
+    std::fprintf(stderr, "netrova discover: UDP port 40975 is already in use by another program\n");
+    return netrova::kExitNetworkError;
   }
 
   Outcome outcome;
   autoDetectConnect(seconds, OnResult, &outcome, false);
   if (!AwaitReport(outcome, seconds)) {
     std::fprintf(stderr, "netrova discover: the discovery did not report back\n");
-    return 3;
+    return netrova::kExitNetworkError;
   }
-  if (json)
-    PrintJson(outcome.result);
-  else
-    PrintRows(outcome.result);
-  return 0;
+  switch (format) {
+  case Format::Json: PrintJson(outcome.result); break;
+  case Format::Csv: PrintCsv(outcome.result); break;
+  case Format::Rows: PrintRows(outcome.result); break;
+  }
+  return outcome.result.count > 0 ? netrova::kExitOk : netrova::kExitNotFound;
 }

@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/netrova/configure_command.h"
 #include "tools/netrova/discover_command.h"
+#include "tools/netrova/exit_codes.h"
 #include "tools/netrova/probe_command.h"
 
 namespace {
@@ -10,8 +12,10 @@ namespace {
 const char kUsage[] =
     "usage: netrova COMMAND [ARGS]\n"
     "commands:\n"
-    "  discover [--seconds S] [--json]   list the trackers that answer a discovery\n"
-    "  probe ADDRESS                     does ADDRESS answer an ICMP echo within 5 s\n"
+    "  discover [--seconds S] [--json|--csv]      list the trackers that answer a discovery\n"
+    "  probe ADDRESS                              does ADDRESS answer an ICMP echo within 5 s\n"
+    "  set-ip SERIAL ADDRESS MASK GATEWAY         give a tracker a static address\n"
+    "  set-dhcp SERIAL                            switch a tracker to DHCP\n"
     "Each command takes --help.\n";
 
 } // namespace
@@ -19,15 +23,17 @@ const char kUsage[] =
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(kUsage, stderr);
-    return 2;
+    return netrova::kExitUsage;
   }
   const char* command = argv[1];
   if (std::strcmp(command, "discover") == 0) return RunDiscoverCommand(argc - 2, argv + 2);
+  if (std::strcmp(command, "set-ip") == 0) return netrova::RunSetIpCommand(argc - 2, argv + 2);
+  if (std::strcmp(command, "set-dhcp") == 0) return netrova::RunSetDhcpCommand(argc - 2, argv + 2);
   if (std::strcmp(command, "probe") == 0) return netrova::RunProbeCommand(argc - 2, argv + 2);
   if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
     std::fputs(kUsage, stdout);
     return 0;
   }
   std::fprintf(stderr, "netrova: unknown command \"%s\"\n%s", command, kUsage);
-  return 2;
+  return netrova::kExitUsage;
 }

@@ -1,0 +1,11 @@
+// The exit codes every netrova command keeps.
+#pragma once
+
+namespace netrova {
+
+constexpr int kExitOk = 0;
+constexpr int kExitNotFound = 1;     // nothing found, silent, unconfirmed, address in use
+constexpr int kExitUsage = 2;        // bad arguments or a setting the rules refuse
+constexpr int kExitNetworkError = 3; // the port or the network could not be used
+
+} // namespace netrova
