@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "detect/detect_result.h"
+#include "netrova.h"
 #include "platform/object.h"
 
 class CAutoDetect : public CObject {

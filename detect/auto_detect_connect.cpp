@@ -1,6 +1,6 @@
-#include "detect/auto_detect_connect.h"
-
+// The headless way in: one timed discovery whose list reaches the host's callback.
 #include "detect/auto_detect.h"
+#include "netrova.h"
 
 extern "C" NETROVA_API bool autoDetectConnect(double seconds, NetrovaDetectCallback callback, void* user,
                                               bool /*flag*/) {

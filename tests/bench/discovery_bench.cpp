@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/auto_detect_connect.h"
+#include "netrova.h"
 #include "link/sock_server.h"
 #include "platform/clock.h"
 #include "platform/event.h"

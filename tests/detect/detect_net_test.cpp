@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/auto_detect_connect.h"
+#include "netrova.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "tests/support/sandbox.h"

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#include "detect/detect_result.h"
+#include "netrova.h"
 #include "platform/event.h"
 #include "tests/support/sandbox.h"
 

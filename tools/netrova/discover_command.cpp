@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "detect/auto_detect_connect.h"
+#include "netrova.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/sockets.h"

@@ -1,0 +1,76 @@
+/* Kestor_Netrova: finding trackers on the local IPv4 network.
+ *
+ * The plain exports of Kestor_Netrova.dll (Windows) and libkestor_netrova.so
+ * (Linux), usable from C and C++. */
+#ifndef KESTOR_NETROVA_H
+#define KESTOR_NETROVA_H
+
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#if defined(_WIN32)
+#if defined(NETROVA_BUILDING_LIBRARY)
+#define NETROVA_API __declspec(dllexport)
+#else
+#define NETROVA_API __declspec(dllimport)
+#endif
+#elif defined(NETROVA_BUILDING_LIBRARY)
+#define NETROVA_API __attribute__((visibility("default")))
+#else
+#define NETROVA_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define NETROVA_MAX_TRACKERS 100
+#define NETROVA_ADDRESS_FIELD 64
+
+/* What a timed discovery hands to the host: 7204 bytes, little-endian, no
+ * gaps. Entries 0 to count-1 are the distinct trackers in the order they were
+ * first heard; the others are empty (address "", serial 0, status 1). */
+typedef struct NetrovaDetectResult {
+  int32_t count;                                               /* offset 0: 0 to 100 */
+  uint32_t serials[NETROVA_MAX_TRACKERS];                      /* offset 4 */
+  char addresses[NETROVA_MAX_TRACKERS][NETROVA_ADDRESS_FIELD]; /* offset 404: dotted text */
+  uint32_t statuses[NETROVA_MAX_TRACKERS];                     /* offset 6804: as the tracker sent it */
+} NetrovaDetectResult;
+
+/* Called once per discovery, on a thread of the library (never the caller's);
+ * `result` lives only for the call. */
+typedef void (*NetrovaDetectCallback)(const NetrovaDetectResult* result, void* user);
+
+/* Broadcasts one discovery request and returns at once. After `seconds` the
+ * distinct trackers that answered reach `callback` (when not null) with
+ * `user`. Negative or NaN seconds count as 0. `flag` has no effect. Always true. */
+NETROVA_API bool autoDetectConnect(double seconds, NetrovaDetectCallback callback, void* user, bool flag);
+
+#if defined(_WIN32)
+/* Shows the modal "Tracker Connection" dialog. True when the user connected
+ * a tracker: its serial number, address text (a buffer of at least 52 bytes)
+ * and status word are written. */
+NETROVA_API bool OpenDlg(unsigned long* serial, char* address, unsigned long* status);
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+/* The record's layout is part of the interface. */
+#ifdef __cplusplus
+static_assert(sizeof(NetrovaDetectResult) == 7204, "result record size");
+static_assert(offsetof(NetrovaDetectResult, serials) == 4, "serials offset");
+static_assert(offsetof(NetrovaDetectResult, addresses) == 404, "addresses offset");
+static_assert(offsetof(NetrovaDetectResult, statuses) == 6804, "statuses offset");
+#else
+_Static_assert(sizeof(NetrovaDetectResult) == 7204, "result record size");
+_Static_assert(offsetof(NetrovaDetectResult, serials) == 4, "serials offset");
+_Static_assert(offsetof(NetrovaDetectResult, addresses) == 404, "addresses offset");
+_Static_assert(offsetof(NetrovaDetectResult, statuses) == 6804, "statuses offset");
+#endif
+
+#endif
