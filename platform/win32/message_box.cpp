@@ -1,19 +1,9 @@
-#include "platform/message_box.h"
-
 #include <windows.h>
-
-#include <atomic>
 
 namespace netrova::platform {
 
-namespace {
-std::atomic<MessageBoxHook> hook{nullptr};
-}
-
-void SetMessageBoxHook(MessageBoxHook h) { hook = h; }
-
-int ShowMessageBox(const char* text, const char* caption, unsigned type) {
-  if (MessageBoxHook h = hook.load()) return h(text, caption, type);
+// Modal, without owner window: it blocks the calling thread until dismissed.
+int ShowNativeMessageBox(const char* text, const char* caption, unsigned type) {
   return MessageBoxA(nullptr, text, caption, type);
 }
 
