@@ -32,10 +32,13 @@ constexpr FaultEntry kFaults[] = {
 const char kUsage[] =
     "usage: tracker-sim --interface IF [--address A.B.C.D/P]... [--addresses A.B.C.D/P+N]...\n"
     "         [--serial N] [--serial-step N] [--status N] [--fault KIND]\n"
+    "         [--flood N | --flood-malformed N] [--flood-rate PER-SECOND]\n"
     "         [--fallback A.B.C.D/P] [--log FILE] [--ready FILE] [--dhcp-script FILE]\n"
     "Plays one tracker per address on IF inside a sandbox network namespace.\n"
     "KIND: none too-short no-start no-end trailing-garbage not-a-reply bad-checksum\n"
-    "      checksum-high-byte extra-valid32 twice silent\n";
+    "      checksum-high-byte extra-valid32 twice silent\n"
+    "--flood N answers each request with N datagrams, valid replies of each address\n"
+    "mixed with every malformed kind; --flood-malformed N sends only the malformed ones.\n";
 
 bool ParseNumber(const char* text, uint32_t* out) {
   errno = 0;
@@ -126,6 +129,11 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
           known = true;
         }
       if (!known) return fail("unknown fault " + value);
+    } else if (name == "--flood" || name == "--flood-malformed") {
+      if (!ParseNumber(value.c_str(), &options.flood)) return fail("bad count " + value);
+      options.flood_malformed_only = name == "--flood-malformed";
+    } else if (name == "--flood-rate") {
+      if (!ParseNumber(value.c_str(), &options.flood_rate)) return fail("bad rate " + value);
     } else if (name == "--fallback") {
       options.fallback = ParseAddress(value);
       if (!options.fallback) return fail("bad fallback address " + value);

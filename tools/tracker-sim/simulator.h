@@ -28,6 +28,7 @@ class Simulator {
   };
 
   void Answer(const Received& from);
+  void Flood(const Received& from);
   void Obey(const uint8_t* data, const Received& from);
   void Readdress(Tracker& tracker, const Address& address, std::optional<uint32_t> gateway,
                  const std::string& what);

@@ -104,4 +104,52 @@ std::vector<Bytes> BuildReplies(uint32_t serial, uint32_t status, Fault fault) {
   return {reply};
 }
 
+namespace {
+
+// A framed reply of `length` bytes (28 or more) whose bytes 24 to length-4 are zero.
+Bytes LongReply(uint32_t serial, uint32_t status, size_t length) {
+  Bytes reply = ValidReply(serial, status);
+  reply.resize(length, 0);
+  netrova::WriteWordLE(reply.data() + 24, 0);
+  netrova::WriteWordLE(reply.data() + length - 4, netrova::kFrameEnd);
+  return reply;
+}
+
+constexpr Fault kFloodFaults[] = {Fault::TooShort,  Fault::NoStart,     Fault::NoEnd,
+                                  Fault::TrailingGarbage, Fault::NotAReply, Fault::BadChecksum,
+                                  Fault::ChecksumHighByte};
+
+} // namespace
+
+const char* FloodKindName(size_t kind) {
+  static const char* const kNames[kFloodKinds] = {
+      "valid", "valid-32", "valid-1024", "too-short", "no-start", "no-end", "trailing-garbage",
+      "not-a-reply", "bad-checksum", "checksum-high-byte", "too-long-1025", "empty", "noise"};
+  return kind < kFloodKinds ? kNames[kind] : "?";
+}
+
+Bytes FloodDatagram(size_t kind, uint32_t serial, uint32_t status, size_t index) {
+  const uint32_t bad = kFloodBadStatus | static_cast<uint32_t>(kind);
+  switch (kind) {
+    case 0: return ValidReply(serial, status);
+    case 1: return BuildReplies(serial, status, Fault::ExtraValid32).front();
+    case 2: return LongReply(serial, status, netrova::kMaxDatagram);
+    case 10: return LongReply(serial, bad, netrova::kMaxDatagram + 1);
+    case 11: return {};
+    case 12: {
+      // A few bytes to a whole buffer of them, from a small generator.
+      uint32_t x = static_cast<uint32_t>(index) * 2654435761u + 1;
+      Bytes noise(1 + x % netrova::kMaxDatagram);
+      for (uint8_t& b : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+      }
+      return noise;
+    }
+    default: return BuildReplies(serial, bad, kFloodFaults[kind - 3]).front();
+  }
+}
+
 } // namespace sim
