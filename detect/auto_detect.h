@@ -39,5 +39,7 @@ class CAutoDetect : public CObject {
 };
 
 // Milliseconds of a delay given in seconds: truncated toward zero, negative
-// and NaN as 0, too large as the largest 32-bit count.
+// and NaN as 0, too large as the largest 32-bit count. The system timer then
+// refuses what it cannot take (0; over 1 000 000 ms on Windows and here, over
+// 65 535 ms under Wine), which ends the run at once.
 int32_t DelayFromSeconds(double seconds);
