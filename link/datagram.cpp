@@ -70,9 +70,16 @@ const char* VerdictName(ReplyVerdict verdict) {
 
 ReplyVerdict AcceptReply(const uint8_t* data, size_t length, uint32_t sender,
                          std::optional<uint32_t> own, ReplyFields* fields) {
+  const uint32_t one = own.value_or(0);
+  return AcceptReply(data, length, sender, &one, own ? 1 : 0, fields);
+}
+
+ReplyVerdict AcceptReply(const uint8_t* data, size_t length, uint32_t sender, const uint32_t* own,
+                         size_t ownCount, ReplyFields* fields) {
   if (data == nullptr || length < kReplySize) return ReplyVerdict::TooShort;
   if (length > kMaxDatagram) return ReplyVerdict::TooLong;
-  if (own && *own == sender) return ReplyVerdict::FromOwnAddress;
+  for (size_t i = 0; own != nullptr && i < ownCount; ++i)
+    if (own[i] == sender) return ReplyVerdict::FromOwnAddress;
   if (ReadWordLE(data) != kFrameStart) return ReplyVerdict::NoStartMarker;
   if (ReadWordLE(data + length - 4) != kFrameEnd) return ReplyVerdict::NoEndMarker;
   if (data[4] != 0x9A || data[6] != 0x86) return ReplyVerdict::NotAReply;

@@ -73,6 +73,11 @@ struct ReplyFields {
 ReplyVerdict AcceptReply(const uint8_t* data, size_t length, uint32_t sender,
                          std::optional<uint32_t> own, ReplyFields* fields);
 
+// The same against every address of the host: a datagram from any of the
+// `ownCount` address numbers at `own` is dropped; none (0) drops no sender.
+ReplyVerdict AcceptReply(const uint8_t* data, size_t length, uint32_t sender, const uint32_t* own,
+                         size_t ownCount, ReplyFields* fields);
+
 // Address numbers: a.b.c.d is a*2^24 + b*2^16 + c*2^8 + d.
 //
 // Parses dotted text the way inet_addr does (one to four parts, each decimal,

@@ -1,5 +1,6 @@
 #include "link/sock_server.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/datagram.h"
@@ -54,6 +55,12 @@ bool CSockServer::Start() {
   socket_.SetInt(SOL_SOCKET, SO_RCVBUF, kReceiveBufferBytes); // best effort
 
   netrova::platform::FirstHostAddress(hostAddress_);
+  interfaces_ = netrova::platform::BroadcastInterfaces();
+  ownAddresses_.clear();
+  if (hostAddress_[0] != '\0') ownAddresses_.push_back(netrova::AddressNumberFromText(hostAddress_));
+  for (const netrova::platform::InterfaceAddress& entry : interfaces_)
+    if (std::find(ownAddresses_.begin(), ownAddresses_.end(), entry.address) == ownAddresses_.end())
+      ownAddresses_.push_back(entry.address);
 
   if (!waiter_.Attach(socket_.Handle())) {
     // Without the waiter the loop still works on the receive timeout alone.
@@ -72,7 +79,24 @@ bool CSockServer::SendDiscovery() {
   if (!socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1)) ReportError(netrova::platform::LastSocketError());
   uint8_t request[netrova::kRequestSize];
   netrova::BuildDiscoveryRequest(request, sizeof request);
-  if (!Send(request, sizeof request)) return false;
+  std::vector<uint32_t> through; // each interface once, in the order found
+  for (const netrova::platform::InterfaceAddress& entry : interfaces_)
+    if ((discoveryInterface_ == 0 || entry.index == discoveryInterface_) &&
+        std::find(through.begin(), through.end(), entry.index) == through.end())
+      through.push_back(entry.index);
+  if (through.empty()) {
+    if (!Send(request, sizeof request)) return false;
+  } else {
+    int firstError = 0;
+    for (uint32_t index : through)
+      if (!socket_.SendToThrough(request, sizeof request, destination_, netrova::kTrackerPort, index) &&
+          firstError == 0)
+        firstError = netrova::platform::LastSocketError();
+    if (firstError != 0) {
+      ReportError(firstError);
+      return false;
+    }
+  }
   if (!socket_.SetInt(SOL_SOCKET, SO_REUSEADDR, 1)) {
     ReportError(netrova::platform::LastSocketError());
     return false;
@@ -80,8 +104,19 @@ bool CSockServer::SendDiscovery() {
   return true;
 }
 
+bool CSockServer::LimitDiscoveryTo(const char* address) {
+  if (address == nullptr) return false;
+  const uint32_t wanted = netrova::AddressNumberFromText(address);
+  for (const netrova::platform::InterfaceAddress& entry : interfaces_)
+    if (entry.address == wanted) {
+      discoveryInterface_ = entry.index;
+      return true;
+    }
+  return false;
+}
+
 void CSockServer::SelectTarget(const char* address) {
-  const netrova::TargetChoice choice = netrova::ChooseTarget(hostAddress_, address);
+  const netrova::TargetChoice choice = netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address);
   if (choice.kind == netrova::TargetKind::Unchanged) return;
   destination_ = choice.address;
   if (choice.kind == netrova::TargetKind::Broadcast && !socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1))
@@ -121,6 +156,14 @@ void CSockServer::GetHostIp(char* out) const {
   if (out != nullptr) CopyText(out, hostAddress_);
 }
 
+void CSockServer::GetProbeAddress(const char* trackerAddress, char* out) const {
+  if (out == nullptr) return;
+  out[0] = '\0';
+  if (ownAddresses_.empty()) return;
+  netrova::AddressNumberToText(netrova::GatewayToProbe(ownAddresses_.data(), ownAddresses_.size(), trackerAddress),
+                               out);
+}
+
 void CSockServer::Deliver(const Record& record) {
   std::unique_lock<std::mutex> lock(recordLock_);
   recordTaken_.wait(lock, [this] { return stopping_ || waiting_.size() < kQueueCapacity; });
@@ -130,8 +173,8 @@ void CSockServer::Deliver(const Record& record) {
 }
 
 uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
-  std::optional<uint32_t> own;
-  if (engine->hostAddress_[0] != '\0') own = netrova::AddressNumberFromText(engine->hostAddress_);
+  // Written by Start before this thread began, never changed after.
+  const std::vector<uint32_t>& own = engine->ownAddresses_;
   uint8_t buffer[netrova::kMaxDatagram];
   for (;;) {
     if (engine->stopEvent_.IsSet()) return 0;
@@ -143,7 +186,8 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
     const long length = engine->socket_.ReceiveFrom(buffer, sizeof buffer, &sender, nullptr);
     if (length <= 0) continue;
     netrova::ReplyFields fields;
-    if (netrova::AcceptReply(buffer, size_t(length), sender, own, &fields) != netrova::ReplyVerdict::Accepted)
+    if (netrova::AcceptReply(buffer, size_t(length), sender, own.data(), own.size(), &fields) !=
+        netrova::ReplyVerdict::Accepted)
       continue;
     Record record;
     netrova::AddressNumberToText(sender, record.address);

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/event.h"
+#include "platform/interfaces.h"
 #include "platform/object.h"
 #include "platform/sockets.h"
 #include "platform/thread.h"
@@ -29,15 +31,26 @@ class CSockServer : public CObject {
   explicit CSockServer(netrova::platform::Event* replyEvent);
   ~CSockServer() override;
 
-  // Starts sockets, binds the tracker port, finds the host address and starts
-  // the receive thread. True when the receive thread runs.
+  // Starts sockets, binds the tracker port, finds the host address and the
+  // host's broadcast interfaces, and starts the receive thread. True when the
+  // receive thread runs.
   bool Start();
 
-  // Broadcasts the discovery request (the destination is reset to broadcast).
+  // Broadcasts the discovery request (the destination is reset to broadcast)
+  // out of each interface found at Start, one datagram per interface; with
+  // none found, one plain broadcast. A send that fails does not keep the
+  // others back; the first failure's message is shown once and the result is
+  // false.
   bool SendDiscovery();
 
-  // Later sends go to `address` when it shares the host's /24 network, else
-  // to 255.255.255.255. Without a host address nothing changes.
+  // Later discoveries leave only through the interface that holds `address`
+  // (dotted text). False, and nothing changes, when no interface found at
+  // Start holds it.
+  bool LimitDiscoveryTo(const char* address);
+
+  // Later sends go to `address` when it shares the /24 network of any of the
+  // host's addresses, else to 255.255.255.255. Without a host address nothing
+  // changes.
   void SelectTarget(const char* address);
 
   // Network-setting commands, to the destination SelectTarget chose.
@@ -50,6 +63,12 @@ class CSockServer : public CObject {
 
   // The host's address as dotted text into 16 bytes; empty when none was found.
   void GetHostIp(char* out) const;
+
+  // The gateway that the DHCP flow probes for the tracker at `trackerAddress`:
+  // .1 of the /24 network of the host address that shares the tracker's /24,
+  // else of the host address above. Dotted text into 16 bytes; empty when the
+  // host has no address.
+  void GetProbeAddress(const char* trackerAddress, char* out) const;
 
   // Ends the receive thread: woken at once, forced only after kStopWaitMs.
   void StopReceiver();
@@ -80,6 +99,9 @@ class CSockServer : public CObject {
   bool socketsStarted_ = false;
   uint32_t destination_ = 0xFFFFFFFF; // address number; the port is always the tracker port
   char hostAddress_[kTextSize] = {};
+  std::vector<netrova::platform::InterfaceAddress> interfaces_; // found at Start
+  std::vector<uint32_t> ownAddresses_; // the host address first, then every interface address
+  uint32_t discoveryInterface_ = 0;    // 0: every interface
 
   std::mutex recordLock_;
   std::condition_variable recordTaken_;

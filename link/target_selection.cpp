@@ -4,13 +4,36 @@
 
 namespace netrova {
 
+namespace {
+
+constexpr uint32_t kSlash24 = 0xFFFFFF00; // the first three octets
+
+// The first own address in the tracker's /24, or nullptr.
+const uint32_t* SharedNetwork(const uint32_t* own, size_t ownCount, uint32_t tracker) {
+  for (size_t i = 0; i < ownCount; ++i)
+    if ((own[i] & kSlash24) == (tracker & kSlash24)) return &own[i];
+  return nullptr;
+}
+
+} // namespace
+
 TargetChoice ChooseTarget(const char* hostAddress, const char* trackerAddress) {
   if (hostAddress == nullptr || hostAddress[0] == '\0') return {TargetKind::Unchanged, 0};
-  constexpr uint32_t kMask = 0xFFFFFF00; // the first three octets
   const uint32_t host = AddressNumberFromText(hostAddress);
+  return ChooseTarget(&host, 1, trackerAddress);
+}
+
+TargetChoice ChooseTarget(const uint32_t* own, size_t ownCount, const char* trackerAddress) {
+  if (own == nullptr || ownCount == 0) return {TargetKind::Unchanged, 0};
   const uint32_t tracker = AddressNumberFromText(trackerAddress);
-  if ((host & kMask) == (tracker & kMask)) return {TargetKind::Unicast, tracker};
-  return {TargetKind::Broadcast, 0xFFFFFFFF};
+  if (SharedNetwork(own, ownCount, tracker) != nullptr) return {TargetKind::Unicast, tracker};
+  return {TargetKind::Broadcast, kAddressNone};
+}
+
+uint32_t GatewayToProbe(const uint32_t* own, size_t ownCount, const char* trackerAddress) {
+  if (own == nullptr || ownCount == 0) return 0;
+  const uint32_t* shared = SharedNetwork(own, ownCount, AddressNumberFromText(trackerAddress));
+  return ((shared != nullptr ? *shared : own[0]) & kSlash24) | 1;
 }
 
 } // namespace netrova

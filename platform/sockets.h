@@ -80,6 +80,11 @@ class Socket {
   bool Bind(uint32_t address, uint16_t port); // address number, host order
   // One datagram to address:port; false on failure (LastSocketError tells).
   bool SendTo(const uint8_t* data, size_t length, uint32_t address, uint16_t port);
+  // The same, leaving through the interface `interfaceIndex` (an index of
+  // BroadcastInterfaces) even to 255.255.255.255, with that interface's
+  // address as the source. Later SendTo calls are not steered.
+  bool SendToThrough(const uint8_t* data, size_t length, uint32_t address, uint16_t port,
+                     uint32_t interfaceIndex);
   // One datagram into `buffer`; a datagram longer than `capacity` counts as a
   // failure, as on Windows. Returns the length, or -1.
   long ReceiveFrom(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort);

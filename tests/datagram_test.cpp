@@ -203,6 +203,29 @@ TEST(Datagram, AcceptanceRules) {
   }
 }
 
+// A host on several networks drops a reply from any of its own addresses.
+TEST(Datagram, AReplyFromAnyOwnAddressIsDropped) {
+  const uint32_t own[] = {kHost, 0x0A010014}; // 192.168.0.20 and 10.1.0.20
+  struct Case {
+    const char* name;
+    uint32_t sender;
+    size_t ownCount;
+    ReplyVerdict verdict;
+  };
+  const Case cases[] = {
+      {"the first own address", kHost, 2, ReplyVerdict::FromOwnAddress},
+      {"the second own address", 0x0A010014, 2, ReplyVerdict::FromOwnAddress},
+      {"a tracker beside the second address", 0x0A0100A8, 2, ReplyVerdict::Accepted},
+      {"a tracker beside the first address", kTracker, 2, ReplyVerdict::Accepted},
+      {"the second address when only the first is known", 0x0A010014, 1, ReplyVerdict::Accepted},
+      {"no own address drops nothing", kHost, 0, ReplyVerdict::Accepted},
+  };
+  const Bytes reply = Reply();
+  for (const Case& c : cases)
+    EXPECT_EQ(AcceptReply(reply.data(), reply.size(), c.sender, own, c.ownCount, nullptr), c.verdict) << c.name;
+  EXPECT_EQ(AcceptReply(reply.data(), reply.size(), kHost, nullptr, 2, nullptr), ReplyVerdict::Accepted);
+}
+
 TEST(Datagram, NullDataIsRejected) {
   EXPECT_EQ(AcceptReply(nullptr, 28, kTracker, kHost, nullptr), ReplyVerdict::TooShort);
 }

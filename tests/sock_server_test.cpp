@@ -50,6 +50,54 @@ TEST(TargetSelection, UnicastOnlyWithinTheHostsSlash24) {
   }
 }
 
+// The host on 192.168.0.20 and 10.1.0.20: unicast within either /24.
+TEST(TargetSelection, UnicastWithinTheSlash24OfAnyOwnAddress) {
+  const uint32_t own[] = {0xC0A80014, 0x0A010014};
+  struct Case {
+    const char* tracker;
+    size_t ownCount;
+    netrova::TargetKind kind;
+    uint32_t address;
+  };
+  using netrova::TargetKind;
+  const Case cases[] = {
+      {"10.1.0.168", 2, TargetKind::Unicast, 0x0A0100A8},
+      {"192.168.0.168", 2, TargetKind::Unicast, 0xC0A800A8},
+      {"10.1.1.168", 2, TargetKind::Broadcast, 0xFFFFFFFF},
+      {"not an address", 2, TargetKind::Broadcast, 0xFFFFFFFF},
+      {"10.1.0.168", 1, TargetKind::Broadcast, 0xFFFFFFFF}, // only the first address known
+      {"10.1.0.168", 0, TargetKind::Unchanged, 0},
+  };
+  for (const Case& c : cases) {
+    const netrova::TargetChoice choice = netrova::ChooseTarget(own, c.ownCount, c.tracker);
+    EXPECT_EQ(choice.kind, c.kind) << c.tracker << " with " << c.ownCount << " own addresses";
+    if (c.kind != TargetKind::Unchanged) {
+      EXPECT_EQ(choice.address, c.address) << c.tracker;
+    }
+  }
+}
+
+// The DHCP flow probes .1 of the network the tracker shares with the host,
+// else of the first address.
+TEST(TargetSelection, GatewayToProbeFollowsTheTrackersNetwork) {
+  const uint32_t own[] = {0xC0A80014, 0x0A010014}; // 192.168.0.20, 10.1.0.20
+  struct Case {
+    const char* tracker;
+    size_t ownCount;
+    uint32_t gateway;
+  };
+  const Case cases[] = {
+      {"10.1.0.168", 2, 0x0A010001},    // 10.1.0.1
+      {"192.168.0.168", 2, 0xC0A80001}, // 192.168.0.1
+      {"172.16.5.9", 2, 0xC0A80001},    // no shared network: the first address's
+      {"", 2, 0xC0A80001},
+      {"10.1.0.168", 1, 0xC0A80001},
+      {"10.1.0.168", 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(netrova::GatewayToProbe(own, c.ownCount, c.tracker), c.gateway) << c.tracker << " with " << c.ownCount;
+}
+
 TEST(SockServer, ReportErrorShowsTheTableTextUnderQev) {
   netrova::platform::SetMessageBoxHook(RecordBox);
   boxes.clear();
@@ -85,6 +133,10 @@ TEST(SockServer, AnEngineNeverStartedStopsAndClosesAtOnceAndHoldsTheEmptyRecord)
   char host[16] = "x";
   engine.GetHostIp(host);
   EXPECT_STREQ(host, "");
+  char probe[16] = "x";
+  engine.GetProbeAddress("192.168.0.168", probe);
+  EXPECT_STREQ(probe, "");
+  EXPECT_FALSE(engine.LimitDiscoveryTo("192.168.0.20"));
   EXPECT_FALSE(reply.IsSet());
 }
 

@@ -70,6 +70,19 @@ bool Socket::SendTo(const uint8_t* data, size_t length, uint32_t address, uint16
                   reinterpret_cast<sockaddr*>(&sa), sizeof sa) == int(length);
 }
 
+// IP_UNICAST_IF names the interface (its index in network order) for the
+// sends that follow, broadcasts included; it is cleared again at once so that
+// later sends go where routing sends them.
+bool Socket::SendToThrough(const uint8_t* data, size_t length, uint32_t address, uint16_t port,
+                           uint32_t interfaceIndex) {
+  if (!SetInt(IPPROTO_IP, IP_UNICAST_IF, int(htonl(interfaceIndex)))) return false;
+  const bool sent = SendTo(data, length, address, port);
+  const int error = WSAGetLastError();
+  SetInt(IPPROTO_IP, IP_UNICAST_IF, 0);
+  if (!sent) WSASetLastError(error);
+  return sent;
+}
+
 long Socket::ReceiveFrom(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort) {
   sockaddr_in sa{};
   int size = sizeof sa;
