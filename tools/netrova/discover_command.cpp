@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "link/sock_server.h"
 #include "netrova.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -20,8 +21,9 @@ constexpr double kDefaultSeconds = 2.0;
 constexpr uint32_t kTeardownBoundMs = 30000; // beyond the delay, before we call the run lost
 
 const char kUsage[] =
-    "usage: netrova discover [--seconds S] [--json|--csv]\n"
-    "  Broadcasts one discovery request, waits S seconds (default 2) and prints\n"
+    "usage: netrova discover [--seconds S] [--json|--csv] [--interface ADDRESS]\n"
+    "  Broadcasts the discovery request out of each network interface (only the\n"
+    "  one that holds ADDRESS with --interface), waits S seconds (default 2) and prints\n"
     "  every tracker that answered: serial, address, status; or a JSON array, or\n"
     "  CSV with a header line. Exit 0 when a tracker answered, 1 when none did,\n"
     "  3 when the tracker port is taken by another program.\n";
@@ -73,11 +75,45 @@ bool AwaitReport(Outcome& outcome, double seconds) {
   return true;
 }
 
+// --interface: the engine itself, so that the request leaves through the one
+// interface that holds `address`; replies are kept as the library keeps them
+// (distinct addresses, first heard first, at most NETROVA_MAX_TRACKERS).
+// False, with a message, when no interface of the host holds `address`.
+bool DiscoverThrough(const char* address, double seconds, NetrovaDetectResult* result) {
+  netrova::platform::Event reply;
+  CSockServer engine(&reply);
+  engine.Start();
+  const bool known = engine.LimitDiscoveryTo(address);
+  if (known) {
+    engine.SendDiscovery();
+    const uint64_t end = netrova::platform::MonotonicMicros() + uint64_t(seconds * 1e6);
+    for (uint64_t now; (now = netrova::platform::MonotonicMicros()) < end;) {
+      netrova::platform::Event* ready = &reply;
+      if (netrova::platform::WaitAny(&ready, 1, uint32_t((end - now + 999) / 1000)) != 0) continue;
+      uint32_t serial = 0, status = 0;
+      char text[CSockServer::kTextSize];
+      engine.GetTrackerInfo(&serial, text, &status);
+      bool seen = false;
+      for (int i = 0; i < result->count && !seen; ++i) seen = std::strcmp(result->addresses[i], text) == 0;
+      if (seen || result->count == NETROVA_MAX_TRACKERS) continue;
+      result->serials[result->count] = serial;
+      std::snprintf(result->addresses[result->count], NETROVA_ADDRESS_FIELD, "%s", text);
+      result->statuses[result->count] = status;
+      ++result->count;
+    }
+  }
+  engine.StopReceiver();
+  engine.Close();
+  if (!known) std::fprintf(stderr, "netrova discover: no interface of this host holds the address \"%s\"\n", address);
+  return known;
+}
+
 } // namespace
 
 int RunDiscoverCommand(int argc, char** argv) {
   double seconds = kDefaultSeconds;
   enum class Format { Rows, Json, Csv } format = Format::Rows;
+  const char* interfaceAddress = nullptr;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
@@ -86,6 +122,8 @@ int RunDiscoverCommand(int argc, char** argv) {
       format = Format::Json;
     } else if (std::strcmp(argv[i], "--csv") == 0) {
       format = Format::Csv;
+    } else if (std::strcmp(argv[i], "--interface") == 0 && i + 1 < argc) {
+      interfaceAddress = argv[++i];
     } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       char* end = nullptr;
       errno = 0;
@@ -111,7 +149,12 @@ int RunDiscoverCommand(int argc, char** argv) {
   }
 
   Outcome outcome;
-  autoDetectConnect(seconds, OnResult, &outcome, false);
+  if (interfaceAddress == nullptr) {
+    autoDetectConnect(seconds, OnResult, &outcome, false);
+  } else {
+    if (!DiscoverThrough(interfaceAddress, seconds, &outcome.result)) return netrova::kExitUsage;
+    outcome.done.Set();
+  }
   if (!AwaitReport(outcome, seconds)) {
     std::fprintf(stderr, "netrova discover: the discovery did not report back\n");
     return netrova::kExitNetworkError;
