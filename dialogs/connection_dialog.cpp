@@ -1,0 +1,264 @@
+#include "dialogs/connection_dialog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "link/ping.h"
+#include "link/sock_server.h"
+#include "module/dialog_platform/data_exchange.h"
+#include "module/dialog_platform/list_box.h"
+#include "module/dialog_platform/module_state.h"
+#include "platform/event.h"
+#include "platform/thread.h"
+#include "resources/resource.h"
+
+using netrova::platform::Event;
+using netrova::platform::Thread;
+
+namespace {
+
+// Posted by the list thread when it has handed over a reply.
+constexpr UINT kRowsWaiting = WM_APP + 1;
+// The DHCP flow's timer; killed by every teardown.
+constexpr UINT_PTR kDhcpTimer = 1;
+constexpr short kProgressEnd = 600;
+constexpr size_t kRowSize = 64;     // a row holds at most 63 characters
+constexpr size_t kRowReadSize = 80; // room for reading a row back
+constexpr const char kNoTracker[] = "No tracker available.";
+// What "Connect Tracker" refuses besides an empty text (differs from kNoTracker).
+constexpr const char kRefusedAddress[] = "NO tracker available";
+
+// Copies at most `size` - 1 characters of `text` and a terminator.
+void CopyText(char* out, size_t size, const char* text) {
+  size_t n = std::strlen(text);
+  if (n > size - 1) n = size - 1;
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+}
+
+// atoi: leading blanks, a sign, digits; out-of-range values are clamped.
+int Number(const char* text) {
+  const long long value = std::strtoll(text, nullptr, 10);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int>(value);
+}
+
+} // namespace
+
+CDlgNetrova::CDlgNetrova(CWnd* parent) : CDialog(kTemplate, parent) {
+  replyEvent_ = std::make_unique<Event>();
+  stopEvent_ = std::make_unique<Event>();
+  CopyText(address_, sizeof address_, kNoTracker);
+  LPCSTR icon = MAKEINTRESOURCEA(IDI_NETROVA);
+  HINSTANCE resources = ::netrova::ui::FindResourceHandle(icon, reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
+  if (resources != nullptr) icon_ = LoadIconW(resources, MAKEINTRESOURCEW(IDI_NETROVA));
+}
+
+CDlgNetrova::~CDlgNetrova() { TearDown(); }
+
+BEGIN_MESSAGE_MAP(CDlgNetrova, CDialog)
+  ON_BN_CLICKED(IDC_BTN_BROADCAST, OnBtnBroadcast)
+  ON_LBN_SELCHANGE(IDC_LIST_IP, OnSelchangeListIp)
+  ON_BN_CLICKED(IDC_BUTTON_CONNECT, OnButtonConnect)
+  ON_BN_CLICKED(IDCANCEL, OnBnClickedCancel)
+  ON_MESSAGE(kRowsWaiting, OnRowsWaiting)
+END_MESSAGE_MAP()
+
+void CDlgNetrova::DoDataExchange(CDataExchange* exchange) {
+  CDialog::DoDataExchange(exchange);
+  DDX_Control(exchange, IDC_PROGRESS, progress_);
+}
+
+BOOL CDlgNetrova::OnInitDialog() {
+  SetIcon(icon_, TRUE);
+  SetIcon(icon_, FALSE);
+  HICON own = LoadIconA(::netrova::ui::CurrentModuleState().instance, MAKEINTRESOURCEA(IDI_NETROVA));
+  if (own != nullptr) SetIcon(own, FALSE);
+  CDialog::OnInitDialog();
+  probe_ = std::make_unique<netrova::CPing>();
+  progress_.SetRange(0, kProgressEnd);
+  return TRUE;
+}
+
+void CDlgNetrova::OnBtnBroadcast() {
+  if (replyEvent_ == nullptr) return; // already torn down
+  if (engine_ == nullptr) {
+    engine_ = std::make_unique<CSockServer>(replyEvent_.get());
+    engine_->Start();
+    listThread_ = std::make_unique<Thread>();
+    if (!listThread_->Start([this] { run(this); })) listThread_.reset();
+  }
+  CListBox(GetDlgItem(IDC_LIST_IP)).ResetContent();
+  engine_->SendDiscovery();
+  GetDlgItem(IDC_BUTTON_DHCP).EnableWindow(TRUE);
+  GetDlgItem(IDC_BUTTON_SETIP).EnableWindow(TRUE);
+}
+
+unsigned int CDlgNetrova::run(void* param) {
+  CDlgNetrova* dialog = static_cast<CDlgNetrova*>(param);
+  Event* events[] = {dialog->replyEvent_.get(), dialog->stopEvent_.get()};
+  for (;;) {
+    const int which = netrova::platform::WaitAny(events, 2, netrova::platform::kWaitForever);
+    if (which == 0) dialog->TakeReply();
+    // Checked after every reply too, so that a stream of replies cannot hold
+    // the thread past its stop.
+    if (which == 1 || dialog->stopEvent_->IsSet()) {
+      dialog->stopEvent_->Reset();
+      return 0;
+    }
+  }
+}
+
+void CDlgNetrova::TakeReply() {
+  // The engine resets the reply event itself once its last waiting record is
+  // taken, so every accepted reply arrives here exactly once.
+  unsigned long serial = 0;
+  unsigned long status = 1;
+  char address[kAddressSize] = {};
+  CSingleLock lock(&listLock_, TRUE);
+  if (!DlgGetIPInfo(&serial, address, &status)) return;
+  Reply reply{static_cast<uint32_t>(serial), static_cast<uint32_t>(status), {}};
+  CopyText(reply.address, sizeof reply.address, address);
+  replies_.push_back(reply);
+  lock.Unlock();
+  // Posted, never sent: the dialog's thread may be waiting for this thread
+  // in its teardown, and a sent message would wait for it in turn.
+  PostMessageA(kRowsWaiting);
+}
+
+LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
+  std::deque<Reply> replies;
+  {
+    CSingleLock lock(&listLock_, TRUE);
+    replies.swap(replies_);
+  }
+  CListBox list(GetDlgItem(IDC_LIST_IP));
+  for (const Reply& reply : replies) {
+    char row[kRowSize];
+    std::snprintf(row, sizeof row, "%-12d%-20s", static_cast<int>(reply.serial), reply.address);
+    serial_ = reply.serial;
+    CopyText(address_, sizeof address_, reply.address);
+    const int index = list.AddString(row);
+    if (index < 0) continue;
+    list.SetItemData(index, reply.status);
+    list.SetCurSel(index);
+  }
+  return 0;
+}
+
+void CDlgNetrova::OnSelchangeListIp() {
+  CListBox list(GetDlgItem(IDC_LIST_IP));
+  if (list.GetCount() <= 0) return;
+  const int index = list.GetCurSel();
+  if (index < 0) return;
+  char row[kRowReadSize] = {};
+  if (list.GetTextLen(index) >= static_cast<int>(sizeof row)) return; // not a row of ours
+  list.GetText(index, row);
+  int serial = 0;
+  char address[kAddressSize] = {};
+  const int scanned = std::sscanf(row, "%d%51s", &serial, address);
+  if (scanned >= 1) serial_ = static_cast<uint32_t>(serial);
+  if (scanned >= 2) CopyText(address_, sizeof address_, address);
+  status_ = static_cast<uint32_t>(list.GetItemData(index));
+  selected_ = true;
+}
+
+void CDlgNetrova::OnButtonConnect() {
+  OnSelchangeListIp();
+  if (address_[0] != '\0' && std::strcmp(address_, kRefusedAddress) != 0 && selected_) {
+    OnOK();
+    return;
+  }
+  ConnectWithoutTracker();
+}
+
+void CDlgNetrova::ConnectWithoutTracker() {
+  // The manual address dialog (template 4003) is opened here once it exists;
+  // until then the dialog stays open and nothing changes.
+}
+
+void CDlgNetrova::OnOK() {
+  TearDown();
+  CDialog::OnOK();
+}
+
+void CDlgNetrova::OnCancel() {
+  TearDown();
+  CDialog::OnCancel();
+}
+
+void CDlgNetrova::OnBnClickedCancel() { OnCancel(); }
+
+void CDlgNetrova::PostNcDestroy() { CDialog::PostNcDestroy(); }
+
+void CDlgNetrova::TearDown() {
+  if (listThread_ != nullptr) {
+    stopEvent_->Set();
+    if (!listThread_->JoinFor(kListStopWaitMs)) listThread_->Terminate();
+    listThread_.reset();
+  }
+  if (m_hWnd != nullptr) KillTimer(kDhcpTimer);
+  if (engine_ != nullptr) {
+    engine_->StopReceiver();
+    engine_->Close();
+    engine_.reset();
+  }
+  stopEvent_.reset();
+  replyEvent_.reset();
+  if (probe_ != nullptr) {
+    probe_->Close();
+    probe_.reset();
+  }
+}
+
+bool CDlgNetrova::GetSelIP(unsigned long* serial, char* address, unsigned long* status) {
+  if (serial == nullptr || address == nullptr) return false;
+  *serial = serial_;
+  std::memcpy(address, address_, std::strlen(address_) + 1);
+  if (status != nullptr) *status = status_;
+  return serial_ != 0;
+}
+
+bool CDlgNetrova::DlgGetIPInfo(unsigned long* serial, char* address, unsigned long* status) {
+  if (engine_ == nullptr || serial == nullptr || address == nullptr || status == nullptr) return false;
+  uint32_t s = 0;
+  uint32_t st = 0;
+  if (!engine_->GetTrackerInfo(&s, address, &st)) return false;
+  *serial = s;
+  *status = st;
+  return true;
+}
+
+void CDlgNetrova::CheckIpSubnet(char* address) {
+  if (engine_ != nullptr && address != nullptr) engine_->SelectTarget(address);
+}
+
+bool CDlgNetrova::SetStaticIP(unsigned long serial, unsigned long address, unsigned long mask,
+                              unsigned long gateway) {
+  if (engine_ == nullptr) return false;
+  return engine_->SendStaticIp(static_cast<uint32_t>(serial), static_cast<uint32_t>(address),
+                               static_cast<uint32_t>(mask), static_cast<uint32_t>(gateway));
+}
+
+void CDlgNetrova::SetPrivateParam(unsigned long, char* text) {
+  if (text != nullptr) CopyText(address_, sizeof address_, text);
+}
+
+bool CDlgNetrova::IP2Char3(CString text, unsigned char* bytes) {
+  if (bytes == nullptr || text.GetLength() < 7) return false;
+  unsigned char parts[4] = {0, 0, 0, 0};
+  CString rest = text;
+  for (int i = 0; i < 3; ++i) {
+    const int dot = rest.Find('.');
+    if (dot < 0) continue;
+    parts[i] = static_cast<unsigned char>(Number(rest.Left(dot)));
+    rest = rest.Mid(dot + 1);
+  }
+  parts[3] = static_cast<unsigned char>(Number(rest));
+  std::memcpy(bytes, parts, sizeof parts);
+  return true;
+}
+
+void CDlgNetrova::UpdateUI(void*) {}

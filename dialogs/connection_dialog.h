@@ -1,0 +1,116 @@
+// "Tracker Connection" (template 4000): discovers trackers by broadcast,
+// lists each reply as a row of serial number and address, and hands the
+// chosen tracker to the caller. Exported whole: a host may run it itself and
+// read the result with GetSelIP.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "dialogs/dialogs_api.h"
+#include "module/dialog_platform/cstring.h"
+#include "module/dialog_platform/dialog.h"
+#include "module/dialog_platform/progress_ctrl.h"
+#include "module/dialog_platform/sync.h"
+
+class CSockServer;
+namespace netrova {
+class CPing;
+namespace platform {
+class Event;
+class Thread;
+} // namespace platform
+} // namespace netrova
+
+class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
+ public:
+  static constexpr UINT kTemplate = 4000;
+  static constexpr size_t kAddressSize = 52; // address text with its terminator
+  static constexpr DWORD kListStopWaitMs = 1000;
+
+  // Creates the reply and stop events and loads icon group 5 from the
+  // resources in force.
+  explicit CDlgNetrova(CWnd* parent = nullptr);
+  // Finishes a teardown that OnOK/OnCancel did not run (the dialog was never
+  // shown, or ended by a failure), so no thread or handle outlives the object.
+  ~CDlgNetrova() override;
+
+  // The tracker taken last: serial number, address text (copied with its
+  // terminator into at least 52 bytes) and status word (when `status` is not
+  // null). True when the serial number is not 0; nothing is written and the
+  // result is false when `serial` or `address` is null.
+  bool GetSelIP(unsigned long* serial, char* address, unsigned long* status);
+  // The engine's oldest waiting tracker record; false before the first discovery.
+  bool DlgGetIPInfo(unsigned long* serial, char* address, unsigned long* status);
+  // Later sends go to `address` when it shares the host's /24 network, else
+  // to everyone; nothing before the first discovery.
+  void CheckIpSubnet(char* address);
+  // The static network-setting command through the engine; false before the
+  // first discovery.
+  bool SetStaticIP(unsigned long serial, unsigned long address, unsigned long mask, unsigned long gateway);
+  // Makes `text` the address text, cut to 51 characters. The number is not used.
+  void SetPrivateParam(unsigned long unused, char* text);
+  // Dotted text to four bytes (each part's number, low 8 bits); false, and
+  // `bytes` untouched, for a text of fewer than 7 characters.
+  bool IP2Char3(CString text, unsigned char* bytes);
+  // Does nothing.
+  void UpdateUI(void* unused);
+  // "Close": the cancel path.
+  void OnBnClickedCancel();
+
+ protected:
+  // The list thread: turns every tracker record of the engine into a row
+  // until the stop event is set. Always 0.
+  static unsigned int run(void* dialog);
+
+  // "IP Discovery": the first press creates and starts the engine and the
+  // list thread; every press empties the list and broadcasts the request.
+  void OnBtnBroadcast();
+  // "Connect Tracker": ends the dialog with OK once a row has been read.
+  void OnButtonConnect();
+  // Selection change: the selected row becomes the tracker taken.
+  void OnSelchangeListIp();
+  // The list thread has rows waiting: appends them, newest selected.
+  LRESULT OnRowsWaiting(WPARAM, LPARAM);
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  void DoDataExchange(CDataExchange* exchange) override;
+  void PostNcDestroy() override;
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // A reply taken from the engine, waiting for the dialog's thread.
+  struct Reply {
+    uint32_t serial;
+    uint32_t status;
+    char address[16];
+  };
+
+  // Stops the list thread, kills timer 1, ends the engine, closes the events
+  // and the probe, in that order; does nothing a second time.
+  void TearDown();
+  // Takes one record from the engine and hands it to the dialog's thread.
+  void TakeReply();
+  // "Connect Tracker" with no tracker taken.
+  void ConnectWithoutTracker();
+
+  std::unique_ptr<CSockServer> engine_;                    // from the first discovery
+  std::unique_ptr<netrova::platform::Thread> listThread_;  // runs `run`; with the engine
+  std::unique_ptr<netrova::platform::Event> stopEvent_;    // ends the list thread
+  char address_[kAddressSize];                             // address text of the tracker taken last
+  uint32_t serial_ = 0;                                    // serial number of the tracker taken last
+  uint32_t status_ = 1;                                    // status word of the selected row
+  bool selected_ = false;                                  // a row has been read; never cleared
+  HICON icon_ = nullptr;                                   // icon group 5
+  CProgressCtrl progress_;                                 // control 4017, range 0..600
+  CMutex listLock_;                                        // guards `replies_`
+  std::unique_ptr<netrova::platform::Event> replyEvent_;   // set by the engine while records wait
+  std::unique_ptr<netrova::CPing> probe_;                  // from OnInitDialog
+  std::deque<Reply> replies_;                              // taken by the list thread, not yet listed
+};

@@ -1,0 +1,29 @@
+#include "dialogs/open_dlg.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "dialogs/connection_dialog.h"
+#include "module/dialog_platform/module_state.h"
+
+extern "C" NETROVA_DIALOGS_API bool OpenDlg(unsigned long* serial, char* address, unsigned long* status) {
+  ::netrova::ui::ModuleState& state = ::netrova::ui::CurrentModuleState();
+  const HINSTANCE noted = state.resources;
+  HMODULE library = GetModuleHandleA("Kestor_Netrova.dll");
+  state.resources = library != nullptr ? library : state.instance;
+  bool result = false;
+  std::unique_ptr<CDlgNetrova> dialog;
+  try {
+    dialog = std::make_unique<CDlgNetrova>(nullptr);
+    if (dialog->DoModal() == IDOK) {
+      dialog->GetSelIP(serial, address, status);
+      result = true;
+    }
+  } catch (...) {
+    result = false; // nothing crosses into the host
+  }
+  state.resources = noted;
+  dialog.reset();
+  return result;
+}

@@ -1,0 +1,68 @@
+#include "module/dialog_platform/wnd.h"
+
+#include "module/dialog_platform/data_exchange.h"
+
+CWnd CWnd::GetDlgItem(int id) const { return CWnd(::GetDlgItem(m_hWnd, id)); }
+
+BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
+
+BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+
+void CWnd::SetDlgItemTextA(int id, const char* text) { ::SetDlgItemTextA(m_hWnd, id, text); }
+
+int CWnd::GetWindowTextA(char* buffer, int maxCount) const {
+  if (buffer == nullptr || maxCount <= 0) return 0;
+  buffer[0] = '\0';
+  return ::GetWindowTextA(m_hWnd, buffer, maxCount);
+}
+
+void CWnd::SetDlgItemInt(int id, UINT value, BOOL isSigned) { ::SetDlgItemInt(m_hWnd, id, value, isSigned); }
+
+UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
+  return ::GetDlgItemInt(m_hWnd, id, translated, isSigned);
+}
+
+LRESULT CWnd::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) const {
+  return ::SendMessageA(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessageA(UINT message, WPARAM wParam, LPARAM lParam) const {
+  return ::PostMessageA(m_hWnd, message, wParam, lParam);
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR timerNumber, UINT elapseMs) {
+  return ::SetTimer(m_hWnd, timerNumber, elapseMs, nullptr);
+}
+
+BOOL CWnd::KillTimer(UINT_PTR timerNumber) { return ::KillTimer(m_hWnd, timerNumber); }
+
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
+  return reinterpret_cast<HICON>(
+      SendMessageA(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate) {
+  CDataExchange exchange(this, saveAndValidate);
+  DoDataExchange(&exchange);
+  return TRUE;
+}
+
+LRESULT CWnd::Default() {
+  if (current_ != nullptr) current_->passOn = true;
+  return 0;
+}
+
+void CWnd::EndWaitCursor() { ::SetCursor(::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW))); }
+
+void CWnd::DoDataExchange(CDataExchange*) {}
+
+void CWnd::PostNcDestroy() {}
+
+const ::netrova::ui::MessageMap* CWnd::GetThisMessageMap() {
+  static const ::netrova::ui::MessageMapEntry entries[] = {
+      {0, 0, 0, ::netrova::ui::HandlerKind::End, nullptr, nullptr, nullptr}};
+  static const ::netrova::ui::MessageMap map = {nullptr, &entries[0]};
+  return &map;
+}
+
+const ::netrova::ui::MessageMap* CWnd::GetMessageMap() const { return GetThisMessageMap(); }

@@ -1,0 +1,219 @@
+// "Tracker Connection" discovering simulated trackers in a sandbox LAN. The
+// trackers of each LAN are set up where the cases are registered
+// (CMakeLists.txt); the main LAN holds
+//   192.168.0.100-102  serials 9, 10, 11 (one simulator, answering in that order), status 0x2A
+//   192.168.0.168      serial 3000000000, status 7
+//   192.168.0.170      serial 70001, status 5, answering every request twice
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dialogs/open_dlg.h"
+#include "tests/dialogs/dialog_driver.h"
+
+namespace {
+
+using netrova::test::DialogWatch;
+using netrova::test::ListEvent;
+
+constexpr char kCaption[] = "Tracker Connection";
+
+std::string RowText(int serial, const char* address) {
+  char row[64];
+  std::snprintf(row, sizeof row, "%-12d%-20s", serial, address);
+  return row;
+}
+
+struct Listed {
+  std::string row;
+  DWORD_PTR status;
+};
+
+// The replies of one discovery in the main LAN.
+const std::vector<Listed> kMainLan = {
+    {RowText(9, "192.168.0.100"), 0x2A},
+    {RowText(10, "192.168.0.101"), 0x2A},
+    {RowText(11, "192.168.0.102"), 0x2A},
+    {RowText(-1294967296, "192.168.0.168"), 7},
+    {RowText(70001, "192.168.0.170"), 5},
+    {RowText(70001, "192.168.0.170"), 5},
+};
+
+struct Outcome {
+  bool result = false;
+  unsigned long serial = 0xDEADBEEF;
+  char address[52] = "untouched";
+  unsigned long status = 0xDEADBEEF;
+};
+
+Outcome RunOpenDlg(DialogWatch& watch, const std::function<void(HWND)>& script) {
+  return netrova::test::RunWithDriver<Outcome>(watch, kCaption, script, [] {
+    Outcome o;
+    o.result = OpenDlg(&o.serial, o.address, &o.status);
+    return o;
+  });
+}
+
+// Rows added after the last reset.
+std::vector<std::string> AddedSinceLastReset(const std::vector<ListEvent>& log) {
+  std::vector<std::string> rows;
+  for (const ListEvent& e : log) {
+    if (e.kind == ListEvent::Reset)
+      rows.clear();
+    else
+      rows.push_back(e.text);
+  }
+  return rows;
+}
+
+int Resets(const std::vector<ListEvent>& log) {
+  return static_cast<int>(std::count_if(log.begin(), log.end(), [](const ListEvent& e) {
+    return e.kind == ListEvent::Reset;
+  }));
+}
+
+void ExpectMainLanRows(HWND dialog) {
+  const std::vector<netrova::test::Row> rows = netrova::test::ListRows(dialog);
+  ASSERT_EQ(rows.size(), kMainLan.size());
+  std::vector<std::string> got, want;
+  for (const auto& r : rows) got.push_back(r.text);
+  for (const auto& l : kMainLan) want.push_back(l.row);
+  std::vector<std::string> sortedGot = got, sortedWant = want;
+  std::sort(sortedGot.begin(), sortedGot.end());
+  std::sort(sortedWant.begin(), sortedWant.end());
+  EXPECT_EQ(sortedGot, sortedWant);
+  // Arrival order: the one simulator answers from .100, .101, .102 in turn.
+  auto at = [&](const std::string& row) { return std::find(got.begin(), got.end(), row) - got.begin(); };
+  EXPECT_LT(at(kMainLan[0].row), at(kMainLan[1].row));
+  EXPECT_LT(at(kMainLan[1].row), at(kMainLan[2].row));
+  for (const auto& r : rows) {
+    const auto match = std::find_if(kMainLan.begin(), kMainLan.end(), [&](const Listed& l) { return l.row == r.text; });
+    if (match != kMainLan.end()) {
+      EXPECT_EQ(r.value, match->status) << r.text;
+    }
+  }
+  EXPECT_EQ(netrova::test::ListSelection(dialog), static_cast<int>(rows.size()) - 1) << "the newest row is selected";
+}
+
+TEST(ConnectionLan, DiscoveryListsEveryReplyWithTheNewestSelected) {
+  DialogWatch watch;
+  const Outcome o = RunOpenDlg(watch, [&](HWND dialog) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 4005)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 4006)));
+    ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 4005)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 4006)));
+    ASSERT_TRUE(watch.WaitRows(1, kMainLan.size())) << "replies did not arrive";
+    ExpectMainLanRows(dialog);
+    netrova::test::Click(dialog, IDCANCEL);
+  });
+  EXPECT_FALSE(o.result);
+  EXPECT_STREQ(o.address, "untouched");
+  const std::vector<ListEvent> log = watch.ListLog();
+  EXPECT_EQ(Resets(log), 1);
+  EXPECT_EQ(AddedSinceLastReset(log).size(), kMainLan.size());
+  EXPECT_EQ(watch.Shown(), std::vector<std::string>{kCaption}) << "no message box";
+}
+
+// The second press empties the list and broadcasts again; the engine and the
+// list thread of the first press serve it (a second engine would fail to bind
+// the tracker port and show a message box; a second list thread would show in
+// the thread count).
+TEST(ConnectionLan, SecondDiscoveryEmptiesAndRefillsTheList) {
+  DialogWatch watch;
+  int threadsAfterFirst = 0, threadsAfterSecond = 0;
+  RunOpenDlg(watch, [&](HWND dialog) {
+    ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+    ASSERT_TRUE(watch.WaitRows(1, kMainLan.size()));
+    threadsAfterFirst = netrova::test::ProcessThreadCount();
+    ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+    ASSERT_TRUE(watch.WaitRows(2, kMainLan.size())) << "the second discovery was not listed";
+    threadsAfterSecond = netrova::test::ProcessThreadCount();
+    ExpectMainLanRows(dialog);
+    netrova::test::Click(dialog, IDCANCEL);
+  });
+  const std::vector<ListEvent> log = watch.ListLog();
+  EXPECT_EQ(Resets(log), 2);
+  EXPECT_EQ(AddedSinceLastReset(log).size(), kMainLan.size());
+  EXPECT_GT(threadsAfterFirst, 0);
+  EXPECT_EQ(threadsAfterSecond, threadsAfterFirst);
+  EXPECT_EQ(watch.Shown(), std::vector<std::string>{kCaption}) << "no message box";
+}
+
+struct Choice {
+  std::string row; // the row the user selects; empty: the newest row as listed
+  unsigned long serial;
+  const char* address;
+  unsigned long status;
+};
+
+TEST(ConnectionLan, ConnectHandsTheSelectedTrackerToOpenDlg) {
+  const Choice kChoices[] = {
+      {RowText(-1294967296, "192.168.0.168"), 3000000000ul, "192.168.0.168", 7},
+      {RowText(10, "192.168.0.101"), 10, "192.168.0.101", 0x2A},
+  };
+  for (const Choice& choice : kChoices) {
+    SCOPED_TRACE(choice.row);
+    DialogWatch watch;
+    const Outcome o = RunOpenDlg(watch, [&](HWND dialog) {
+      ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+      ASSERT_TRUE(watch.WaitRows(1, kMainLan.size()));
+      const auto rows = netrova::test::ListRows(dialog);
+      const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.text == choice.row; });
+      ASSERT_NE(it, rows.end());
+      netrova::test::SelectRow(dialog, static_cast<int>(it - rows.begin()));
+      ASSERT_TRUE(netrova::test::Click(dialog, 4004));
+    });
+    EXPECT_TRUE(o.result);
+    EXPECT_EQ(o.serial, choice.serial);
+    EXPECT_STREQ(o.address, choice.address);
+    EXPECT_EQ(o.status, choice.status);
+  }
+}
+
+// Without touching the list, "Connect Tracker" takes the newest row, which
+// the list thread selected.
+TEST(ConnectionLan, ConnectWithoutSelectingTakesTheNewestRow) {
+  DialogWatch watch;
+  std::string newest;
+  DWORD_PTR newestStatus = 0;
+  const Outcome o = RunOpenDlg(watch, [&](HWND dialog) {
+    ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+    ASSERT_TRUE(watch.WaitRows(1, kMainLan.size()));
+    const auto rows = netrova::test::ListRows(dialog);
+    newest = rows.back().text;
+    newestStatus = rows.back().value;
+    ASSERT_TRUE(netrova::test::Click(dialog, 4004));
+  });
+  ASSERT_TRUE(o.result);
+  int serial = 0;
+  char address[32] = {};
+  ASSERT_EQ(std::sscanf(newest.c_str(), "%d%31s", &serial, address), 2);
+  EXPECT_EQ(o.serial, static_cast<unsigned long>(static_cast<uint32_t>(serial)));
+  EXPECT_STREQ(o.address, address);
+  EXPECT_EQ(o.status, static_cast<unsigned long>(newestStatus));
+}
+
+// Closing while a burst of replies is being listed ends the dialog at once;
+// the list thread is never stuck on the dialog's thread. (LAN: one simulator
+// answering from many addresses.)
+TEST(ConnectionLanBurst, CloseWhileRepliesArriveEndsTheDialog) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    DialogWatch watch;
+    const Outcome o = RunOpenDlg(watch, [&](HWND dialog) {
+      ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+      ASSERT_TRUE(watch.WaitRows(1, 1 + round * 20));
+      ASSERT_TRUE(netrova::test::Click(dialog, IDCANCEL));
+    });
+    EXPECT_FALSE(o.result);
+    EXPECT_STREQ(o.address, "untouched");
+  }
+}
+
+} // namespace
