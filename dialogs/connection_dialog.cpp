@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dialogs/enter_ip.h"
+#include "dialogs/static_ip_set.h"
 #include "link/ping.h"
 #include "link/sock_server.h"
 #include "module/dialog_platform/data_exchange.h"
@@ -62,6 +64,7 @@ BEGIN_MESSAGE_MAP(CDlgNetrova, CDialog)
   ON_BN_CLICKED(IDC_BTN_BROADCAST, OnBtnBroadcast)
   ON_LBN_SELCHANGE(IDC_LIST_IP, OnSelchangeListIp)
   ON_BN_CLICKED(IDC_BUTTON_CONNECT, OnButtonConnect)
+  ON_BN_CLICKED(IDC_BUTTON_SETIP, OnButtonSetIp)
   ON_BN_CLICKED(IDCANCEL, OnBnClickedCancel)
   ON_MESSAGE(kRowsWaiting, OnRowsWaiting)
 END_MESSAGE_MAP()
@@ -175,8 +178,35 @@ void CDlgNetrova::OnButtonConnect() {
 }
 
 void CDlgNetrova::ConnectWithoutTracker() {
-  // The manual address dialog (template 4003) is opened here once it exists;
-  // until then the dialog stays open and nothing changes.
+  GetDlgItem(IDC_BTN_BROADCAST).EnableWindow(FALSE);
+  GetDlgItem(IDC_BUTTON_DHCP).EnableWindow(FALSE);
+  GetDlgItem(IDC_BUTTON_SETIP).EnableWindow(FALSE);
+  CEnterIP manual(this);
+  const int code = static_cast<int>(manual.DoModal());
+  // Confirmed: the typed address is the address text now. Cancelled (or not
+  // shown): this dialog stays open with the three buttons disabled.
+  if (code >= 0 && code != IDCANCEL) OnOK();
+}
+
+void CDlgNetrova::OnButtonSetIp() {
+  OnSelchangeListIp();
+  {
+    // Owned by this dialog, which is disabled meanwhile: nothing can end it
+    // (and delete the engine and probe) while "Set IP" runs.
+    CStaticIPSet setIp(this);
+    setIp.SetIPInfo(static_cast<int>(serial_), address_, this);
+    setIp.DoModal();
+  }
+  // The tracker alone, under the address a completed run handed back; its
+  // status word stays with it.
+  CListBox list(GetDlgItem(IDC_LIST_IP));
+  list.ResetContent();
+  char row[kRowSize];
+  std::snprintf(row, sizeof row, "%-12d%-20s", static_cast<int>(serial_), address_);
+  const int index = list.AddString(row);
+  if (index >= 0) list.SetItemData(index, status_);
+  list.SetCurSel(0);
+  UpdateData(FALSE);
 }
 
 void CDlgNetrova::OnOK() {

@@ -73,6 +73,9 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   void OnButtonConnect();
   // Selection change: the selected row becomes the tracker taken.
   void OnSelchangeListIp();
+  // "Set Static IP": runs "Set IP" for the tracker taken, then lists it
+  // alone, under the address it has now.
+  void OnButtonSetIp();
   // The list thread has rows waiting: appends them, newest selected.
   LRESULT OnRowsWaiting(WPARAM, LPARAM);
 
@@ -85,6 +88,8 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
+  friend class CStaticIPSet; // probes with the dialog's probe
+
   // A reply taken from the engine, waiting for the dialog's thread.
   struct Reply {
     uint32_t serial;

@@ -183,15 +183,28 @@ TEST(ConnectionDialog, EnterBeforeDiscoveryHandsOverTheInitialValues) {
   EXPECT_EQ(o.status, 1ul);
 }
 
-// Without a row read, "Connect Tracker" takes the manual address path, which
-// does not end the dialog.
+// Without a row read, "Connect Tracker" takes the manual address path: it
+// opens "Tracker IP" (enter_ip_test.cpp), whose cancel leaves this dialog open.
 TEST(ConnectionDialog, ConnectWithoutARowLeavesTheDialogOpen) {
-  const Outcome o = RunOpenDlg([](HWND dialog) {
-    ASSERT_TRUE(netrova::test::Click(dialog, 4004));
-    EXPECT_TRUE(IsWindow(dialog));
-    EXPECT_TRUE(IsWindowVisible(dialog));
-    netrova::test::Click(dialog, IDCANCEL);
-  });
+  DialogWatch watch;
+  const Outcome o = netrova::test::RunWithDriver<Outcome>(
+      watch, kCaption,
+      [&](HWND dialog) {
+        // Posted: the handler runs "Tracker IP" modally.
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(4004, BN_CLICKED), 0);
+        HWND manual = watch.WaitShown("Tracker IP");
+        ASSERT_NE(manual, nullptr);
+        netrova::test::PressCloseBox(manual);
+        ASSERT_TRUE(watch.WaitDestroyed(manual));
+        EXPECT_TRUE(IsWindow(dialog));
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        netrova::test::Click(dialog, IDCANCEL);
+      },
+      [] {
+        Outcome o;
+        o.result = OpenDlg(&o.serial, o.address, &o.status);
+        return o;
+      });
   ExpectUntouched(o);
 }
 

@@ -1,0 +1,105 @@
+#include "dialogs/enter_ip.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dialogs/connection_dialog.h"
+#include "module/dialog_platform/module_state.h"
+#include "resources/address_dialogs.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr const char kFtpInfoKey[] = "Software\\Tolvane\\Sondrel\\FTPInfo";
+constexpr const char kDefaultAddress[] = "192.168.0.168";
+
+// A registry key opened for queries only; closed with the object.
+class QueryKey {
+ public:
+  QueryKey(HKEY root, const char* path) {
+    if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  }
+  ~QueryKey() {
+    if (key_ != nullptr) RegCloseKey(key_);
+  }
+  QueryKey(const QueryKey&) = delete;
+  QueryKey& operator=(const QueryKey&) = delete;
+
+  bool IsOpen() const { return key_ != nullptr; }
+
+  // Reads value `name` into `out` (kValueSize + 1 bytes) as text: true when
+  // its data fit in kValueSize bytes and hold a terminator among the bytes
+  // read. Data without one are no text and count as missing; nothing past
+  // the bytes read is ever looked at.
+  bool ReadText(const char* name, char* out) const {
+    DWORD size = CEnterIP::kValueSize;
+    if (RegQueryValueExA(key_, name, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size) != ERROR_SUCCESS)
+      return false;
+    if (size > CEnterIP::kValueSize) return false;
+    out[size] = '\0';
+    return std::memchr(out, '\0', size) != nullptr;
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// A buffer for a value that must not outlive its use: wiped when it goes,
+// whatever the outcome (a query that fails may have written part of it).
+struct WipedText {
+  char text[CEnterIP::kValueSize + 1] = {};
+  WipedText() = default;
+  WipedText(const WipedText&) = delete;
+  WipedText& operator=(const WipedText&) = delete;
+  ~WipedText() { SecureZeroMemory(text, sizeof text); }
+};
+
+} // namespace
+
+CEnterIP::CEnterIP(CDlgNetrova* connection) : CDialog(kTemplate, connection), connection_(connection) {
+  LPCSTR icon = MAKEINTRESOURCEA(IDI_NETROVA);
+  HINSTANCE resources = ::netrova::ui::FindResourceHandle(icon, reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
+  if (resources != nullptr) icon_ = LoadIconW(resources, MAKEINTRESOURCEW(IDI_NETROVA));
+}
+
+CEnterIP::~CEnterIP() = default;
+
+BEGIN_MESSAGE_MAP(CEnterIP, CDialog)
+ON_BN_CLICKED(IDOK, OnOK)
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+bool CEnterIP::ReadFTPInfo() {
+  QueryKey key(HKEY_CURRENT_USER, kFtpInfoKey);
+  if (!key.IsOpen()) return false;
+  {
+    // The account values decide only whether the preset is used.
+    WipedText password;
+    if (!key.ReadText("PassWd", password.text)) return false;
+    WipedText user;
+    if (!key.ReadText("UsrName", user.text)) return false;
+  }
+  char name[16];
+  std::snprintf(name, sizeof name, "%s%d", "IPAddr", 0);
+  WipedText address;
+  if (!key.ReadText(name, address.text)) return false;
+  std::memcpy(registryAddress_, address.text, sizeof registryAddress_);
+  return true;
+}
+
+BOOL CEnterIP::OnInitDialog() {
+  // The base initialisation is not run: there is no data exchange here.
+  SetDlgItemTextA(IDC_ENTERIP_ADDRESS, ReadFTPInfo() ? registryAddress_ : kDefaultAddress);
+  SetIcon(icon_, TRUE);
+  SetIcon(icon_, FALSE);
+  HICON own = LoadIconA(::netrova::ui::CurrentModuleState().instance, MAKEINTRESOURCEA(IDI_NETROVA));
+  if (own != nullptr) SetIcon(own, FALSE);
+  return TRUE;
+}
+
+void CEnterIP::OnOK() {
+  char typed[kTypedSize] = {};
+  GetDlgItem(IDC_ENTERIP_ADDRESS).GetWindowTextA(typed, sizeof typed);
+  if (connection_ != nullptr) connection_->SetPrivateParam(0, typed);
+  CDialog::OnOK();
+}

@@ -1,0 +1,50 @@
+// "Tracker IP" (template 4003): the user types a tracker's address by hand
+// when "Tracker Connection" has no listed tracker to connect to. The field is
+// preset from the current user's FTP settings in the registry, read only,
+// else with 192.168.0.168. OK hands the typed address to the connection
+// dialog.
+#pragma once
+
+#include <windows.h>
+
+#include "module/dialog_platform/dialog.h"
+
+class CDlgNetrova;
+
+class CEnterIP : public CDialog {
+ public:
+  static constexpr UINT kTemplate = 4003;
+  // Each registry value must fit in this many bytes; a larger one counts as missing.
+  static constexpr DWORD kValueSize = 100;
+  // Room for what OK reads from the address field, terminator included.
+  static constexpr int kTypedSize = 50;
+
+  // `connection` is the parent window and receives the typed address; null
+  // hands it to nobody. Loads icon group 5 from the resources in force.
+  explicit CEnterIP(CDlgNetrova* connection);
+  ~CEnterIP() override;
+
+  // True when the key holds all three values ("PassWd", "UsrName" and
+  // IPAddr0), each terminated text within kValueSize bytes; the address
+  // value then becomes the registry address text. The key is only queried,
+  // never created or written; the two account values only decide the
+  // outcome and are wiped from memory before this returns.
+  bool ReadFTPInfo();
+
+  // The address value of the last successful ReadFTPInfo; empty before.
+  const char* RegistryAddress() const { return registryAddress_; }
+
+ protected:
+  // Presets the address field and the icons. TRUE: the system sets the focus.
+  BOOL OnInitDialog() override;
+  // Hands the typed address (at most 49 characters) to the connection dialog
+  // and ends with IDOK.
+  void OnOK() override;
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  char registryAddress_[kValueSize + 1] = {}; // the registry's address value, terminated
+  CDlgNetrova* connection_;                   // receives the typed address; may be null
+  HICON icon_ = nullptr;                      // icon group 5
+};

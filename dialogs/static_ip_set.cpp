@@ -1,0 +1,176 @@
+#include "dialogs/static_ip_set.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dialogs/connection_dialog.h"
+#include "link/datagram.h"
+#include "link/ping.h"
+#include "module/dialog_platform/data_exchange.h"
+#include "module/dialog_platform/module_state.h"
+#include "resources/address_dialogs.h"
+#include "resources/resource.h"
+
+namespace {
+
+// Shared by every "Set IP" of the process and kept from one to the next;
+// touched only on the thread that runs the dialogs.
+int tickCounter = 0;   // ticks since the last completed run
+uint32_t sentFlag = 0; // the command of the current run has gone out
+
+constexpr const char kChecking[] = "Check  New  IP  Address";
+constexpr const char kStarting[] = "Start  IP  Configuration";
+constexpr const char kDone[] = "IP Configuration  Is  Done";
+constexpr const char kUsed[] = "IP %s Is Used By Other Device";
+constexpr const char kInvalid[] = "IP Address %s Is Invalid";
+constexpr const char kNotSent[] = "Sending IP %s Failed";
+
+// Copies at most `size` - 1 characters of `text` and a terminator.
+void CopyText(char* out, size_t size, const char* text) {
+  size_t n = std::strlen(text);
+  if (n > size - 1) n = size - 1;
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+}
+
+// An address a tracker can be given: not ending in .1 (the gateway's place)
+// or .255 (which also refuses text that does not parse, all bits set), and
+// not in 0.0.0.0/8 (an empty field reads as 0.0.0.0), loopback, multicast or
+// the reserved range above it.
+bool IsUsableAddress(uint32_t address) {
+  const uint32_t last = address & 0xFF;
+  const uint32_t first = address >> 24;
+  if (last == 1 || last == 255) return false;
+  return first != 0 && first != 127 && first < 224;
+}
+
+} // namespace
+
+CStaticIPSet::CStaticIPSet(CWnd* parent) : CDialog(kTemplate, parent) {
+  LPCSTR icon = MAKEINTRESOURCEA(IDI_NETROVA);
+  HINSTANCE resources = ::netrova::ui::FindResourceHandle(icon, reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
+  if (resources != nullptr) icon_ = LoadIconW(resources, MAKEINTRESOURCEW(IDI_NETROVA));
+}
+
+CStaticIPSet::~CStaticIPSet() = default;
+
+BEGIN_MESSAGE_MAP(CStaticIPSet, CDialog)
+ON_WM_TIMER()
+ON_BN_CLICKED(IDOK, OnBnClickedSetIp)
+END_MESSAGE_MAP()
+
+int CStaticIPSet::TickCounter() { return tickCounter; }
+
+void CStaticIPSet::SetIPInfo(int serial, const char* address, CDlgNetrova* connection) {
+  serial_ = serial;
+  CopyText(newAddress_, sizeof newAddress_, address != nullptr ? address : "");
+  connection_ = connection;
+}
+
+void CStaticIPSet::DoDataExchange(CDataExchange* exchange) {
+  CDialog::DoDataExchange(exchange);
+  DDX_Control(exchange, IDC_SETIP_PROGRESS, progress_);
+}
+
+BOOL CStaticIPSet::OnInitDialog() {
+  SetIcon(icon_, TRUE);
+  SetIcon(icon_, FALSE);
+  HICON own = LoadIconA(::netrova::ui::CurrentModuleState().instance, MAKEINTRESOURCEA(IDI_NETROVA));
+  if (own != nullptr) SetIcon(own, FALSE);
+  CDialog::OnInitDialog();
+
+  SetDlgItemInt(IDC_SETIP_SERIAL, static_cast<UINT>(serial_), TRUE);
+  SetDlgItemTextA(IDC_SETIP_ADDRESS, newAddress_);
+  SetDlgItemTextA(IDC_SETIP_MASK, "255.255.255.0");
+  // The proposed gateway: .1 of the address's /24 network.
+  int a = 0, b = 0, c = 0, d = 0;
+  std::sscanf(newAddress_, "%d.%d.%d.%d", &a, &b, &c, &d);
+  char gateway[64];
+  std::snprintf(gateway, sizeof gateway, "%d.%d.%d.%d", a, b, c, 1);
+  SetDlgItemTextA(IDC_SETIP_GATEWAY, gateway);
+
+  progress_.SetRange(0, kTicksPerRun);
+  address_ = 0;
+  mask_ = 0;
+  gateway_ = 0;
+  return TRUE;
+}
+
+void CStaticIPSet::OnBnClickedSetIp() {
+  serial_ = static_cast<int>(GetDlgItemInt(IDC_SETIP_SERIAL, nullptr, TRUE));
+  sentFlag = 0;
+
+  char text[kFieldSize] = {};
+  GetDlgItem(IDC_SETIP_ADDRESS).GetWindowTextA(text, kFieldSize);
+  address_ = netrova::AddressNumberFromText(text);
+  CopyText(oldAddress_, sizeof oldAddress_, newAddress_);
+  CopyText(newAddress_, sizeof newAddress_, text);
+
+  GetDlgItem(IDC_SETIP_MASK).GetWindowTextA(text, kFieldSize);
+  mask_ = netrova::AddressNumberFromText(text);
+  GetDlgItem(IDC_SETIP_GATEWAY).GetWindowTextA(text, kFieldSize);
+  gateway_ = netrova::AddressNumberFromText(text);
+
+  ShowStatus(kChecking);
+  SetTimer(kRunTimer, kTickMs); // restarts a run that is ticking
+}
+
+void CStaticIPSet::OnTimer(UINT_PTR) {
+  // The engine's message box (a failed send) runs a message loop inside this
+  // handler; a tick arriving meanwhile must not probe and send once more.
+  if (inTick_) return;
+  struct Busy {
+    bool& flag;
+    explicit Busy(bool& f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+  } busy(inTick_);
+
+  progress_.SetPos(tickCounter + 1);
+  Default();
+  ++tickCounter;
+
+  if (std::strcmp(newAddress_, oldAddress_) == 0) return StopWith(kUsed);
+  if (!IsUsableAddress(address_)) return StopWith(kInvalid);
+
+  if (sentFlag == 0) {
+    // The first tick of a run, or of a new press: probe, then send.
+    netrova::CPing* probe = connection_ != nullptr ? connection_->probe_.get() : nullptr;
+    if (probe != nullptr && probe->Ping(newAddress_)) return StopWith(kUsed);
+    ShowStatus(kStarting);
+    bool sent = false;
+    if (connection_ != nullptr) {
+      connection_->CheckIpSubnet(oldAddress_);
+      sent = connection_->SetStaticIP(static_cast<unsigned long>(static_cast<uint32_t>(serial_)), address_,
+                                      mask_, gateway_);
+    }
+    if (!sent) return StopWith(kNotSent);
+    sentFlag = 1;
+    return;
+  }
+
+  // Done only for a run whose command went out, and from any count at or
+  // past the end, so that a counter carried over from a refused run still
+  // completes.
+  if (tickCounter >= kTicksPerRun) {
+    KillTimer(kRunTimer);
+    tickCounter = 0;
+    progress_.SetPos(0);
+    ShowStatus(kDone);
+    if (connection_ != nullptr) connection_->SetPrivateParam(0, newAddress_);
+  }
+}
+
+void CStaticIPSet::OnCancel() {
+  KillTimer(kRunTimer);
+  CDialog::OnCancel();
+}
+
+void CStaticIPSet::StopWith(const char* format) {
+  KillTimer(kRunTimer);
+  char text[128];
+  std::snprintf(text, sizeof text, format, newAddress_);
+  ShowStatus(text);
+  progress_.SetPos(0);
+}
+
+void CStaticIPSet::ShowStatus(const char* text) { SetDlgItemTextA(IDC_SETIP_STATUS, text); }

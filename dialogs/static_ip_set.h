@@ -1,0 +1,72 @@
+// "Set IP" (template 4002): gives the tracker selected in "Tracker
+// Connection" a static address, mask and gateway. "Set IP" starts a run that
+// a 140 ms timer drives: the first tick checks the new address, probes it and
+// sends the static command through the connection dialog; the run reports
+// the configuration done once the process-wide tick counter reaches 100, and
+// then hands the new address back to the connection dialog. The dialog owns
+// nothing of the tracker link.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "module/dialog_platform/dialog.h"
+#include "module/dialog_platform/progress_ctrl.h"
+
+class CDlgNetrova;
+
+class CStaticIPSet : public CDialog {
+ public:
+  static constexpr UINT kTemplate = 4002;
+  static constexpr UINT_PTR kRunTimer = 1;
+  static constexpr UINT kTickMs = 140;
+  // The tick counter value at which a run whose command went out is done.
+  static constexpr int kTicksPerRun = 100;
+  static constexpr size_t kAddressSize = 52; // address texts with their terminator
+  static constexpr int kFieldSize = 50;      // what a press reads from an address field
+
+  // Template 4002; loads icon group 5 from the resources in force.
+  explicit CStaticIPSet(CWnd* parent = nullptr);
+  ~CStaticIPSet() override;
+
+  // Called before DoModal: the tracker's serial number and current address
+  // text, and the connection dialog whose probe and members the runs use.
+  void SetIPInfo(int serial, const char* address, CDlgNetrova* connection);
+
+  // The process-wide tick counter: every tick adds 1; a completed run sets
+  // it back to 0; anything else (a refusal, a new press, closing) leaves it.
+  static int TickCounter();
+
+ protected:
+  // Shows the serial number, the address, mask 255.255.255.0 and gateway .1
+  // of the address; progress range 0..100.
+  BOOL OnInitDialog() override;
+  // Closes: kills the run's timer and ends with IDCANCEL.
+  void OnCancel() override;
+  void DoDataExchange(CDataExchange* exchange) override;
+
+  // "Set IP" (and the Enter key): reads the fields and starts a run; the
+  // dialog stays open.
+  void OnBnClickedSetIp();
+  // One tick of the run.
+  void OnTimer(UINT_PTR timerNumber);
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // Ends the run with `format` (one %s: the new address) in the status line.
+  void StopWith(const char* format);
+  void ShowStatus(const char* text);
+
+  char newAddress_[kAddressSize] = {}; // the address being set
+  int serial_ = 0;                     // the tracker's serial number, as edited
+  uint32_t address_ = 0;               // address numbers made at each press
+  uint32_t mask_ = 0;
+  uint32_t gateway_ = 0;
+  char oldAddress_[kAddressSize] = {}; // the new address as it stood before the press
+  CDlgNetrova* connection_ = nullptr;  // its probe, CheckIpSubnet, SetStaticIP, SetPrivateParam
+  HICON icon_ = nullptr;               // icon group 5
+  CProgressCtrl progress_;             // control 4016, range 0..100
+  bool inTick_ = false;                // a tick is being handled
+};

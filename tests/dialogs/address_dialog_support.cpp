@@ -1,0 +1,210 @@
+#include "tests/dialogs/address_dialog_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "dialogs/open_dlg.h"
+#include "tests/dialogs/template_reader.h"
+
+namespace netrova::test {
+namespace {
+
+constexpr DWORD kDialogStyle = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+
+SetIpLog* currentLog = nullptr;
+
+bool IsSetIp(HWND window) {
+  return window != nullptr && ClassName(window) == "#32770" && WindowText(window) == kSetIpCaption;
+}
+
+} // namespace
+
+OpenDlgOutcome RunOpenDlg(DialogWatch& watch, const std::function<void(HWND)>& script) {
+  return RunWithDriver<OpenDlgOutcome>(watch, kConnectionCaption, script, [] {
+    OpenDlgOutcome o;
+    o.result = OpenDlg(&o.serial, o.address, &o.status);
+    return o;
+  });
+}
+
+void PostClick(HWND dialog, int id) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void ExpectTemplate(const ExpectedDialog& want) {
+  const DialogTemplate t = ReadDialogTemplate(GetModuleHandleA("Kestor_Netrova.dll"), want.templateId);
+  ASSERT_TRUE(t.valid) << "no extended template " << want.templateId << " in the library";
+  EXPECT_EQ(t.caption, want.caption);
+  EXPECT_EQ(t.cx, want.cx);
+  EXPECT_EQ(t.cy, want.cy);
+  EXPECT_EQ(t.style & ~DWORD(DS_SETFONT), kDialogStyle);
+  EXPECT_EQ(t.exStyle, 0u);
+  EXPECT_EQ(t.pointSize, 8);
+  EXPECT_EQ(t.typeface, "MS Sans Serif");
+  ASSERT_EQ(t.items.size(), want.controls.size());
+  for (size_t i = 0; i < t.items.size(); ++i) {
+    const TemplateItem& item = t.items[i];
+    const ExpectedControl& c = want.controls[i];
+    SCOPED_TRACE("control " + std::to_string(i) + " (" + c.text + ")");
+    EXPECT_EQ(item.id, c.id);
+    EXPECT_STRCASEEQ(item.className.c_str(), c.className);
+    EXPECT_EQ(item.text, c.text);
+    EXPECT_EQ(item.style, c.style | WS_CHILD);
+    EXPECT_EQ(item.exStyle, 0u);
+    EXPECT_EQ(item.x, c.x);
+    EXPECT_EQ(item.y, c.y);
+    EXPECT_EQ(item.cx, c.cx);
+    EXPECT_EQ(item.cy, c.cy);
+  }
+}
+
+void ExpectShownControls(HWND dialog, const ExpectedDialog& want, bool checkText) {
+  HWND child = GetWindow(dialog, GW_CHILD);
+  for (const ExpectedControl& c : want.controls) {
+    SCOPED_TRACE(c.text);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(GetDlgCtrlID(child), c.id);
+    EXPECT_STRCASEEQ(ClassName(child).c_str(), c.className);
+    if (checkText) {
+      EXPECT_EQ(WindowText(child), c.text);
+    }
+    EXPECT_EQ(IsWindowVisible(child) != FALSE, (c.style & WS_VISIBLE) != 0);
+    EXPECT_EQ(IsWindowEnabled(child) != FALSE, (c.style & WS_DISABLED) == 0);
+    RECT expected{c.x, c.y, c.cx, c.cy};
+    MapDialogRect(dialog, &expected);
+    RECT actual{};
+    GetWindowRect(child, &actual);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&actual), 2);
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.top, expected.top);
+    EXPECT_EQ(actual.right - actual.left, expected.right);
+    EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
+    child = GetWindow(child, GW_HWNDNEXT);
+  }
+  EXPECT_EQ(child, nullptr) << "more windows than the template has controls";
+}
+
+std::vector<std::string> AllTexts(HWND dialog) {
+  std::vector<std::string> texts{WindowText(dialog)};
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM out) -> BOOL {
+        reinterpret_cast<std::vector<std::string>*>(out)->push_back(WindowText(child));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+SetIpLog::SetIpLog() {
+  currentLog = this;
+  get_ = SetWindowsHookExA(WH_GETMESSAGE, &SetIpLog::GetHook, nullptr, GetCurrentThreadId());
+  call_ = SetWindowsHookExA(WH_CALLWNDPROC, &SetIpLog::CallHook, nullptr, GetCurrentThreadId());
+}
+
+SetIpLog::~SetIpLog() {
+  if (call_ != nullptr) UnhookWindowsHookEx(call_);
+  if (get_ != nullptr) UnhookWindowsHookEx(get_);
+  currentLog = nullptr;
+}
+
+// Ticks of the dialog's own timer, taken from the queue: dropped.
+LRESULT CALLBACK SetIpLog::GetHook(int code, WPARAM wParam, LPARAM lParam) {
+  MSG* msg = reinterpret_cast<MSG*>(lParam);
+  if (currentLog != nullptr && code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_TIMER &&
+      IsSetIp(msg->hwnd)) {
+    msg->message = WM_NULL;
+    currentLog->Drop();
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Ticks sent by a test, and the status texts.
+LRESULT CALLBACK SetIpLog::CallHook(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (currentLog != nullptr && code == HC_ACTION) {
+    if (call->message == WM_TIMER && IsSetIp(call->hwnd)) {
+      currentLog->Tick();
+    } else if (call->message == WM_SETTEXT && GetDlgCtrlID(call->hwnd) == 4019 &&
+               IsSetIp(GetParent(call->hwnd))) {
+      currentLog->Status(reinterpret_cast<const char*>(call->lParam));
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void SetIpLog::Tick() {
+  std::lock_guard<std::mutex> hold(lock_);
+  entries_.push_back({true, {}});
+  ++ticks_;
+  changed_.notify_all();
+}
+
+void SetIpLog::Drop() {
+  std::lock_guard<std::mutex> hold(lock_);
+  ++dropped_;
+}
+
+void SetIpLog::Status(const char* text) {
+  std::lock_guard<std::mutex> hold(lock_);
+  entries_.push_back({false, text != nullptr ? text : ""});
+  changed_.notify_all();
+}
+
+void SetIpLog::Clear() {
+  std::lock_guard<std::mutex> hold(lock_);
+  entries_.clear();
+  ticks_ = 0;
+}
+
+std::vector<SetIpLog::Entry> SetIpLog::Entries() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return entries_;
+}
+
+size_t SetIpLog::Ticks() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return ticks_;
+}
+
+std::vector<std::string> SetIpLog::Statuses() {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<std::string> texts;
+  for (const Entry& e : entries_)
+    if (!e.tick) texts.push_back(e.status);
+  return texts;
+}
+
+bool SetIpLog::WaitStatus(const std::function<bool(const std::string&)>& done, DWORD timeoutMs) {
+  std::unique_lock<std::mutex> hold(lock_);
+  return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+    for (const Entry& e : entries_)
+      if (!e.tick && done(e.status)) return true;
+    return false;
+  });
+}
+
+size_t SetIpLog::Dropped() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return dropped_;
+}
+
+bool Step(HWND setIp) {
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutA(setIp, WM_TIMER, 1, 0, SMTO_NORMAL, kDialogWaitMs, &answer) != 0;
+}
+
+size_t StepUntilOutcome(SetIpLog& log, HWND setIp, size_t bound) {
+  auto outcome = [&] {
+    for (const std::string& s : log.Statuses())
+      if (s != "Check  New  IP  Address" && s != "Start  IP  Configuration") return true;
+    return false;
+  };
+  size_t sent = 0;
+  while (!outcome() && sent < bound && Step(setIp)) ++sent;
+  return sent;
+}
+
+} // namespace netrova::test

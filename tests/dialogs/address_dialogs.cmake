@@ -1,0 +1,31 @@
+# Tests of "Tracker IP" and "Set IP" (included from CMakeLists.txt).
+add_library(netrova_address_dialog_support STATIC ${CMAKE_CURRENT_LIST_DIR}/address_dialog_support.cpp)
+target_link_libraries(netrova_address_dialog_support PUBLIC kestor_netrova netrova_dialog_driver GTest::gtest)
+
+# "Tracker IP" sends nothing; it runs in a sandbox LAN only for the Wine
+# prefix of its own there, whose registry the test prepares.
+netrova_network_test_program(enter_ip_test ${CMAKE_CURRENT_LIST_DIR}/enter_ip_test.cpp)
+target_link_libraries(enter_ip_test PRIVATE netrova_address_dialog_support advapi32)
+netrova_sandbox_test(NAME dialogs.enter_ip WINE TIMEOUT 180
+  COMMAND ${_display} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:enter_ip_test>)
+
+# "Set IP" in sandbox LANs; one LAN, and so one process with its own tick
+# counter, per group of cases (the trackers are listed in the test file).
+netrova_network_test_program(static_ip_set_test ${CMAKE_CURRENT_LIST_DIR}/static_ip_set_test.cpp)
+target_link_libraries(static_ip_set_test PRIVATE netrova_address_dialog_support)
+set(_set_ip_run ${_display} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:static_ip_set_test>)
+set(_set_ip_trackers
+  TRACKER "--address 192.168.0.168/24 --serial 70001 --status 0x11"
+  TRACKER "--address 192.168.0.169/24 --serial 70002 --status 0x22"
+  TRACKER "--address 192.168.1.50/24 --serial 15050 --status 0x33")
+foreach(_group SetIpRefusals SetIpRun SetIpCarry SetIpCorners)
+  string(TOLOWER ${_group} _name)
+  if(_group MATCHES "^SetIp(Carry|Corners)$")
+    set(_trackers TRACKER "--address 192.168.0.168/24 --serial 70001 --status 0x11"
+                  TRACKER "--address 192.168.0.169/24 --serial 70002 --status 0x22")
+  else()
+    set(_trackers ${_set_ip_trackers})
+  endif()
+  netrova_sandbox_test(NAME dialogs.${_name} WINE TIMEOUT 240 ${_trackers}
+    COMMAND ${_set_ip_run} --gtest_filter=${_group}.*:SetIpTemplate.*)
+endforeach()
