@@ -74,15 +74,25 @@ struct CAutoDetect::Run {
 // (timer, receive thread, socket, engine), then calls the host.
 void CAutoDetect::Run::CollectUntilExpired() {
   Event* events[] = {&replyEvent, &expired}; // a waiting reply is served first
+  // When the timer fired early, the rest of the delay is ours to wait out:
+  // nothing else will set `expired` again, however many replies come first.
+  uint64_t guardUntil = 0;
   for (;;) {
-    uint32_t wait = netrova::platform::kWaitForever;
     if (expired.IsSet()) {
       if (owner->TakeExpiredRun(this)) break;
-      wait = remainingMs;
+      guardUntil = netrova::platform::MonotonicMicros() + uint64_t(remainingMs) * 1000u;
+    }
+    uint32_t wait = netrova::platform::kWaitForever;
+    if (guardUntil != 0) {
+      const uint64_t now = netrova::platform::MonotonicMicros();
+      wait = now >= guardUntil ? 0 : uint32_t((guardUntil - now + 999) / 1000);
     }
     const int which = netrova::platform::WaitAny(events, 2, wait);
     if (which == 0) Collect();
-    if (which == netrova::platform::kWaitTimedOut) expired.Set(); // the early timer's remainder ran out
+    if (which == netrova::platform::kWaitTimedOut || (guardUntil != 0 && wait == 0)) {
+      guardUntil = 0;
+      expired.Set(); // the early timer's remainder ran out
+    }
   }
   timer.Cancel();
   engine->StopReceiver();
