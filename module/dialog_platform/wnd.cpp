@@ -1,5 +1,10 @@
 #include "module/dialog_platform/wnd.h"
 
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+
 #include "module/dialog_platform/data_exchange.h"
 
 CWnd CWnd::GetDlgItem(int id) const { return CWnd(::GetDlgItem(m_hWnd, id)); }
@@ -8,7 +13,40 @@ BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
 
 BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
 
-void CWnd::SetDlgItemTextA(int id, const char* text) { ::SetDlgItemTextA(m_hWnd, id, text); }
+namespace {
+
+// Dotted text "a.b.c.d" with every part 0-255; false for anything else.
+bool ParseDotted(const char* text, BYTE parts[4]) {
+  int values[4] = {};
+  char tail = 0;
+  if (std::sscanf(text, "%d.%d.%d.%d%c", &values[0], &values[1], &values[2], &values[3], &tail) != 4) return false;
+  for (int i = 0; i < 4; ++i) {
+    if (values[i] < 0 || values[i] > 255) return false;
+    parts[i] = BYTE(values[i]);
+  }
+  return true;
+}
+
+} // namespace
+
+void CWnd::SetDlgItemTextA(int id, const char* text) {
+  HWND item = ::GetDlgItem(m_hWnd, id);
+  char className[32] = {};
+  if (item != nullptr && text != nullptr && ::GetClassNameA(item, className, sizeof className) > 0 &&
+      std::strcmp(className, WC_IPADDRESSA) == 0) {
+    // An address control shows what it is given through its own messages;
+    // some systems only store WM_SETTEXT's text and leave the fields empty.
+    BYTE parts[4];
+    if (ParseDotted(text, parts))
+      ::SendMessageA(item, IPM_SETADDRESS, 0, MAKEIPADDRESS(parts[0], parts[1], parts[2], parts[3]));
+    else if (text[0] == '\0')
+      ::SendMessageA(item, IPM_CLEARADDRESS, 0, 0);
+    else
+      ::SetWindowTextA(item, text);
+    return;
+  }
+  ::SetDlgItemTextA(m_hWnd, id, text);
+}
 
 int CWnd::GetWindowTextA(char* buffer, int maxCount) const {
   if (buffer == nullptr || maxCount <= 0) return 0;

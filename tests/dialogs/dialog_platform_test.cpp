@@ -37,6 +37,7 @@ class TestDialog : public CDialog {
   int number = 0;
   BOOL numberTranslated = FALSE;
   std::string address;
+  DWORD shownAddress = 0;
   std::string cut;
   PBRANGE range{};
 
@@ -49,6 +50,10 @@ class TestDialog : public CDialog {
     char text[16] = {};
     GetDlgItem(104).GetWindowTextA(text, sizeof text);
     address = text;
+    // What the user sees: the control's own fields hold the address.
+    DWORD shown = 0;
+    GetDlgItem(104).SendMessageA(IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&shown));
+    shownAddress = shown;
     SetDlgItemTextA(103, "abcdefgh");
     char small[4] = {};
     GetDlgItem(103).GetWindowTextA(small, sizeof small);
@@ -140,6 +145,7 @@ TEST(PlatformDialog, DataExchangeBindsAndTextHelpersCarryValues) {
   EXPECT_EQ(dialog.number, -5);
   EXPECT_TRUE(dialog.numberTranslated);
   EXPECT_EQ(dialog.address, "10.1.2.3");
+  EXPECT_EQ(dialog.shownAddress, DWORD(MAKEIPADDRESS(10, 1, 2, 3))) << "the address control's fields are filled";
   EXPECT_EQ(dialog.cut, "abc") << "at most the limit less one, and a terminator";
 }
 
