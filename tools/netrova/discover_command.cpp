@@ -18,6 +18,7 @@
 namespace {
 
 constexpr double kDefaultSeconds = 2.0;
+constexpr double kLongestSeconds = 65.0;
 constexpr uint32_t kTeardownBoundMs = 30000; // beyond the delay, before we call the run lost
 
 const char kUsage[] =
@@ -128,8 +129,9 @@ int RunDiscoverCommand(int argc, char** argv) {
       char* end = nullptr;
       errno = 0;
       seconds = std::strtod(argv[++i], &end);
-      if (end == argv[i] || *end != '\0' || errno != 0 || !(seconds >= 0) || seconds > 1000) {
-        std::fprintf(stderr, "netrova discover: --seconds wants a number from 0 to 1000, not \"%s\"\n", argv[i]);
+      // 65 s is the longest delay every system timer takes (Wine's takes no more).
+      if (end == argv[i] || *end != '\0' || errno != 0 || !(seconds >= 0) || seconds > kLongestSeconds) {
+        std::fprintf(stderr, "netrova discover: --seconds wants a number from 0 to 65, not \"%s\"\n", argv[i]);
         return netrova::kExitUsage;
       }
     } else {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tools/netrova/configure_command.h"
+#include "tools/netrova/dialog_command.h"
 #include "tools/netrova/discover_command.h"
 #include "tools/netrova/exit_codes.h"
 #include "tools/netrova/probe_command.h"
@@ -16,6 +17,9 @@ const char kUsage[] =
     "  probe ADDRESS                              does ADDRESS answer an ICMP echo within 5 s\n"
     "  set-ip SERIAL ADDRESS MASK GATEWAY         give a tracker a static address\n"
     "  set-dhcp SERIAL                            switch a tracker to DHCP\n"
+#ifdef _WIN32
+    "  dialog                                     show the \"Tracker Connection\" dialog\n"
+#endif
     "Each command takes --help.\n";
 
 } // namespace
@@ -29,6 +33,9 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "discover") == 0) return RunDiscoverCommand(argc - 2, argv + 2);
   if (std::strcmp(command, "set-ip") == 0) return netrova::RunSetIpCommand(argc - 2, argv + 2);
   if (std::strcmp(command, "set-dhcp") == 0) return netrova::RunSetDhcpCommand(argc - 2, argv + 2);
+#ifdef _WIN32
+  if (std::strcmp(command, "dialog") == 0) return netrova::RunDialogCommand(argc - 2, argv + 2);
+#endif
   if (std::strcmp(command, "probe") == 0) return netrova::RunProbeCommand(argc - 2, argv + 2);
   if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
     std::fputs(kUsage, stdout);

@@ -1,0 +1,45 @@
+#include "tools/netrova/dialog_command.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "netrova.h"
+#include "tools/netrova/exit_codes.h"
+
+namespace netrova {
+
+namespace {
+const char kUsage[] =
+    "usage: netrova dialog [--json]\n"
+    "  Shows the \"Tracker Connection\" dialog. Prints the tracker connected (serial,\n"
+    "  address, status; exit 0), or `cancelled` (exit 1).\n";
+} // namespace
+
+int RunDialogCommand(int argc, char** argv) {
+  bool json = false;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    }
+    if (std::strcmp(argv[i], "--json") != 0) {
+      std::fprintf(stderr, "netrova dialog: unknown argument \"%s\"\n%s", argv[i], kUsage);
+      return kExitUsage;
+    }
+    json = true;
+  }
+  unsigned long serial = 0, status = 0;
+  char address[64] = {};
+  if (!OpenDlg(&serial, address, &status)) {
+    std::printf(json ? "{\"result\": \"cancelled\"}\n" : "cancelled\n");
+    return kExitNotFound;
+  }
+  if (json)
+    std::printf("{\"serial\": %lu, \"address\": \"%s\", \"status\": %lu, \"result\": \"connected\"}\n", serial,
+                address, status);
+  else
+    std::printf("%lu %s %lu\n", serial, address, status);
+  return kExitOk;
+}
+
+} // namespace netrova
