@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dialogs/dhcp_flow.h"
 #include "dialogs/enter_ip.h"
 #include "dialogs/static_ip_set.h"
 #include "link/ping.h"
@@ -15,6 +16,7 @@
 #include "platform/thread.h"
 #include "resources/resource.h"
 
+using netrova::DhcpFlow;
 using netrova::platform::Event;
 using netrova::platform::Thread;
 
@@ -47,6 +49,18 @@ int Number(const char* text) {
   return static_cast<int>(value);
 }
 
+// Marks a DHCP press or tick as being handled for as long as it lives.
+class DhcpStep {
+ public:
+  explicit DhcpStep(bool& flag) : flag_(flag) { flag_ = true; }
+  ~DhcpStep() { flag_ = false; }
+  DhcpStep(const DhcpStep&) = delete;
+  DhcpStep& operator=(const DhcpStep&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 } // namespace
 
 CDlgNetrova::CDlgNetrova(CWnd* parent) : CDialog(kTemplate, parent) {
@@ -65,6 +79,8 @@ BEGIN_MESSAGE_MAP(CDlgNetrova, CDialog)
   ON_LBN_SELCHANGE(IDC_LIST_IP, OnSelchangeListIp)
   ON_BN_CLICKED(IDC_BUTTON_CONNECT, OnButtonConnect)
   ON_BN_CLICKED(IDC_BUTTON_SETIP, OnButtonSetIp)
+  ON_BN_CLICKED(IDC_BUTTON_DHCP, OnButtonDhcp)
+  ON_WM_TIMER()
   ON_BN_CLICKED(IDCANCEL, OnBnClickedCancel)
   ON_MESSAGE(kRowsWaiting, OnRowsWaiting)
 END_MESSAGE_MAP()
@@ -207,6 +223,51 @@ void CDlgNetrova::OnButtonSetIp() {
   if (index >= 0) list.SetItemData(index, status_);
   list.SetCurSel(0);
   UpdateData(FALSE);
+}
+
+void CDlgNetrova::OnButtonDhcp() {
+  // A failed send shows the engine's message box, whose message loop runs
+  // inside this handler: a press or tick meanwhile is dropped, not nested.
+  if (inDhcpStep_) return;
+  DhcpStep step(inDhcpStep_);
+  OnSelchangeListIp();
+  if (serial_ == 0 || !selected_ || engine_ == nullptr) {
+    SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChooseTracker);
+    return;
+  }
+  engine_->SelectTarget(address_);
+  engine_->SendDhcp(serial_);
+  if (engine_ == nullptr) return; // the dialog ended while the message box was open
+  SetTimer(kDhcpTimer, DhcpFlow::kTickMs);
+  SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChecking);
+  ::UpdateWindow(GetDlgItem(IDC_STATUS).m_hWnd); // shown before the probe blocks this thread
+  DhcpFlow& flow = DhcpFlow::Shared();
+  progress_.SetPos(flow.Press());
+  // .1 of the host's network that holds the tracker; without a host address
+  // there is nothing to probe and the gateway counts as silent.
+  char gateway[CSockServer::kTextSize] = {};
+  engine_->GetProbeAddress(address_, gateway);
+  const bool answered = gateway[0] != '\0' && probe_ != nullptr && probe_->Ping(gateway);
+  SetDlgItemTextA(IDC_STATUS, flow.Probed(answered));
+}
+
+void CDlgNetrova::OnTimer(UINT_PTR) {
+  Default();
+  // The closing discovery may show the engine's message box; the ticks that
+  // its message loop delivers do not broadcast once more each.
+  if (inDhcpStep_) return;
+  DhcpStep step(inDhcpStep_);
+  DhcpFlow& flow = DhcpFlow::Shared();
+  const DhcpFlow::Tick tick = flow.Advance();
+  progress_.SetPos(tick.position);
+  if (!tick.completes) return;
+  OnBtnBroadcast();
+  UpdateData(FALSE);
+  EndWaitCursor();
+  KillTimer(kDhcpTimer);
+  const char* outcome = flow.Complete();
+  progress_.SetPos(0);
+  SetDlgItemTextA(IDC_STATUS, outcome);
 }
 
 void CDlgNetrova::OnOK() {

@@ -78,6 +78,11 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   void OnButtonSetIp();
   // The list thread has rows waiting: appends them, newest selected.
   LRESULT OnRowsWaiting(WPARAM, LPARAM);
+  // "Set DHCP": sends the DHCP command to the tracker taken, starts timer 1
+  // and probes the gateway of the tracker's network.
+  void OnButtonDhcp();
+  // One tick of the DHCP run; every timer message of the dialog counts.
+  void OnTimer(UINT_PTR timerNumber);
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -118,4 +123,5 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   std::unique_ptr<netrova::platform::Event> replyEvent_;   // set by the engine while records wait
   std::unique_ptr<netrova::CPing> probe_;                  // from OnInitDialog
   std::deque<Reply> replies_;                              // taken by the list thread, not yet listed
+  bool inDhcpStep_ = false;                                // a DHCP press or tick is being handled
 };
