@@ -177,6 +177,10 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
   const std::vector<uint32_t>& own = engine->ownAddresses_;
   uint8_t buffer[netrova::kMaxDatagram];
   for (;;) {
+    if (engine->stallForTesting_) {
+      netrova::platform::Event* never = &engine->neverSet_;
+      netrova::platform::WaitAny(&never, 1, netrova::platform::kWaitForever);
+    }
     if (engine->stopEvent_.IsSet()) return 0;
     const ReceiveWaiter::Result ready = engine->waiter_.Wait(kReceiveTimeoutMs);
     if (ready == ReceiveWaiter::Result::Woken || ready == ReceiveWaiter::Result::TimedOut) continue;
@@ -206,7 +210,10 @@ void CSockServer::StopReceiver() {
     stopping_ = true;
   }
   recordTaken_.notify_all();
-  if (!receiveThread_.JoinFor(kStopWaitMs)) receiveThread_.Terminate();
+  if (!receiveThread_.JoinFor(kStopWaitMs)) {
+    receiveThread_.Terminate();
+    receiverForced_ = true;
+  }
 }
 
 bool CSockServer::Close() {

@@ -3,6 +3,7 @@
 // discovery request and the network-setting command.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +77,12 @@ class CSockServer : public CObject {
   // Closes the socket and releases sockets; always true.
   bool Close();
 
+  // Tests of the forced stop: the receive thread stops heeding its stop
+  // request, as a thread stuck in a call would; StopReceiver must then end
+  // it by force. True once that happened.
+  void StallReceiverForTesting() { stallForTesting_ = true; }
+  bool ReceiverWasForced() const { return receiverForced_; }
+
   // The engine's message box for a Winsock error code.
   static int ReportError(int code);
   static uint32_t ByteSum(uint32_t word);
@@ -108,4 +115,8 @@ class CSockServer : public CObject {
   std::deque<Record> waiting_;
   Record last_;
   bool stopping_ = false;
+
+  std::atomic<bool> stallForTesting_{false};
+  netrova::platform::Event neverSet_; // what a stalled receive thread waits on
+  bool receiverForced_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 
 namespace netrova::platform {
@@ -12,6 +13,8 @@ namespace netrova::platform {
 struct Thread::Impl {
   HANDLE handle = nullptr;
   std::function<void()> body;
+  HMODULE module = nullptr;          // the reference the thread holds while it runs
+  std::atomic<bool> leaving{false};  // the thread has begun to give that reference back
 };
 
 namespace {
@@ -27,6 +30,7 @@ struct Launch {
   std::function<void()>* body;
   bool ownsBody; // a detached thread's body is its own to free
   HMODULE module;
+  std::atomic<bool>* leaving; // null for a detached thread
 };
 
 DWORD WINAPI Run(void* argument) {
@@ -34,6 +38,7 @@ DWORD WINAPI Run(void* argument) {
   delete static_cast<Launch*>(argument);
   (*launch.body)();
   if (launch.ownsBody) delete launch.body;
+  if (launch.leaving) *launch.leaving = true;
   if (launch.module) FreeLibraryAndExitThread(launch.module, 0);
   return 0;
 }
@@ -49,7 +54,9 @@ Thread::~Thread() {
 bool Thread::Start(std::function<void()> body) {
   if (impl_->handle) return false;
   impl_->body = std::move(body);
-  auto* launch = new Launch{&impl_->body, false, PinOwnModule()};
+  impl_->module = PinOwnModule();
+  impl_->leaving = false;
+  auto* launch = new Launch{&impl_->body, false, impl_->module, &impl_->leaving};
   impl_->handle = CreateThread(nullptr, 0, Run, launch, 0, nullptr);
   if (impl_->handle == nullptr) {
     if (launch->module) FreeLibrary(launch->module);
@@ -73,13 +80,15 @@ void Thread::Terminate() {
   if (!impl_->handle) return;
   TerminateThread(impl_->handle, 0);
   WaitForSingleObject(impl_->handle, INFINITE);
+  // A thread ended by force never gave back its reference to the module.
+  if (!impl_->leaving && impl_->module) FreeLibrary(impl_->module);
   CloseHandle(impl_->handle);
   impl_->handle = nullptr;
 }
 
 bool StartDetachedThread(std::function<void()> body) {
   auto* owned = new std::function<void()>(std::move(body));
-  auto* launch = new Launch{owned, true, PinOwnModule()};
+  auto* launch = new Launch{owned, true, PinOwnModule(), nullptr};
   HANDLE handle = CreateThread(nullptr, 0, Run, launch, 0, nullptr);
   if (handle == nullptr) {
     if (launch->module) FreeLibrary(launch->module);
