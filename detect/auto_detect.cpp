@@ -9,6 +9,7 @@
 #include "link/sock_server.h"
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/module_state.h"
 #include "platform/one_shot_timer.h"
 #include "platform/thread.h"
 
@@ -56,6 +57,7 @@ struct CAutoDetect::Run {
   void Collect() {
     uint32_t serial = 0, status = 0;
     char address[CSockServer::kTextSize] = {};
+    netrova::platform::ModuleStateScope state; // the engine is reached in the module's state
     if (!engine->GetTrackerInfo(&serial, address, &status)) return;
     for (int i = 0; i < NETROVA_MAX_TRACKERS; ++i)
       if (std::strcmp(addresses[i], address) == 0) return;
@@ -119,7 +121,7 @@ void CAutoDetect::Run::Report() {
   callback(&result, user);
 }
 
-CAutoDetect::CAutoDetect() = default;
+CAutoDetect::CAutoDetect() { netrova::platform::ModuleStateScope state; }
 
 CAutoDetect::~CAutoDetect() {
   // A run still collecting is told to report to nobody; wait (bounded) until
@@ -132,8 +134,10 @@ CAutoDetect::~CAutoDetect() {
 }
 
 CAutoDetect& CAutoDetect::Instance() {
-  static CAutoDetect instance;
-  return instance;
+  // Destroyed when the module is unloaded, before the objects the module made
+  // at load.
+  static CAutoDetect* instance = netrova::platform::MakeModuleObject<CAutoDetect>("CAutoDetect");
+  return *instance;
 }
 
 bool CAutoDetect::TakeExpiredRun(Run* run) {

@@ -70,7 +70,10 @@ CDlgNetrova::CDlgNetrova(CWnd* parent) : CDialog(kTemplate, parent) {
   LPCSTR icon = MAKEINTRESOURCEA(IDI_NETROVA);
   HINSTANCE resources = ::netrova::ui::FindResourceHandle(icon, reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
   if (resources != nullptr) icon_ = LoadIconW(resources, MAKEINTRESOURCEW(IDI_NETROVA));
+  NETROVA_MANAGE_STATE(); // only after the icon: it comes from the caller's resources
 }
+
+CDlgNetrova::CDlgNetrova() : CDlgNetrova(nullptr) {}
 
 CDlgNetrova::~CDlgNetrova() { TearDown(); }
 
@@ -86,11 +89,13 @@ BEGIN_MESSAGE_MAP(CDlgNetrova, CDialog)
 END_MESSAGE_MAP()
 
 void CDlgNetrova::DoDataExchange(CDataExchange* exchange) {
+  NETROVA_MANAGE_STATE();
   CDialog::DoDataExchange(exchange);
   DDX_Control(exchange, IDC_PROGRESS, progress_);
 }
 
 BOOL CDlgNetrova::OnInitDialog() {
+  NETROVA_MANAGE_STATE();
   SetIcon(icon_, TRUE);
   SetIcon(icon_, FALSE);
   HICON own = LoadIconA(::netrova::ui::CurrentModuleState().instance, MAKEINTRESOURCEA(IDI_NETROVA));
@@ -102,6 +107,7 @@ BOOL CDlgNetrova::OnInitDialog() {
 }
 
 void CDlgNetrova::OnBtnBroadcast() {
+  NETROVA_MANAGE_STATE();
   if (replyEvent_ == nullptr) return; // already torn down
   if (engine_ == nullptr) {
     engine_ = std::make_unique<CSockServer>(replyEvent_.get());
@@ -168,6 +174,7 @@ LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
 }
 
 void CDlgNetrova::OnSelchangeListIp() {
+  NETROVA_MANAGE_STATE();
   CListBox list(GetDlgItem(IDC_LIST_IP));
   if (list.GetCount() <= 0) return;
   const int index = list.GetCurSel();
@@ -185,6 +192,7 @@ void CDlgNetrova::OnSelchangeListIp() {
 }
 
 void CDlgNetrova::OnButtonConnect() {
+  NETROVA_MANAGE_STATE();
   OnSelchangeListIp();
   if (address_[0] != '\0' && std::strcmp(address_, kRefusedAddress) != 0 && selected_) {
     OnOK();
@@ -205,6 +213,7 @@ void CDlgNetrova::ConnectWithoutTracker() {
 }
 
 void CDlgNetrova::OnButtonSetIp() {
+  NETROVA_MANAGE_STATE();
   OnSelchangeListIp();
   {
     // Owned by this dialog, which is disabled meanwhile: nothing can end it
@@ -226,6 +235,7 @@ void CDlgNetrova::OnButtonSetIp() {
 }
 
 void CDlgNetrova::OnButtonDhcp() {
+  NETROVA_MANAGE_STATE();
   // A failed send shows the engine's message box, whose message loop runs
   // inside this handler: a press or tick meanwhile is dropped, not nested.
   if (inDhcpStep_) return;
@@ -252,6 +262,7 @@ void CDlgNetrova::OnButtonDhcp() {
 }
 
 void CDlgNetrova::OnTimer(UINT_PTR) {
+  NETROVA_MANAGE_STATE();
   Default();
   // The closing discovery may show the engine's message box; the ticks that
   // its message loop delivers do not broadcast once more each.
@@ -271,6 +282,7 @@ void CDlgNetrova::OnTimer(UINT_PTR) {
 }
 
 void CDlgNetrova::OnOK() {
+  NETROVA_MANAGE_STATE();
   TearDown();
   CDialog::OnOK();
 }
@@ -280,7 +292,10 @@ void CDlgNetrova::OnCancel() {
   CDialog::OnCancel();
 }
 
-void CDlgNetrova::OnBnClickedCancel() { OnCancel(); }
+void CDlgNetrova::OnBnClickedCancel() {
+  NETROVA_MANAGE_STATE();
+  OnCancel();
+}
 
 void CDlgNetrova::PostNcDestroy() { CDialog::PostNcDestroy(); }
 
@@ -305,6 +320,7 @@ void CDlgNetrova::TearDown() {
 }
 
 bool CDlgNetrova::GetSelIP(unsigned long* serial, char* address, unsigned long* status) {
+  NETROVA_MANAGE_STATE();
   if (serial == nullptr || address == nullptr) return false;
   *serial = serial_;
   std::memcpy(address, address_, std::strlen(address_) + 1);
@@ -313,6 +329,7 @@ bool CDlgNetrova::GetSelIP(unsigned long* serial, char* address, unsigned long* 
 }
 
 bool CDlgNetrova::DlgGetIPInfo(unsigned long* serial, char* address, unsigned long* status) {
+  NETROVA_MANAGE_STATE();
   if (engine_ == nullptr || serial == nullptr || address == nullptr || status == nullptr) return false;
   uint32_t s = 0;
   uint32_t st = 0;
@@ -323,21 +340,25 @@ bool CDlgNetrova::DlgGetIPInfo(unsigned long* serial, char* address, unsigned lo
 }
 
 void CDlgNetrova::CheckIpSubnet(char* address) {
+  NETROVA_MANAGE_STATE();
   if (engine_ != nullptr && address != nullptr) engine_->SelectTarget(address);
 }
 
 bool CDlgNetrova::SetStaticIP(unsigned long serial, unsigned long address, unsigned long mask,
                               unsigned long gateway) {
+  NETROVA_MANAGE_STATE();
   if (engine_ == nullptr) return false;
   return engine_->SendStaticIp(static_cast<uint32_t>(serial), static_cast<uint32_t>(address),
                                static_cast<uint32_t>(mask), static_cast<uint32_t>(gateway));
 }
 
 void CDlgNetrova::SetPrivateParam(unsigned long, char* text) {
+  NETROVA_MANAGE_STATE();
   if (text != nullptr) CopyText(address_, sizeof address_, text);
 }
 
 bool CDlgNetrova::IP2Char3(CString text, unsigned char* bytes) {
+  NETROVA_MANAGE_STATE();
   if (bytes == nullptr || text.GetLength() < 7) return false;
   unsigned char parts[4] = {0, 0, 0, 0};
   CString rest = text;
@@ -352,4 +373,4 @@ bool CDlgNetrova::IP2Char3(CString text, unsigned char* bytes) {
   return true;
 }
 
-void CDlgNetrova::UpdateUI(void*) {}
+void CDlgNetrova::UpdateUI(void*) { NETROVA_MANAGE_STATE(); }

@@ -33,7 +33,9 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
 
   // Creates the reply and stop events and loads icon group 5 from the
   // resources in force.
-  explicit CDlgNetrova(CWnd* parent = nullptr);
+  explicit CDlgNetrova(CWnd* parent);
+  // The same with a null parent.
+  CDlgNetrova();
   // Finishes a teardown that OnOK/OnCancel did not run (the dialog was never
   // shown, or ended by a failure), so no thread or handle outlives the object.
   ~CDlgNetrova() override;

@@ -1,0 +1,7 @@
+#include "module/netrova_app.h"
+
+#include "module/dialog_platform/module_state.h"
+
+CNetrovaApp::CNetrovaApp() : CWinApp(nullptr) { ::netrova::ui::TraceModule("CNetrovaApp constructed"); }
+
+CNetrovaApp::~CNetrovaApp() = default;
