@@ -146,11 +146,15 @@ void CDlgNetrova::TakeReply() {
   if (!DlgGetIPInfo(&serial, address, &status)) return;
   Reply reply{static_cast<uint32_t>(serial), static_cast<uint32_t>(status), {}};
   CopyText(reply.address, sizeof reply.address, address);
+  // One notice for a batch: while the dialog's thread has not yet taken
+  // the rows waiting, it has been told already. A notice per reply would
+  // queue hundreds of messages ahead of the user's own clicks.
+  const bool first = replies_.empty();
   replies_.push_back(reply);
   lock.Unlock();
   // Posted, never sent: the dialog's thread may be waiting for this thread
   // in its teardown, and a sent message would wait for it in turn.
-  PostMessageA(kRowsWaiting);
+  if (first) PostMessageA(kRowsWaiting);
 }
 
 LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
@@ -160,6 +164,11 @@ LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
     replies.swap(replies_);
   }
   CListBox list(GetDlgItem(IDC_LIST_IP));
+  // A batch is drawn once: its rows are appended, the newest is selected,
+  // and the list repaints when the batch is in.
+  const bool batch = replies.size() > 1;
+  if (batch) list.SendMessageA(WM_SETREDRAW, FALSE, 0);
+  int newest = -1;
   for (const Reply& reply : replies) {
     char row[kRowSize];
     std::snprintf(row, sizeof row, "%-12d%-20s", static_cast<int>(reply.serial), reply.address);
@@ -168,7 +177,12 @@ LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
     const int index = list.AddString(row);
     if (index < 0) continue;
     list.SetItemData(index, reply.status);
-    list.SetCurSel(index);
+    newest = index;
+  }
+  if (newest >= 0) list.SetCurSel(newest); // the newest row is the selected one
+  if (batch) {
+    list.SendMessageA(WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list.m_hWnd, nullptr, TRUE);
   }
   return 0;
 }

@@ -8,6 +8,9 @@
 #include "module/dialog_platform/module_state.h"
 
 extern "C" NETROVA_DIALOGS_API bool OpenDlg(unsigned long* serial, char* address, unsigned long* status) {
+  // Nowhere to hand the tracker to: refused before anything is shown, rather
+  // than a connected tracker reported as true and never written.
+  if (serial == nullptr || address == nullptr) return false;
   ::netrova::ui::ModuleState& state = ::netrova::ui::CurrentModuleState();
   const HINSTANCE noted = state.resources;
   HMODULE library = GetModuleHandleA("Kestor_Netrova.dll");

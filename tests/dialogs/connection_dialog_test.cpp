@@ -170,6 +170,21 @@ TEST(ConnectionDialog, EveryCancelWritesNothingAndReturnsFalse) {
   }
 }
 
+// A host that gives nowhere to write the tracker gets false at once, and no
+// dialog is shown that could only lose the user's choice.
+TEST(ConnectionDialog, OpenDlgWithoutSerialOrTextBufferIsRefusedUnshown) {
+  netrova::test::DialogWatch watch;
+  unsigned long serial = 7, status = 7;
+  char address[52] = "untouched";
+  EXPECT_FALSE(OpenDlg(nullptr, address, &status));
+  EXPECT_FALSE(OpenDlg(&serial, nullptr, &status));
+  EXPECT_FALSE(OpenDlg(nullptr, nullptr, nullptr));
+  EXPECT_TRUE(watch.Shown().empty());
+  EXPECT_EQ(serial, 7u);
+  EXPECT_EQ(status, 7u);
+  EXPECT_STREQ(address, "untouched");
+}
+
 // The list has the focus when the dialog opens; Enter gives the OK command of
 // the hidden control 1 without the tests of "Connect Tracker".
 TEST(ConnectionDialog, EnterBeforeDiscoveryHandsOverTheInitialValues) {
