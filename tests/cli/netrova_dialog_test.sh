@@ -1,0 +1,29 @@
+#!/bin/sh
+# `netrova dialog` under Wine, driven from another process: closed, it prints
+# `cancelled` (exit 1); after a discovery and "Connect Tracker", the tracker
+# (exit 0). Runs on a display of its own inside a sandbox LAN with one tracker,
+# serial 70001 at 192.168.0.168, status 3.
+#   netrova_dialog_test.sh WINE_RUNNER NETROVA_EXE CLICKER_EXE
+set -u
+runner="$1" netrova="$2" clicker="$3"
+[ -n "${NETROVA_LAN:-}" ] || { echo "netrova_dialog_test: run me inside a sandbox LAN" >&2; exit 2; }
+failures=0
+
+attempt() { # NAME ACTION WANTED-RC PATTERN
+  "$runner" "$netrova" dialog >"$NETROVA_LAN_DIR/dialog.out" 2>&1 &
+  shown=$!
+  "$runner" "$clicker" "$2" || echo "clicker failed"
+  wait $shown
+  rc=$?
+  out="$(tr -d '\r' <"$NETROVA_LAN_DIR/dialog.out")"
+  if [ "$rc" -ne "$3" ] || ! printf '%s\n' "$out" | grep -q -- "$4"; then
+    echo "FAIL $1: exit $rc (wanted $3), output:"; printf '%s\n' "$out"
+    failures=$((failures + 1))
+  else
+    echo "ok   $1"
+  fi
+}
+
+attempt "closing prints cancelled" close 1 "^cancelled$"
+attempt "connecting prints the tracker" connect 0 "^70001 192.168.0.168 3$"
+[ "$failures" -eq 0 ]
