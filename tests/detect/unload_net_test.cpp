@@ -8,15 +8,14 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#include <tlhelp32.h>
 #else
-#include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
 #endif
 
 #include "netrova.h"
 #include "platform/event.h"
+#include "tests/support/process_counts.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -39,16 +38,6 @@ void* Find(void* library, const char* name) {
 }
 void Unload(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 bool StillLoaded() { return GetModuleHandleA(kLibrary) != nullptr; }
-int ThreadCount() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  CloseHandle(snapshot);
-  return count;
-}
 void Pause() { Sleep(20); }
 #else
 const char kLibrary[] = "libkestor_netrova.so";
@@ -63,15 +52,6 @@ void* Load() {
 void* Find(void* library, const char* name) { return dlsym(library, name); }
 void Unload(void* library) { dlclose(library); }
 bool StillLoaded() { return false; } // kept mapped on purpose (-z nodelete): nothing to observe
-int ThreadCount() {
-  int count = 0;
-  if (DIR* tasks = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(tasks))
-      if (e->d_name[0] != '.') ++count;
-    closedir(tasks);
-  }
-  return count;
-}
 void Pause() { usleep(20000); }
 #endif
 
@@ -91,7 +71,7 @@ TEST(Unload, UnloadingWhileARunCollectsStillEndsTheRunCleanly) {
   // Some runtimes (ThreadSanitizer's) start a helper thread of their own with
   // the first thread a program makes; let that happen before counting.
   std::thread([] {}).join();
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = netrova::test::ProcessThreadCount();
   void* library = Load();
   ASSERT_NE(library, nullptr) << kLibrary;
   auto start = reinterpret_cast<AutoDetectConnect>(Find(library, "autoDetectConnect"));
@@ -102,8 +82,8 @@ TEST(Unload, UnloadingWhileARunCollectsStillEndsTheRunCleanly) {
   netrova::platform::Event* done = &reported;
   ASSERT_EQ(netrova::platform::WaitAny(&done, 1, 10000), 0) << "the run never reported";
   EXPECT_EQ(reportedCount, 1);
-  EXPECT_TRUE(Eventually([&] { return ThreadCount() <= threadsBefore; }))
-      << "threads before " << threadsBefore << ", now " << ThreadCount();
+  EXPECT_TRUE(Eventually([&] { return netrova::test::ProcessThreadCount() <= threadsBefore; }))
+      << "threads before " << threadsBefore << ", now " << netrova::test::ProcessThreadCount();
   EXPECT_TRUE(Eventually([] { return !StillLoaded(); })) << "the library stayed loaded after its run";
 }
 

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process_counts.h"
+
 namespace netrova::test {
 
 // Bound of every wait for the dialog; a dialog that does not come or go by
@@ -94,8 +96,6 @@ HWND FocusOf(HWND dialog);
 std::string WindowText(HWND window);
 std::string ClassName(HWND window);
 
-// Threads of this process (a snapshot).
-int ProcessThreadCount();
 
 // ---- implementation of the template ---------------------------------------
 

@@ -4,45 +4,20 @@
 
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#include <tlhelp32.h>
-#else
-#include <dirent.h>
-#endif
 
 #include "link/sock_server.h"
 #include "platform/event.h"
+#include "tests/support/process_counts.h"
 #include "tests/support/sandbox.h"
 
 namespace {
 
-int ThreadCount() {
-#ifdef _WIN32
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  CloseHandle(snapshot);
-  return count;
-#else
-  int count = 0;
-  if (DIR* tasks = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(tasks))
-      if (e->d_name[0] != '.') ++count;
-    closedir(tasks);
-  }
-  return count;
-#endif
-}
 
 // LAN: one tracker, 192.168.0.168, serial 70001.
 TEST(ForcedStop, AStuckReceiverIsEndedByForceAndTheNextEngineWorks) {
   netrova::test::RequireSandbox();
   std::thread([] {}).join(); // runtimes that start a helper with the first thread do so now
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = netrova::test::ProcessThreadCount();
   {
     netrova::platform::Event reply;
     CSockServer stuck(&reply);
@@ -52,7 +27,7 @@ TEST(ForcedStop, AStuckReceiverIsEndedByForceAndTheNextEngineWorks) {
     EXPECT_TRUE(stuck.ReceiverWasForced());
     stuck.Close();
   }
-  EXPECT_EQ(ThreadCount(), threadsBefore) << "the forced thread is gone";
+  EXPECT_EQ(netrova::test::ProcessThreadCount(), threadsBefore) << "the forced thread is gone";
 
   netrova::platform::Event reply;
   CSockServer engine(&reply);

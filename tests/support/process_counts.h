@@ -1,0 +1,13 @@
+// What a process holds, for tests that check that runs leave nothing behind.
+#pragma once
+
+namespace netrova::test {
+
+// Threads of this process (a snapshot).
+int ProcessThreadCount();
+
+// Open handles (Windows) or file descriptors (Linux) of this process; -1
+// where the system does not count them (Wine answers 0 for every process).
+int ProcessHandleCount();
+
+} // namespace netrova::test
