@@ -56,6 +56,12 @@ void StopSockets();
 // The error of the last failed socket call on this thread, as a Winsock code.
 int LastSocketError();
 
+// The IPv4 socket address of an address number (host order) and a port.
+sockaddr_in SocketAddress(uint32_t address, uint16_t port);
+
+// Closes a handle the way the platform does (close or closesocket).
+void CloseSocketHandle(SocketHandle handle);
+
 // An owned socket: closed when it goes out of scope.
 class Socket {
  public:

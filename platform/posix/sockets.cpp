@@ -47,28 +47,11 @@ int LastSocketError() {
   }
 }
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.Release();
-  }
-  return *this;
-}
-
 Socket Socket::Open(int family, int type, int protocol) {
   return Socket(::socket(family, type | SOCK_CLOEXEC, protocol));
 }
 
-SocketHandle Socket::Release() {
-  SocketHandle h = handle_;
-  handle_ = kNoSocket;
-  return h;
-}
-
-void Socket::Close() {
-  if (handle_ != kNoSocket) ::close(handle_);
-  handle_ = kNoSocket;
-}
+void CloseSocketHandle(SocketHandle handle) { ::close(handle); }
 
 bool Socket::SetInt(int level, int name, int value) {
   return ::setsockopt(handle_, level, name, &value, sizeof value) == 0;
@@ -83,23 +66,9 @@ bool Socket::SetReceiveTimeout(uint32_t milliseconds) {
 
 bool Socket::ShutdownBoth() { return ::shutdown(handle_, SHUT_RDWR) == 0; }
 
-namespace {
-sockaddr_in Address(uint32_t address, uint16_t port) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(port);
-  sa.sin_addr.s_addr = htonl(address);
-  return sa;
-}
-} // namespace
-
-bool Socket::Bind(uint32_t address, uint16_t port) {
-  sockaddr_in sa = Address(address, port);
-  return ::bind(handle_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-}
 
 bool Socket::SendTo(const uint8_t* data, size_t length, uint32_t address, uint16_t port) {
-  sockaddr_in sa = Address(address, port);
+  sockaddr_in sa = SocketAddress(address, port);
   return ::sendto(handle_, data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa) ==
          ssize_t(length);
 }
@@ -109,7 +78,7 @@ bool Socket::SendTo(const uint8_t* data, size_t length, uint32_t address, uint16
 // source, and the socket keeps no state that could steer a later send.
 bool Socket::SendToThrough(const uint8_t* data, size_t length, uint32_t address, uint16_t port,
                            uint32_t interfaceIndex) {
-  sockaddr_in sa = Address(address, port);
+  sockaddr_in sa = SocketAddress(address, port);
   iovec iov{const_cast<uint8_t*>(data), length};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
   msghdr message{};

@@ -18,26 +18,9 @@ void StopSockets() { WSACleanup(); }
 
 int LastSocketError() { return WSAGetLastError(); }
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.Release();
-  }
-  return *this;
-}
-
 Socket Socket::Open(int family, int type, int protocol) { return Socket(::socket(family, type, protocol)); }
 
-SocketHandle Socket::Release() {
-  SocketHandle h = handle_;
-  handle_ = kNoSocket;
-  return h;
-}
-
-void Socket::Close() {
-  if (handle_ != kNoSocket) ::closesocket(handle_);
-  handle_ = kNoSocket;
-}
+void CloseSocketHandle(SocketHandle handle) { ::closesocket(handle); }
 
 bool Socket::SetInt(int level, int name, int value) {
   return ::setsockopt(handle_, level, name, reinterpret_cast<const char*>(&value), sizeof value) == 0;
@@ -49,23 +32,9 @@ bool Socket::SetReceiveTimeout(uint32_t milliseconds) {
 
 bool Socket::ShutdownBoth() { return ::shutdown(handle_, SD_BOTH) == 0; }
 
-namespace {
-sockaddr_in Address(uint32_t address, uint16_t port) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(port);
-  sa.sin_addr.s_addr = htonl(address);
-  return sa;
-}
-} // namespace
-
-bool Socket::Bind(uint32_t address, uint16_t port) {
-  sockaddr_in sa = Address(address, port);
-  return ::bind(handle_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-}
 
 bool Socket::SendTo(const uint8_t* data, size_t length, uint32_t address, uint16_t port) {
-  sockaddr_in sa = Address(address, port);
+  sockaddr_in sa = SocketAddress(address, port);
   return ::sendto(handle_, reinterpret_cast<const char*>(data), int(length), 0,
                   reinterpret_cast<sockaddr*>(&sa), sizeof sa) == int(length);
 }
