@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kBoundMs = 20000;
+constexpr int kBoundMs = 60000; // a loaded machine starts Wine programs slowly
 constexpr int kStepMs = 50;
 
 // Bounded polling: the window belongs to another process, whose events we cannot wait on.

@@ -12,7 +12,10 @@ failures=0
 attempt() { # NAME ACTION WANTED-RC PATTERN
   "$runner" "$netrova" dialog >"$NETROVA_LAN_DIR/dialog.out" 2>&1 &
   shown=$!
-  "$runner" "$clicker" "$2" || echo "clicker failed"
+  if ! "$runner" "$clicker" "$2"; then
+    echo "clicker failed"
+    kill $shown 2>/dev/null
+  fi
   wait $shown
   rc=$?
   out="$(tr -d '\r' <"$NETROVA_LAN_DIR/dialog.out")"
