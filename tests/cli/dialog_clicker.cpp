@@ -22,6 +22,11 @@ bool Within(Condition condition) {
   return condition();
 }
 
+// The button's command, as its click sends it to the dialog.
+void Press(HWND dialog, int id) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -29,8 +34,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dialog_clicker close|connect\n");
     return 2;
   }
+  // Found once it is shown: before that it may still be initialising.
   HWND dialog = nullptr;
-  if (!Within([&] { return (dialog = FindWindowA(nullptr, "Tracker Connection")) != nullptr; })) {
+  if (!Within([&] {
+        dialog = FindWindowA(nullptr, "Tracker Connection");
+        return dialog != nullptr && IsWindowVisible(dialog);
+      })) {
     std::fprintf(stderr, "dialog_clicker: no \"Tracker Connection\" window\n");
     return 1;
   }
@@ -38,12 +47,12 @@ int main(int argc, char** argv) {
     PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   }
-  SendMessageA(GetDlgItem(dialog, 4001), BM_CLICK, 0, 0); // "IP Discovery"
+  Press(dialog, 4001); // "IP Discovery"
   HWND list = GetDlgItem(dialog, 4000);
   if (!Within([&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) > 0; })) {
     std::fprintf(stderr, "dialog_clicker: no tracker listed\n");
     return 1;
   }
-  SendMessageA(GetDlgItem(dialog, 4004), BM_CLICK, 0, 0); // "Connect Tracker"
+  Press(dialog, 4004); // "Connect Tracker"
   return 0;
 }
