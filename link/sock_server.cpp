@@ -62,9 +62,8 @@ bool CSockServer::Start() {
     if (std::find(ownAddresses_.begin(), ownAddresses_.end(), entry.address) == ownAddresses_.end())
       ownAddresses_.push_back(entry.address);
 
-  if (!waiter_.Attach(socket_.Handle())) {
-    // Without the waiter the loop still works on the receive timeout alone.
-  }
+  // Without the waiter the loop still works, on the receive timeout alone.
+  (void)waiter_.Attach(socket_.Handle());
   return receiveThread_.Start([this] { ReceiveThread(this); });
 }
 
