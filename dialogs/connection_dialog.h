@@ -112,18 +112,18 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   // "Connect Tracker" with no tracker taken.
   void ConnectWithoutTracker();
 
-  std::unique_ptr<CSockServer> engine_;                    // from the first discovery
-  std::unique_ptr<netrova::platform::Thread> listThread_;  // runs `run`; with the engine
-  std::unique_ptr<netrova::platform::Event> stopEvent_;    // ends the list thread
-  char address_[kAddressSize];                             // address text of the tracker taken last
-  uint32_t serial_ = 0;                                    // serial number of the tracker taken last
-  uint32_t status_ = 1;                                    // status word of the selected row
-  bool selected_ = false;                                  // a row has been read; never cleared
-  HICON icon_ = nullptr;                                   // icon group 5
-  CProgressCtrl progress_;                                 // control 4017, range 0..600
-  CMutex listLock_;                                        // guards `replies_`
-  std::unique_ptr<netrova::platform::Event> replyEvent_;   // set by the engine while records wait
-  std::unique_ptr<netrova::CPing> probe_;                  // from OnInitDialog
-  std::deque<Reply> replies_;                              // taken by the list thread, not yet listed
-  bool inDhcpStep_ = false;                                // a DHCP press or tick is being handled
+  std::unique_ptr<CSockServer> engine_;                   // from the first discovery
+  std::unique_ptr<netrova::platform::Thread> listThread_; // runs `run`; with the engine
+  std::unique_ptr<netrova::platform::Event> stopEvent_;   // ends the list thread
+  char address_[kAddressSize];                            // address text of the tracker taken last
+  uint32_t serial_ = 0;                                   // serial number of the tracker taken last
+  uint32_t status_ = 1;                                   // status word of the selected row
+  bool selected_ = false;                                 // a row has been read; never cleared
+  HICON icon_ = nullptr;                                  // icon group 5
+  CProgressCtrl progress_;                                // control 4017, range 0..600
+  CMutex listLock_;                                       // guards `replies_`
+  std::unique_ptr<netrova::platform::Event> replyEvent_;  // set by the engine while records wait
+  std::unique_ptr<netrova::CPing> probe_;                 // from OnInitDialog
+  std::deque<Reply> replies_;                             // taken by the list thread, not yet listed
+  bool inDhcpStep_ = false;                               // a DHCP press or tick is being handled
 };

@@ -65,8 +65,8 @@ CEnterIP::CEnterIP(CDlgNetrova* connection) : CDialog(kTemplate, connection), co
 CEnterIP::~CEnterIP() = default;
 
 BEGIN_MESSAGE_MAP(CEnterIP, CDialog)
-ON_BN_CLICKED(IDOK, OnOK)
-ON_WM_CLOSE()
+  ON_BN_CLICKED(IDOK, OnOK)
+  ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 bool CEnterIP::ReadFTPInfo() {

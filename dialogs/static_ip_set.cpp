@@ -55,8 +55,8 @@ CStaticIPSet::CStaticIPSet(CWnd* parent) : CDialog(kTemplate, parent) {
 CStaticIPSet::~CStaticIPSet() = default;
 
 BEGIN_MESSAGE_MAP(CStaticIPSet, CDialog)
-ON_WM_TIMER()
-ON_BN_CLICKED(IDOK, OnBnClickedSetIp)
+  ON_WM_TIMER()
+  ON_BN_CLICKED(IDOK, OnBnClickedSetIp)
 END_MESSAGE_MAP()
 
 int CStaticIPSet::TickCounter() { return tickCounter; }

@@ -22,8 +22,7 @@ void WriteWordLE(uint8_t* at, uint32_t word) {
 namespace {
 
 // Frame: start marker, command word, payload words, checksum, end marker.
-size_t BuildFrame(uint8_t* out, size_t capacity, uint32_t command, const uint32_t* payload,
-                  size_t words) {
+size_t BuildFrame(uint8_t* out, size_t capacity, uint32_t command, const uint32_t* payload, size_t words) {
   const size_t length = 16 + 4 * words;
   if (out == nullptr || capacity < length) return 0;
   WriteWordLE(out, kFrameStart);
@@ -44,8 +43,8 @@ size_t BuildDiscoveryRequest(uint8_t* out, size_t capacity) {
   return BuildFrame(out, capacity, kDiscoveryCommand, nullptr, 0);
 }
 
-size_t BuildStaticCommand(uint8_t* out, size_t capacity, uint32_t serial, uint32_t address,
-                          uint32_t mask, uint32_t gateway) {
+size_t BuildStaticCommand(uint8_t* out, size_t capacity, uint32_t serial, uint32_t address, uint32_t mask,
+                          uint32_t gateway) {
   const uint32_t payload[] = {serial, address, mask, gateway};
   return BuildFrame(out, capacity, kSettingCommand, payload, 4);
 }
@@ -56,20 +55,20 @@ size_t BuildDhcpCommand(uint8_t* out, size_t capacity, uint32_t serial) {
 
 const char* VerdictName(ReplyVerdict verdict) {
   switch (verdict) {
-  case ReplyVerdict::Accepted: return "accepted";
-  case ReplyVerdict::TooShort: return "too short";
-  case ReplyVerdict::TooLong: return "too long";
-  case ReplyVerdict::FromOwnAddress: return "from own address";
-  case ReplyVerdict::NoStartMarker: return "no start marker";
-  case ReplyVerdict::NoEndMarker: return "no end marker";
-  case ReplyVerdict::NotAReply: return "not a reply";
-  case ReplyVerdict::BadChecksum: return "bad checksum";
+    case ReplyVerdict::Accepted: return "accepted";
+    case ReplyVerdict::TooShort: return "too short";
+    case ReplyVerdict::TooLong: return "too long";
+    case ReplyVerdict::FromOwnAddress: return "from own address";
+    case ReplyVerdict::NoStartMarker: return "no start marker";
+    case ReplyVerdict::NoEndMarker: return "no end marker";
+    case ReplyVerdict::NotAReply: return "not a reply";
+    case ReplyVerdict::BadChecksum: return "bad checksum";
   }
   return "unknown";
 }
 
-ReplyVerdict AcceptReply(const uint8_t* data, size_t length, uint32_t sender,
-                         std::optional<uint32_t> own, ReplyFields* fields) {
+ReplyVerdict AcceptReply(const uint8_t* data, size_t length, uint32_t sender, std::optional<uint32_t> own,
+                         ReplyFields* fields) {
   const uint32_t one = own.value_or(0);
   return AcceptReply(data, length, sender, &one, own ? 1 : 0, fields);
 }

@@ -41,8 +41,8 @@ void WriteWordLE(uint8_t* at, uint32_t word);
 // Builders write into `out` and return the length written, or 0 when
 // `capacity` is too small (nothing is written then).
 size_t BuildDiscoveryRequest(uint8_t* out, size_t capacity);
-size_t BuildStaticCommand(uint8_t* out, size_t capacity, uint32_t serial, uint32_t address,
-                          uint32_t mask, uint32_t gateway);
+size_t BuildStaticCommand(uint8_t* out, size_t capacity, uint32_t serial, uint32_t address, uint32_t mask,
+                          uint32_t gateway);
 size_t BuildDhcpCommand(uint8_t* out, size_t capacity, uint32_t serial);
 
 // Why a received datagram is or is not a discovery reply, in the order the
@@ -53,9 +53,9 @@ enum class ReplyVerdict {
   TooLong,        // more than the 1024-byte receive buffer
   FromOwnAddress, // our own datagram heard again
   NoStartMarker,
-  NoEndMarker,    // the last four bytes are not 81 81 81 81
-  NotAReply,      // byte 4 is not 9A or byte 6 is not 86
-  BadChecksum,    // word at 20 differs from the byte sum of bytes 4-19
+  NoEndMarker, // the last four bytes are not 81 81 81 81
+  NotAReply,   // byte 4 is not 9A or byte 6 is not 86
+  BadChecksum, // word at 20 differs from the byte sum of bytes 4-19
 };
 
 const char* VerdictName(ReplyVerdict verdict);
@@ -70,8 +70,8 @@ struct ReplyFields {
 // number). `own` is the host's own address number, or nothing when none was
 // found, in which case no sender is dropped. `fields` is written only when
 // the datagram is accepted.
-ReplyVerdict AcceptReply(const uint8_t* data, size_t length, uint32_t sender,
-                         std::optional<uint32_t> own, ReplyFields* fields);
+ReplyVerdict AcceptReply(const uint8_t* data, size_t length, uint32_t sender, std::optional<uint32_t> own,
+                         ReplyFields* fields);
 
 // The same against every address of the host: a datagram from any of the
 // `ownCount` address numbers at `own` is dropped; none (0) drops no sender.

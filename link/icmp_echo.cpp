@@ -19,7 +19,7 @@ size_t BuildEchoRequest(uint8_t* out, size_t capacity, uint16_t identifier, uint
                         uint32_t tick) {
   if (capacity < kEchoRequestSize) return 0;
   out[0] = kEchoRequestType;
-  out[1] = 0; // code
+  out[1] = 0;          // code
   out[2] = out[3] = 0; // checksum, computed with the field 0
   out[4] = uint8_t(identifier);
   out[5] = uint8_t(identifier >> 8);

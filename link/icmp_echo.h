@@ -10,10 +10,10 @@
 
 namespace netrova {
 
-constexpr size_t kEchoHeaderSize = 8;   // type, code, checksum, identifier, sequence number
-constexpr size_t kEchoDataSize = 37;    // the 0 byte, the tick count, 32 payload bytes
+constexpr size_t kEchoHeaderSize = 8; // type, code, checksum, identifier, sequence number
+constexpr size_t kEchoDataSize = 37;  // the 0 byte, the tick count, 32 payload bytes
 constexpr size_t kEchoRequestSize = kEchoHeaderSize + kEchoDataSize; // 45
-constexpr size_t kEchoTickOffset = 9;   // where the tick count sits in the message
+constexpr size_t kEchoTickOffset = 9;    // where the tick count sits in the message
 constexpr size_t kEchoReceiveSize = 321; // the probe's receive buffer
 
 constexpr uint8_t kEchoRequestType = 8;
@@ -29,8 +29,7 @@ uint16_t InternetChecksum(const uint8_t* data, size_t length);
 // `identifier` and `sequence` (least significant byte first), a 0 byte,
 // `tick` (least significant byte first) and the bytes 0x20 to 0x3F. Returns
 // 45, or 0 when `capacity` is too small (nothing is written then).
-size_t BuildEchoRequest(uint8_t* out, size_t capacity, uint16_t identifier, uint16_t sequence,
-                        uint32_t tick);
+size_t BuildEchoRequest(uint8_t* out, size_t capacity, uint16_t identifier, uint16_t sequence, uint32_t tick);
 
 // What the probe keeps of a received datagram.
 struct EchoFields {

@@ -79,8 +79,10 @@ bool CPing::AwaitAnswer(const char* address) {
       return false;
     }
     EchoFields fields;
-    if (route_ == PingRoute::RawSocket) ReadRawEchoDatagram(buffer, size_t(length), &fields);
-    else ReadEchoMessage(buffer, size_t(length), &fields);
+    if (route_ == PingRoute::RawSocket)
+      ReadRawEchoDatagram(buffer, size_t(length), &fields);
+    else
+      ReadEchoMessage(buffer, size_t(length), &fields);
     Received(sender, fields);
 
     char text[kAddressTextSize];

@@ -61,7 +61,7 @@ class CPing {
   platform::SocketHandle SocketHandle() const { return socket_.Handle(); }
   const uint8_t* Request() const { return request_; }
   uint32_t Destination() const { return destination_; } // address number
-  uint32_t ReplySource() const { return replySource_; }  // sender of the last datagram received
+  uint32_t ReplySource() const { return replySource_; } // sender of the last datagram received
   uint32_t EchoedTick() const { return echoedTick_; }
   uint32_t RoundTripMs() const { return roundTripMs_; }
   uint8_t ReplyTtl() const { return replyTtl_; }

@@ -115,7 +115,8 @@ bool CSockServer::LimitDiscoveryTo(const char* address) {
 }
 
 void CSockServer::SelectTarget(const char* address) {
-  const netrova::TargetChoice choice = netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address);
+  const netrova::TargetChoice choice =
+      netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address);
   if (choice.kind == netrova::TargetKind::Unchanged) return;
   destination_ = choice.address;
   if (choice.kind == netrova::TargetKind::Broadcast && !socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1))
@@ -159,8 +160,8 @@ void CSockServer::GetProbeAddress(const char* trackerAddress, char* out) const {
   if (out == nullptr) return;
   out[0] = '\0';
   if (ownAddresses_.empty()) return;
-  netrova::AddressNumberToText(netrova::GatewayToProbe(ownAddresses_.data(), ownAddresses_.size(), trackerAddress),
-                               out);
+  netrova::AddressNumberToText(
+      netrova::GatewayToProbe(ownAddresses_.data(), ownAddresses_.size(), trackerAddress), out);
 }
 
 void CSockServer::Deliver(const Record& record) {
@@ -236,8 +237,9 @@ int CSockServer::ReportError(int code) {
   };
   static const Entry kTable[] = {
       {10024, "No more socket descriptors are available."},
-      {10036, "A blocking Windows Sockets 1.1 call is in progress, or the service provider is still "
-              "processing a callback function."},
+      {10036,
+       "A blocking Windows Sockets 1.1 call is in progress, or the service provider is still "
+       "processing a callback function."},
       {10041, "The specified protocol is the wrong type for this socket."},
       {10043, "The specified protocol is not supported."},
       {10044, "The specified socket type is not supported in this address family."},

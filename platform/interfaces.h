@@ -8,8 +8,8 @@ namespace netrova::platform {
 
 // One IPv4 address of one interface of this host.
 struct InterfaceAddress {
-  uint32_t index = 0;     // the interface, as Socket::SendToThrough names it
-  uint32_t address = 0;   // address number (a.b.c.d = a*2^24 + ...)
+  uint32_t index = 0;   // the interface, as Socket::SendToThrough names it
+  uint32_t address = 0; // address number (a.b.c.d = a*2^24 + ...)
   uint32_t prefixLength = 0;
 };
 

@@ -28,9 +28,9 @@ namespace wsa {
 constexpr int kInterrupted = 10004;
 constexpr int kAccessDenied = 10013;
 constexpr int kInvalidArgument = 10022;
-constexpr int kTooManySockets = 10024;       // WSAEMFILE
+constexpr int kTooManySockets = 10024; // WSAEMFILE
 constexpr int kWouldBlock = 10035;
-constexpr int kInProgress = 10036;           // WSAEINPROGRESS
+constexpr int kInProgress = 10036; // WSAEINPROGRESS
 constexpr int kNotSocket = 10038;
 constexpr int kMessageSize = 10040;
 constexpr int kProtocolType = 10041;         // WSAEPROTOTYPE

@@ -162,8 +162,8 @@ std::vector<AcceptCase> AcceptCases() {
 
   Bytes trailing = Reply();
   trailing.insert(trailing.end(), {0x01, 0x02, 0x03, 0x04});
-  cases.push_back({"trailing bytes not ending in the marker", trailing, kTracker, kHost,
-                   ReplyVerdict::NoEndMarker});
+  cases.push_back(
+      {"trailing bytes not ending in the marker", trailing, kTracker, kHost, ReplyVerdict::NoEndMarker});
   Bytes marker32 = Reply();
   marker32.insert(marker32.begin() + 24, {0x11, 0x22, 0x33, 0x44}); // word at 24 ignored
   cases.push_back({"32 bytes, end marker at 28", marker32, kTracker, kHost, ReplyVerdict::Accepted});
@@ -183,8 +183,8 @@ std::vector<AcceptCase> AcceptCases() {
   cases.push_back({"checksum with a high byte", highSum, kTracker, kHost, ReplyVerdict::BadChecksum});
   Bytes payloadChanged = Reply();
   payloadChanged[12] ^= 0xFF; // the ignored word still counts in the checksum
-  cases.push_back({"ignored word altered after summing", payloadChanged, kTracker, kHost,
-                   ReplyVerdict::BadChecksum});
+  cases.push_back(
+      {"ignored word altered after summing", payloadChanged, kTracker, kHost, ReplyVerdict::BadChecksum});
   return cases;
 }
 
@@ -222,7 +222,8 @@ TEST(Datagram, AReplyFromAnyOwnAddressIsDropped) {
   };
   const Bytes reply = Reply();
   for (const Case& c : cases)
-    EXPECT_EQ(AcceptReply(reply.data(), reply.size(), c.sender, own, c.ownCount, nullptr), c.verdict) << c.name;
+    EXPECT_EQ(AcceptReply(reply.data(), reply.size(), c.sender, own, c.ownCount, nullptr), c.verdict)
+        << c.name;
   EXPECT_EQ(AcceptReply(reply.data(), reply.size(), kHost, nullptr, 2, nullptr), ReplyVerdict::Accepted);
 }
 

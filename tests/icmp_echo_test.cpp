@@ -136,13 +136,24 @@ Bytes RawReply(uint8_t ttl, size_t optionWords = 0) {
   Bytes header = {
       uint8_t(0x45 + optionWords), // version 4, header length in words
       0x00,                        // type of service
-      0x00, 0x00,                  // total length (not read)
-      0x00, 0x00, 0x00, 0x00,      // identification, fragment
-      ttl,                         // time-to-live
-      0x01,                        // protocol ICMP
-      0x00, 0x00,                  // header checksum (not read)
-      192, 168, 0, 1,              // source
-      192, 168, 0, 20,             // destination
+      0x00,
+      0x00, // total length (not read)
+      0x00,
+      0x00,
+      0x00,
+      0x00, // identification, fragment
+      ttl,  // time-to-live
+      0x01, // protocol ICMP
+      0x00,
+      0x00, // header checksum (not read)
+      192,
+      168,
+      0,
+      1, // source
+      192,
+      168,
+      0,
+      20, // destination
   };
   header.resize(header.size() + 4 * optionWords, 0x01); // no-operation options
   Bytes reply = Build(1, 1, 74565);

@@ -95,7 +95,8 @@ TEST(TargetSelection, GatewayToProbeFollowsTheTrackersNetwork) {
       {"10.1.0.168", 0, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(netrova::GatewayToProbe(own, c.ownCount, c.tracker), c.gateway) << c.tracker << " with " << c.ownCount;
+    EXPECT_EQ(netrova::GatewayToProbe(own, c.ownCount, c.tracker), c.gateway)
+        << c.tracker << " with " << c.ownCount;
 }
 
 TEST(SockServer, ReportErrorShowsTheTableTextUnderQev) {

@@ -21,7 +21,9 @@ class CString {
 
   // The first `count` characters (all when fewer), the characters from
   // `first` to the end (none when `first` is past it).
-  CString Left(int count) const { return FromStd(text_.substr(0, count < 0 ? 0 : static_cast<size_t>(count))); }
+  CString Left(int count) const {
+    return FromStd(text_.substr(0, count < 0 ? 0 : static_cast<size_t>(count)));
+  }
   CString Mid(int first) const {
     if (first < 0) first = 0;
     if (first >= GetLength()) return CString();

@@ -8,7 +8,8 @@ class CWnd;
 
 class CDataExchange {
  public:
-  CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+  CDataExchange(CWnd* dialog, BOOL saveAndValidate)
+      : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
 
   CWnd* m_pDlgWnd;         // the dialog whose controls are exchanged
   BOOL m_bSaveAndValidate; // TRUE: controls to members; FALSE: members to controls

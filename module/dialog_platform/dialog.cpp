@@ -27,8 +27,9 @@ INT_PTR CDialog::DoModal() {
   LPCSTR name = MAKEINTRESOURCEA(templateId_);
   HINSTANCE resources = ::netrova::ui::FindResourceHandle(name, reinterpret_cast<LPCSTR>(RT_DIALOG));
   if (resources == nullptr) return -1;
-  const INT_PTR result = DialogBoxParamA(resources, name, parent_ != nullptr ? parent_->GetSafeHwnd() : nullptr,
-                                         &CDialog::DialogProcedure, reinterpret_cast<LPARAM>(this));
+  const INT_PTR result =
+      DialogBoxParamA(resources, name, parent_ != nullptr ? parent_->GetSafeHwnd() : nullptr,
+                      &CDialog::DialogProcedure, reinterpret_cast<LPARAM>(this));
   // 0 comes only from an invalid owner window: the dialog was never created.
   return result == 0 ? -1 : result;
 }

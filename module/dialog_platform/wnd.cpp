@@ -19,7 +19,8 @@ namespace {
 bool ParseDotted(const char* text, BYTE parts[4]) {
   int values[4] = {};
   char tail = 0;
-  if (std::sscanf(text, "%d.%d.%d.%d%c", &values[0], &values[1], &values[2], &values[3], &tail) != 4) return false;
+  if (std::sscanf(text, "%d.%d.%d.%d%c", &values[0], &values[1], &values[2], &values[3], &tail) != 4)
+    return false;
   for (int i = 0; i < 4; ++i) {
     if (values[i] < 0 || values[i] > 255) return false;
     parts[i] = BYTE(values[i]);

@@ -23,27 +23,31 @@ void StopSockets() {}
 
 int LastSocketError() {
   switch (errno) {
-  case EINTR: return wsa::kInterrupted;
-  case EACCES: case EPERM: return wsa::kAccessDenied;
-  case EINVAL: return wsa::kInvalidArgument;
-  case EMFILE: case ENFILE: return wsa::kTooManySockets;
-  case EAGAIN: return wsa::kTimedOut; // what a receive time-out gives on Windows
-  case EINPROGRESS: return wsa::kInProgress;
-  case EBADF: case ENOTSOCK: return wsa::kNotSocket;
-  case EMSGSIZE: return wsa::kMessageSize;
-  case EPROTOTYPE: return wsa::kProtocolType;
-  case EPROTONOSUPPORT: return wsa::kProtocolNotSupported;
-  case ESOCKTNOSUPPORT: return wsa::kSocketTypeNotSupported;
-  case EAFNOSUPPORT: return wsa::kAddressFamilyNotSupported;
-  case EADDRINUSE: return wsa::kAddressInUse;
-  case EADDRNOTAVAIL: return wsa::kAddressNotAvailable;
-  case ENETDOWN: return wsa::kNetworkDown;
-  case ENETUNREACH: return wsa::kNetworkUnreachable;
-  case ENOBUFS: case ENOMEM: return wsa::kNoBufferSpace;
-  case ETIMEDOUT: return wsa::kTimedOut;
-  case ECONNREFUSED: return wsa::kConnectionRefused;
-  case EHOSTUNREACH: return wsa::kHostUnreachable;
-  default: return wsa::kInvalidArgument;
+    case EINTR: return wsa::kInterrupted;
+    case EACCES:
+    case EPERM: return wsa::kAccessDenied;
+    case EINVAL: return wsa::kInvalidArgument;
+    case EMFILE:
+    case ENFILE: return wsa::kTooManySockets;
+    case EAGAIN: return wsa::kTimedOut; // what a receive time-out gives on Windows
+    case EINPROGRESS: return wsa::kInProgress;
+    case EBADF:
+    case ENOTSOCK: return wsa::kNotSocket;
+    case EMSGSIZE: return wsa::kMessageSize;
+    case EPROTOTYPE: return wsa::kProtocolType;
+    case EPROTONOSUPPORT: return wsa::kProtocolNotSupported;
+    case ESOCKTNOSUPPORT: return wsa::kSocketTypeNotSupported;
+    case EAFNOSUPPORT: return wsa::kAddressFamilyNotSupported;
+    case EADDRINUSE: return wsa::kAddressInUse;
+    case EADDRNOTAVAIL: return wsa::kAddressNotAvailable;
+    case ENETDOWN: return wsa::kNetworkDown;
+    case ENETUNREACH: return wsa::kNetworkUnreachable;
+    case ENOBUFS:
+    case ENOMEM: return wsa::kNoBufferSpace;
+    case ETIMEDOUT: return wsa::kTimedOut;
+    case ECONNREFUSED: return wsa::kConnectionRefused;
+    case EHOSTUNREACH: return wsa::kHostUnreachable;
+    default: return wsa::kInvalidArgument;
   }
 }
 
@@ -65,7 +69,6 @@ bool Socket::SetReceiveTimeout(uint32_t milliseconds) {
 }
 
 bool Socket::ShutdownBoth() { return ::shutdown(handle_, SHUT_RDWR) == 0; }
-
 
 bool Socket::SendTo(const uint8_t* data, size_t length, uint32_t address, uint16_t port) {
   sockaddr_in sa = SocketAddress(address, port);

@@ -14,7 +14,8 @@ uint64_t MonotonicMicros() {
   }();
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  return uint64_t(now.QuadPart / frequency) * 1000000u + uint64_t(now.QuadPart % frequency) * 1000000u / uint64_t(frequency);
+  return uint64_t(now.QuadPart / frequency) * 1000000u +
+         uint64_t(now.QuadPart % frequency) * 1000000u / uint64_t(frequency);
 }
 
 } // namespace netrova::platform

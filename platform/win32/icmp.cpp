@@ -35,16 +35,18 @@ bool EchoService::Echo(uint32_t address, const uint8_t* data, size_t length, uin
   // that quotes our request (the documented minimum plus some slack).
   alignas(ICMP_ECHO_REPLY) unsigned char buffer[sizeof(ICMP_ECHO_REPLY) + 8 + 512];
   std::vector<unsigned char> copy(data, data + length); // the service takes a non-const pointer
-  const DWORD count = IcmpSendEcho(static_cast<HANDLE>(handle_), htonl(address), copy.data(),
-                                   WORD(length), nullptr, buffer, sizeof buffer, timeoutMs);
+  const DWORD count = IcmpSendEcho(static_cast<HANDLE>(handle_), htonl(address), copy.data(), WORD(length),
+                                   nullptr, buffer, sizeof buffer, timeoutMs);
   if (count == 0) return false;
   const auto* answer = reinterpret_cast<const ICMP_ECHO_REPLY*>(buffer);
   if (answer->Status != IP_SUCCESS) return false;
   reply->source = ntohl(answer->Address);
   reply->ttl = answer->Options.Ttl;
   reply->dataLength = std::min<size_t>(answer->DataSize, sizeof reply->data);
-  if (answer->Data != nullptr) std::memcpy(reply->data, answer->Data, reply->dataLength);
-  else reply->dataLength = 0;
+  if (answer->Data != nullptr)
+    std::memcpy(reply->data, answer->Data, reply->dataLength);
+  else
+    reply->dataLength = 0;
   return true;
 }
 

@@ -32,7 +32,6 @@ bool Socket::SetReceiveTimeout(uint32_t milliseconds) {
 
 bool Socket::ShutdownBoth() { return ::shutdown(handle_, SD_BOTH) == 0; }
 
-
 bool Socket::SendTo(const uint8_t* data, size_t length, uint32_t address, uint16_t port) {
   sockaddr_in sa = SocketAddress(address, port);
   return ::sendto(handle_, reinterpret_cast<const char*>(data), int(length), 0,

@@ -13,8 +13,8 @@ namespace netrova::platform {
 struct Thread::Impl {
   HANDLE handle = nullptr;
   std::function<void()> body;
-  HMODULE module = nullptr;          // the reference the thread holds while it runs
-  std::atomic<bool> leaving{false};  // the thread has begun to give that reference back
+  HMODULE module = nullptr;         // the reference the thread holds while it runs
+  std::atomic<bool> leaving{false}; // the thread has begun to give that reference back
 };
 
 namespace {

@@ -20,20 +20,23 @@ int main() {
   for (int i = 0; i < 10; ++i) {
     netrova::test::DialogWatch watch;
     double ms = -1;
-    netrova::test::RunWithDriver<bool>(watch, "Tracker Connection", [&](HWND dialog) {
-      netrova::test::Click(dialog, IDC_BTN_BROADCAST);
-      watch.WaitRows(1, 1); // replies are arriving
-      LARGE_INTEGER start, end;
-      QueryPerformanceCounter(&start);
-      netrova::test::PressCloseBox(dialog);
-      watch.WaitDestroyed(dialog);
-      QueryPerformanceCounter(&end);
-      ms = double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
-    }, [] {
-      unsigned long serial = 0, status = 0;
-      char address[52] = {};
-      return OpenDlg(&serial, address, &status);
-    });
+    netrova::test::RunWithDriver<bool>(
+        watch, "Tracker Connection",
+        [&](HWND dialog) {
+          netrova::test::Click(dialog, IDC_BTN_BROADCAST);
+          watch.WaitRows(1, 1); // replies are arriving
+          LARGE_INTEGER start, end;
+          QueryPerformanceCounter(&start);
+          netrova::test::PressCloseBox(dialog);
+          watch.WaitDestroyed(dialog);
+          QueryPerformanceCounter(&end);
+          ms = double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+        },
+        [] {
+          unsigned long serial = 0, status = 0;
+          char address[52] = {};
+          return OpenDlg(&serial, address, &status);
+        });
     if (ms >= 0) closes.push_back(ms);
   }
   if (closes.empty()) {

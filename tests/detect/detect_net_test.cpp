@@ -144,7 +144,8 @@ TEST_F(Discovery, ThreeTrackersAreThreeEntries) {
             (std::set<std::string>{"192.168.0.168", "192.168.0.169", "192.168.0.170"}));
   const std::map<std::string, uint32_t> serialOf = {
       {"192.168.0.168", 1}, {"192.168.0.169", 2}, {"192.168.0.170", 3}};
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(report.result.serials[i], serialOf.at(report.result.addresses[i])) << i;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(report.result.serials[i], serialOf.at(report.result.addresses[i])) << i;
   ExpectEmptyFrom(report.result, 3);
 }
 

@@ -36,12 +36,9 @@ struct Listed {
 
 // The replies of one discovery in the main LAN.
 const std::vector<Listed> kMainLan = {
-    {RowText(9, "192.168.0.100"), 0x2A},
-    {RowText(10, "192.168.0.101"), 0x2A},
-    {RowText(11, "192.168.0.102"), 0x2A},
-    {RowText(-1294967296, "192.168.0.168"), 7},
-    {RowText(70001, "192.168.0.170"), 5},
-    {RowText(70001, "192.168.0.170"), 5},
+    {RowText(9, "192.168.0.100"), 0x2A},  {RowText(10, "192.168.0.101"), 0x2A},
+    {RowText(11, "192.168.0.102"), 0x2A}, {RowText(-1294967296, "192.168.0.168"), 7},
+    {RowText(70001, "192.168.0.170"), 5}, {RowText(70001, "192.168.0.170"), 5},
 };
 
 struct Outcome {
@@ -72,9 +69,8 @@ std::vector<std::string> AddedSinceLastReset(const std::vector<ListEvent>& log) 
 }
 
 int Resets(const std::vector<ListEvent>& log) {
-  return static_cast<int>(std::count_if(log.begin(), log.end(), [](const ListEvent& e) {
-    return e.kind == ListEvent::Reset;
-  }));
+  return static_cast<int>(
+      std::count_if(log.begin(), log.end(), [](const ListEvent& e) { return e.kind == ListEvent::Reset; }));
 }
 
 void ExpectMainLanRows(HWND dialog) {
@@ -92,12 +88,14 @@ void ExpectMainLanRows(HWND dialog) {
   EXPECT_LT(at(kMainLan[0].row), at(kMainLan[1].row));
   EXPECT_LT(at(kMainLan[1].row), at(kMainLan[2].row));
   for (const auto& r : rows) {
-    const auto match = std::find_if(kMainLan.begin(), kMainLan.end(), [&](const Listed& l) { return l.row == r.text; });
+    const auto match =
+        std::find_if(kMainLan.begin(), kMainLan.end(), [&](const Listed& l) { return l.row == r.text; });
     if (match != kMainLan.end()) {
       EXPECT_EQ(r.value, match->status) << r.text;
     }
   }
-  EXPECT_EQ(netrova::test::ListSelection(dialog), static_cast<int>(rows.size()) - 1) << "the newest row is selected";
+  EXPECT_EQ(netrova::test::ListSelection(dialog), static_cast<int>(rows.size()) - 1)
+      << "the newest row is selected";
 }
 
 TEST(ConnectionLan, DiscoveryListsEveryReplyWithTheNewestSelected) {
@@ -164,7 +162,8 @@ TEST(ConnectionLan, ConnectHandsTheSelectedTrackerToOpenDlg) {
       ASSERT_TRUE(netrova::test::Click(dialog, 4001));
       ASSERT_TRUE(watch.WaitRows(1, kMainLan.size()));
       const auto rows = netrova::test::ListRows(dialog);
-      const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.text == choice.row; });
+      const auto it =
+          std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.text == choice.row; });
       ASSERT_NE(it, rows.end());
       netrova::test::SelectRow(dialog, static_cast<int>(it - rows.begin()));
       ASSERT_TRUE(netrova::test::Click(dialog, 4004));

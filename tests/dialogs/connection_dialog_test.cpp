@@ -25,10 +25,10 @@ constexpr DWORD kDialogStyle = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMEN
 
 struct ExpectedControl {
   int id;
-  const char* className;    // as in the template
-  const char* windowClass;  // the class of the window made from it
+  const char* className;   // as in the template
+  const char* windowClass; // the class of the window made from it
   const char* text;
-  DWORD style;              // besides WS_CHILD
+  DWORD style; // besides WS_CHILD
   short x, y, cx, cy;
 };
 
@@ -38,15 +38,16 @@ const ExpectedControl kControls[] = {
     {4000, "ListBox", "ListBox", "",
      WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 7, 22, 165, 114},
     {4001, "Button", "Button", "IP Discovery", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 192, 14, 59, 15},
-    {-1, "Static", "Static", "Tracker and IP information", WS_VISIBLE | WS_GROUP | SS_LEFT | SS_CENTERIMAGE, 7, 7,
-     85, 15},
+    {-1, "Static", "Static", "Tracker and IP information", WS_VISIBLE | WS_GROUP | SS_LEFT | SS_CENTERIMAGE,
+     7, 7, 85, 15},
     {4004, "Button", "Button", "Connect Tracker", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 191, 39, 60, 14},
-    {4005, "Button", "Button", "Set DHCP", WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 192, 64, 59, 14},
-    {4006, "Button", "Button", "Set Static IP", WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 192, 88, 60,
+    {4005, "Button", "Button", "Set DHCP", WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 192, 64, 59,
      14},
+    {4006, "Button", "Button", "Set Static IP", WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 192,
+     88, 60, 14},
     {4017, "msctls_progress32", "msctls_progress32", "Progress1", WS_VISIBLE | WS_BORDER, 18, 151, 120, 14},
-    {4019, "Edit", "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_CENTER | ES_AUTOHSCROLL, 152, 155, 99,
-     14},
+    {4019, "Edit", "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_CENTER | ES_AUTOHSCROLL, 152, 155,
+     99, 14},
     {IDCANCEL, "Button", "Button", "Close", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 192, 115, 59, 15},
 };
 
@@ -277,8 +278,12 @@ struct Split {
 };
 
 const Split kSplits[] = {
-    {"192.168.0.5", {192, 168, 0, 5}}, {"300.1.2.3", {44, 1, 2, 3}}, {"1.2.3.4.5", {1, 2, 3, 4}},
-    {"10..2.3", {10, 0, 2, 3}},        {"1234567", {0, 0, 0, 135}}, {"1.2.3.45", {1, 2, 3, 45}},
+    {"192.168.0.5", {192, 168, 0, 5}},
+    {"300.1.2.3", {44, 1, 2, 3}},
+    {"1.2.3.4.5", {1, 2, 3, 4}},
+    {"10..2.3", {10, 0, 2, 3}},
+    {"1234567", {0, 0, 0, 135}},
+    {"1.2.3.45", {1, 2, 3, 45}},
     {"255.255.255.255", {255, 255, 255, 255}},
 };
 
@@ -289,8 +294,8 @@ TEST(DlgNetrovaMembers, IP2Char3SplitsDottedText) {
     unsigned char out[4] = {9, 9, 9, 9};
     CString text(s.text);
     EXPECT_TRUE(dialog.IP2Char3(text, out));
-    EXPECT_EQ(std::memcmp(out, s.bytes, 4), 0) << int(out[0]) << "." << int(out[1]) << "." << int(out[2]) << "."
-                                                << int(out[3]);
+    EXPECT_EQ(std::memcmp(out, s.bytes, 4), 0)
+        << int(out[0]) << "." << int(out[1]) << "." << int(out[2]) << "." << int(out[3]);
     EXPECT_STREQ(text, s.text) << "the caller's string changed";
   }
 }

@@ -51,7 +51,8 @@ LRESULT CALLBACK DialogWatch::CallHook(int code, WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> hold(watch->lock_);
     watch->changed_.notify_all();
   } else if (watch != nullptr && code == HC_ACTION &&
-             (call->message == LB_RESETCONTENT || call->message == LB_ADDSTRING) && IsListOfInterest(call->hwnd)) {
+             (call->message == LB_RESETCONTENT || call->message == LB_ADDSTRING) &&
+             IsListOfInterest(call->hwnd)) {
     std::lock_guard<std::mutex> hold(watch->lock_);
     if (call->message == LB_RESETCONTENT)
       watch->list_.push_back({ListEvent::Reset, {}});
@@ -127,7 +128,8 @@ void CancelIfOpen(DialogWatch& watch, HWND dialog) {
 
 bool Click(HWND dialog, int id) {
   DWORD_PTR answer = 0;
-  return SendMessageTimeoutA(GetDlgItem(dialog, id), BM_CLICK, 0, 0, SMTO_NORMAL, kDialogWaitMs, &answer) != 0;
+  return SendMessageTimeoutA(GetDlgItem(dialog, id), BM_CLICK, 0, 0, SMTO_NORMAL, kDialogWaitMs, &answer) !=
+         0;
 }
 
 void PressKey(HWND dialog, int id, WPARAM key) {

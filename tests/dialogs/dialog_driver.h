@@ -96,7 +96,6 @@ HWND FocusOf(HWND dialog);
 std::string WindowText(HWND window);
 std::string ClassName(HWND window);
 
-
 // ---- implementation of the template ---------------------------------------
 
 void CancelIfOpen(DialogWatch& watch, HWND dialog);

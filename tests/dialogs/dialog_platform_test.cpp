@@ -145,7 +145,8 @@ TEST(PlatformDialog, DataExchangeBindsAndTextHelpersCarryValues) {
   EXPECT_EQ(dialog.number, -5);
   EXPECT_TRUE(dialog.numberTranslated);
   EXPECT_EQ(dialog.address, "10.1.2.3");
-  EXPECT_EQ(dialog.shownAddress, DWORD(MAKEIPADDRESS(10, 1, 2, 3))) << "the address control's fields are filled";
+  EXPECT_EQ(dialog.shownAddress, DWORD(MAKEIPADDRESS(10, 1, 2, 3)))
+      << "the address control's fields are filled";
   EXPECT_EQ(dialog.cut, "abc") << "at most the limit less one, and a terminator";
 }
 

@@ -87,39 +87,45 @@ int main(int argc, char** argv) {
   // "Tracker Connection" after a discovery, then "Set IP" over it.
   {
     netrova::test::DialogWatch watch;
-    netrova::test::RunWithDriver<bool>(watch, "Tracker Connection", [&](HWND dialog) {
-      Check(netrova::test::Click(dialog, IDC_BTN_BROADCAST), "IP Discovery");
-      Check(watch.WaitRows(1, 3), "three rows");
-      Settle(dialog);
-      Save(dialog, "tracker-connection");
-      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BUTTON_SETIP, BN_CLICKED),
-                   LPARAM(GetDlgItem(dialog, IDC_BUTTON_SETIP)));
-      HWND setIp = watch.WaitShown("Set IP");
-      Check(setIp != nullptr, "Set IP shown");
-      if (setIp) {
-        Settle(setIp);
-        Save(setIp, "set-ip");
-        netrova::test::PressCloseBox(setIp);
-        watch.WaitDestroyed(setIp);
-      }
-    }, [&] { return OpenDlg(&serial, address, &status); });
+    netrova::test::RunWithDriver<bool>(
+        watch, "Tracker Connection",
+        [&](HWND dialog) {
+          Check(netrova::test::Click(dialog, IDC_BTN_BROADCAST), "IP Discovery");
+          Check(watch.WaitRows(1, 3), "three rows");
+          Settle(dialog);
+          Save(dialog, "tracker-connection");
+          PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BUTTON_SETIP, BN_CLICKED),
+                       LPARAM(GetDlgItem(dialog, IDC_BUTTON_SETIP)));
+          HWND setIp = watch.WaitShown("Set IP");
+          Check(setIp != nullptr, "Set IP shown");
+          if (setIp) {
+            Settle(setIp);
+            Save(setIp, "set-ip");
+            netrova::test::PressCloseBox(setIp);
+            watch.WaitDestroyed(setIp);
+          }
+        },
+        [&] { return OpenDlg(&serial, address, &status); });
   }
 
   // "Tracker IP": Connect Tracker with no tracker listed.
   {
     netrova::test::DialogWatch watch;
-    netrova::test::RunWithDriver<bool>(watch, "Tracker Connection", [&](HWND dialog) {
-      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BUTTON_CONNECT, BN_CLICKED),
-                   LPARAM(GetDlgItem(dialog, IDC_BUTTON_CONNECT)));
-      HWND enterIp = watch.WaitShown("Tracker IP");
-      Check(enterIp != nullptr, "Tracker IP shown");
-      if (enterIp) {
-        Settle(enterIp);
-        Save(enterIp, "tracker-ip");
-        netrova::test::PressCloseBox(enterIp);
-        watch.WaitDestroyed(enterIp);
-      }
-    }, [&] { return OpenDlg(&serial, address, &status); });
+    netrova::test::RunWithDriver<bool>(
+        watch, "Tracker Connection",
+        [&](HWND dialog) {
+          PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BUTTON_CONNECT, BN_CLICKED),
+                       LPARAM(GetDlgItem(dialog, IDC_BUTTON_CONNECT)));
+          HWND enterIp = watch.WaitShown("Tracker IP");
+          Check(enterIp != nullptr, "Tracker IP shown");
+          if (enterIp) {
+            Settle(enterIp);
+            Save(enterIp, "tracker-ip");
+            netrova::test::PressCloseBox(enterIp);
+            watch.WaitDestroyed(enterIp);
+          }
+        },
+        [&] { return OpenDlg(&serial, address, &status); });
   }
   return failures == 0 ? 0 : 1;
 }

@@ -20,16 +20,19 @@ constexpr size_t kTrackers = 3; // the LAN's, see CMakeLists.txt
 // One cycle; false when the dialog did not list every tracker.
 bool Cycle(netrova::test::DialogWatch& watch) {
   bool listed = false;
-  netrova::test::RunWithDriver<bool>(watch, "Tracker Connection", [&](HWND dialog) {
-    netrova::test::Click(dialog, IDC_BTN_BROADCAST);
-    listed = watch.WaitRows(1, kTrackers);
-    netrova::test::PressCloseBox(dialog);
-    watch.WaitDestroyed(dialog);
-  }, [] {
-    unsigned long serial = 0, status = 0;
-    char address[52] = {};
-    return OpenDlg(&serial, address, &status);
-  });
+  netrova::test::RunWithDriver<bool>(
+      watch, "Tracker Connection",
+      [&](HWND dialog) {
+        netrova::test::Click(dialog, IDC_BTN_BROADCAST);
+        listed = watch.WaitRows(1, kTrackers);
+        netrova::test::PressCloseBox(dialog);
+        watch.WaitDestroyed(dialog);
+      },
+      [] {
+        unsigned long serial = 0, status = 0;
+        char address[52] = {};
+        return OpenDlg(&serial, address, &status);
+      });
   return listed;
 }
 

@@ -36,7 +36,8 @@ class Reader {
     if (first == 0xFFFF) {
       const WORD number = Get<WORD>();
       if (isClass) {
-        static const char* const kClasses[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox"};
+        static const char* const kClasses[] = {"Button",  "Edit",      "Static",
+                                               "ListBox", "ScrollBar", "ComboBox"};
         if (number >= 0x80 && number <= 0x85) return kClasses[number - 0x80];
       }
       return "#" + std::to_string(number);
@@ -66,7 +67,7 @@ DialogTemplate ReadDialogTemplate(HMODULE module, int id) {
   if (data == nullptr) return t;
   Reader r(data, SizeofResource(module, found));
   if (r.Get<WORD>() != 1 || r.Get<WORD>() != 0xFFFF) return t; // not an extended template
-  r.Get<DWORD>();                                               // help id
+  r.Get<DWORD>();                                              // help id
   t.exStyle = r.Get<DWORD>();
   t.style = r.Get<DWORD>();
   const WORD count = r.Get<WORD>();

@@ -21,7 +21,9 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-uint32_t Word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Word(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 constexpr size_t kEchoServiceData = 64;
 
@@ -35,26 +37,27 @@ void ReadOneWay(uint8_t way, const std::vector<uint8_t>& received) {
   fields.ttl = 0x5A;
   bool ok = false;
   switch (way % 3) {
-  case 0: {
-    ok = netrova::ReadRawEchoDatagram(d, n, &fields);
-    const bool expected = n >= 20 && (d[0] >> 4) == 4 && (d[0] & 0x0F) >= 5 && n >= size_t(d[0] & 0x0F) * 4 + 13;
-    Check(ok == expected);
-    if (ok) {
-      Check(fields.ttl == d[8]);
-      Check(fields.echoedTick == Word(d + size_t(d[0] & 0x0F) * 4 + 9));
+    case 0: {
+      ok = netrova::ReadRawEchoDatagram(d, n, &fields);
+      const bool expected =
+          n >= 20 && (d[0] >> 4) == 4 && (d[0] & 0x0F) >= 5 && n >= size_t(d[0] & 0x0F) * 4 + 13;
+      Check(ok == expected);
+      if (ok) {
+        Check(fields.ttl == d[8]);
+        Check(fields.echoedTick == Word(d + size_t(d[0] & 0x0F) * 4 + 9));
+      }
+      break;
     }
-    break;
-  }
-  case 1:
-    ok = netrova::ReadEchoMessage(d, n, &fields);
-    Check(ok == (n >= 13));
-    if (ok) Check(fields.echoedTick == Word(d + 9) && fields.ttl == 0x5A);
-    break;
-  default:
-    ok = netrova::ReadEchoData(d, n, &fields);
-    Check(ok == (n >= 5));
-    if (ok) Check(fields.echoedTick == Word(d + 1) && fields.ttl == 0x5A);
-    break;
+    case 1:
+      ok = netrova::ReadEchoMessage(d, n, &fields);
+      Check(ok == (n >= 13));
+      if (ok) Check(fields.echoedTick == Word(d + 9) && fields.ttl == 0x5A);
+      break;
+    default:
+      ok = netrova::ReadEchoData(d, n, &fields);
+      Check(ok == (n >= 5));
+      if (ok) Check(fields.echoedTick == Word(d + 1) && fields.ttl == 0x5A);
+      break;
   }
   if (!ok) Check(fields.echoedTick == 0xA5A5A5A5 && fields.ttl == 0x5A);
 }
@@ -106,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     raw[0] = uint8_t(0x40 | header / 4);
     raw[8] = 64;
     std::memcpy(raw.data() + header, request, sizeof request);
-    Check(netrova::ReadRawEchoDatagram(raw.data(), raw.size(), &fields) && fields.echoedTick == tick && fields.ttl == 64);
+    Check(netrova::ReadRawEchoDatagram(raw.data(), raw.size(), &fields) && fields.echoedTick == tick &&
+          fields.ttl == 64);
   }
   return 0;
 }

@@ -27,7 +27,9 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-uint32_t Word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Word(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The acceptance rules once more, in their order, from the bytes alone.
 netrova::ReplyVerdict Expected(const std::vector<uint8_t>& d, uint32_t sender, std::optional<uint32_t> own) {

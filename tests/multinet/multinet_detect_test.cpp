@@ -52,7 +52,8 @@ std::vector<std::string> RequestsHeardBy(const std::string& tracker) {
     const size_t len = line.find(" len 16 hex ");
     if (line.rfind("from ", 0) != 0 || len == std::string::npos) continue;
     const std::string sender = line.substr(5, len - 5);
-    senders.push_back(line.compare(len + 12, std::string::npos, kRequestHex) == 0 ? sender : sender + " (garbled)");
+    senders.push_back(line.compare(len + 12, std::string::npos, kRequestHex) == 0 ? sender
+                                                                                  : sender + " (garbled)");
   }
   return senders;
 }

@@ -127,13 +127,15 @@ TEST_F(Engine, ACommandForATrackerOfTheSecondNetworkGoesToItAlone) {
   engine_.SelectTarget("10.1.0.168");
   ASSERT_TRUE(engine_.SendDhcp(9999)); // a serial nobody has: the tracker only logs it
   ASSERT_TRUE(engine_.SendDiscovery());
-  const std::vector<std::string> seen = TakeUntil(engine_, reply_, {"192.168.0.168", "10.1.0.168", "10.1.0.169"});
+  const std::vector<std::string> seen =
+      TakeUntil(engine_, reply_, {"192.168.0.168", "10.1.0.168", "10.1.0.169"});
   ASSERT_EQ(std::set<std::string>(seen.begin(), seen.end()),
             (std::set<std::string>{"192.168.0.168", "10.1.0.168", "10.1.0.169"}));
 
   uint8_t command[netrova::kCommandSize];
   netrova::BuildDhcpCommand(command, sizeof command, 9999);
-  const std::string expected = "from 10.1.0.20:40975 len 32 hex " + netrova::test::HexText(command, sizeof command);
+  const std::string expected =
+      "from 10.1.0.20:40975 len 32 hex " + netrova::test::HexText(command, sizeof command);
   EXPECT_EQ(DatagramsHeardBy("10.1.0.168", 32), std::vector<std::string>{expected});
   EXPECT_TRUE(DatagramsHeardBy("10.1.0.169", 32).empty());
   EXPECT_TRUE(DatagramsHeardBy("192.168.0.168", 32).empty());
@@ -150,7 +152,8 @@ TEST_F(Engine, AFailedInterfaceShowsOneMessageAndTheOtherStillSends) {
   netrova::platform::SetMessageBoxHook(nullptr);
   EXPECT_EQ(boxes.size(), 1u);
   const std::vector<std::string> seen = TakeUntil(engine_, reply_, {"10.1.0.168", "10.1.0.169"});
-  EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), (std::set<std::string>{"10.1.0.168", "10.1.0.169"}));
+  EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()),
+            (std::set<std::string>{"10.1.0.168", "10.1.0.169"}));
 }
 
 } // namespace

@@ -141,11 +141,16 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--no-raw") netrova::routes.rawSocket = false;
-    else if (arg == "--expect=raw") netrova::expected = netrova::PingRoute::RawSocket;
-    else if (arg == "--expect=datagram") netrova::expected = netrova::PingRoute::DatagramSocket;
-    else if (arg == "--expect=service") netrova::expected = netrova::PingRoute::EchoService;
-    else if (arg == "--expect=none") netrova::expected = netrova::PingRoute::None;
+    if (arg == "--no-raw")
+      netrova::routes.rawSocket = false;
+    else if (arg == "--expect=raw")
+      netrova::expected = netrova::PingRoute::RawSocket;
+    else if (arg == "--expect=datagram")
+      netrova::expected = netrova::PingRoute::DatagramSocket;
+    else if (arg == "--expect=service")
+      netrova::expected = netrova::PingRoute::EchoService;
+    else if (arg == "--expect=none")
+      netrova::expected = netrova::PingRoute::None;
     else {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return 2;

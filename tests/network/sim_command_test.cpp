@@ -92,7 +92,8 @@ TEST(SimCommand, StaticCommandMovesTheTrackerToItsNewAddress) {
   ASSERT_EQ(host.Discover(), (Answers{{Ip("192.168.0.168"), kSerial}}));
 
   uint8_t other[kCommandSize];
-  BuildStaticCommand(other, sizeof other, kSerial + 1, Ip("192.168.0.99"), Ip("255.255.255.0"), Ip("192.168.0.1"));
+  BuildStaticCommand(other, sizeof other, kSerial + 1, Ip("192.168.0.99"), Ip("255.255.255.0"),
+                     Ip("192.168.0.1"));
   host.Broadcast(other, sizeof other);
   uint8_t command[kCommandSize];
   BuildStaticCommand(command, sizeof command, kSerial, Ip("192.168.0.77"), Ip("255.255.255.0"),

@@ -144,7 +144,8 @@ TEST_F(WireNet, DoubleAnswerIsTwoRepliesAndSilenceIsNone) {
   ASSERT_FALSE(log.empty());
   uint8_t request[kRequestSize];
   BuildDiscoveryRequest(request, sizeof request);
-  EXPECT_TRUE(test::HasLine(log, "from 192.168.0.20:40975 len 16 hex " + test::HexText(request, sizeof request)));
+  EXPECT_TRUE(
+      test::HasLine(log, "from 192.168.0.20:40975 len 16 hex " + test::HexText(request, sizeof request)));
   EXPECT_TRUE(test::HasLine(log, "silent: no answer to 192.168.0.20:40975"));
 }
 

@@ -64,7 +64,8 @@ void ClearRecordedCalls() {
 
 bool WaitForCalls(size_t count, uint32_t timeoutMs) {
   std::unique_lock<std::mutex> guard(lock);
-  return called.wait_for(guard, std::chrono::milliseconds(timeoutMs), [count] { return calls.size() >= count; });
+  return called.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                         [count] { return calls.size() >= count; });
 }
 
 #ifdef _WIN32

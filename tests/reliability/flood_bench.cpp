@@ -37,8 +37,10 @@ long ReceiveBufferErrors() {
   std::string names, values, line;
   while (std::getline(in, line)) {
     if (line.rfind("Udp:", 0) != 0) continue;
-    if (names.empty()) names = line;
-    else values = line;
+    if (names.empty())
+      names = line;
+    else
+      values = line;
   }
   std::istringstream n(names), v(values);
   for (std::string name, value; n >> name && v >> value;)
@@ -89,8 +91,8 @@ int main(int argc, char** argv) {
   }
   engine.StopReceiver();
   engine.Close();
-  std::printf("  engine: records delivered    %zu, distinct trackers %zu of %zu\n", delivered, distinct.size(),
-              expected);
+  std::printf("  engine: records delivered    %zu, distinct trackers %zu of %zu\n", delivered,
+              distinct.size(), expected);
   std::printf("  engine: request to last      %.0f ms\n", double(last - sent) / 1000);
   std::printf("  engine: kernel drops         %ld datagrams (socket buffer full)\n",
               ReceiveBufferErrors() - dropsBefore);

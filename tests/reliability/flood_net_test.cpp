@@ -18,7 +18,7 @@ namespace {
 
 using netrova::platform::Event;
 
-constexpr int kValidTrackers = 300;   // 192.168.1.1 to 192.168.2.44
+constexpr int kValidTrackers = 300; // 192.168.1.1 to 192.168.2.44
 constexpr uint32_t kFirstSerial = 500000;
 constexpr uint32_t kStatus = 7;
 constexpr uint32_t kFloodValid = 100000;
@@ -30,7 +30,8 @@ const std::map<std::string, uint32_t>& ValidTrackers() {
     std::map<std::string, uint32_t> m;
     for (int i = 0; i < kValidTrackers; ++i) {
       const int host = 1 + i; // 192.168.1.1 onwards, across the .1/.2 boundary
-      m["192.168." + std::to_string(1 + host / 256) + "." + std::to_string(host % 256)] = kFirstSerial + uint32_t(i);
+      m["192.168." + std::to_string(1 + host / 256) + "." + std::to_string(host % 256)] =
+          kFirstSerial + uint32_t(i);
     }
     return m;
   }();
@@ -40,8 +41,8 @@ const std::map<std::string, uint32_t>& ValidTrackers() {
 // Fails unless the record is one of the valid trackers, whole.
 void ExpectValid(const std::string& address, uint32_t serial, uint32_t status) {
   const auto it = ValidTrackers().find(address);
-  ASSERT_NE(it, ValidTrackers().end()) << "not a valid tracker: " << address << " serial " << serial
-                                       << " status " << std::hex << status;
+  ASSERT_NE(it, ValidTrackers().end())
+      << "not a valid tracker: " << address << " serial " << serial << " status " << std::hex << status;
   EXPECT_EQ(serial, it->second) << address;
   EXPECT_EQ(status, kStatus) << address;
 }
@@ -49,7 +50,8 @@ void ExpectValid(const std::string& address, uint32_t serial, uint32_t status) {
 // True when a simulator's log says it sent its whole flood to us.
 bool Flooded(uint32_t count) {
   for (int n = 1; n <= 2; ++n)
-    for (const std::string& line : netrova::test::ReadLines(netrova::test::LanFile("tracker-" + std::to_string(n) + ".log")))
+    for (const std::string& line :
+         netrova::test::ReadLines(netrova::test::LanFile("tracker-" + std::to_string(n) + ".log")))
       if (line.find("flooded ") != std::string::npos &&
           line.find(" with " + std::to_string(count) + " datagrams") != std::string::npos &&
           line.find(", 0 failed") != std::string::npos)

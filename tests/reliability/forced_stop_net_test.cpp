@@ -4,14 +4,12 @@
 
 #include <thread>
 
-
 #include "link/sock_server.h"
 #include "platform/event.h"
 #include "tests/support/process_counts.h"
 #include "tests/support/sandbox.h"
 
 namespace {
-
 
 // LAN: one tracker, 192.168.0.168, serial 70001.
 TEST(ForcedStop, AStuckReceiverIsEndedByForceAndTheNextEngineWorks) {

@@ -64,8 +64,8 @@ TEST(Soak, TwoHundredRunsLeaveNoThreadOrHandleBehind) {
     std::printf("soak: %d runs; threads %d -> %d, handles not counted by this system\n", kRuns, threadsBefore,
                 ProcessThreadCount());
   else
-    std::printf("soak: %d runs; threads %d -> %d, handles %d -> %d\n", kRuns, threadsBefore, ProcessThreadCount(),
-                handlesBefore, ProcessHandleCount());
+    std::printf("soak: %d runs; threads %d -> %d, handles %d -> %d\n", kRuns, threadsBefore,
+                ProcessThreadCount(), handlesBefore, ProcessHandleCount());
   EXPECT_TRUE(settled);
   EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages().front();
 }

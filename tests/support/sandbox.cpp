@@ -46,7 +46,8 @@ void RequireSandbox() {
   if (self.empty()) Refuse("cannot read /proc/self/ns/net");
   if (!init.empty() && init == self) Refuse("this is the machine's own network namespace");
   // Process 1 may be unreadable: insist on the LAN's own host namespace.
-  struct stat mine {}, host {};
+  struct stat mine {
+  }, host{};
   const std::string host_path = "/run/netns/" + lan + "-host";
   if (stat("/proc/self/ns/net", &mine) != 0 || stat(host_path.c_str(), &host) != 0 ||
       mine.st_dev != host.st_dev || mine.st_ino != host.st_ino)

@@ -57,7 +57,9 @@ UdpSocket::~UdpSocket() {
   if (handle_ != kNone) CloseNative(AsNative(handle_));
 }
 
-void UdpSocket::Fail(const char* what) { error_ = std::string(what) + " failed, error " + std::to_string(LastErrorCode()); }
+void UdpSocket::Fail(const char* what) {
+  error_ = std::string(what) + " failed, error " + std::to_string(LastErrorCode());
+}
 
 bool UdpSocket::Open(uint16_t port) {
   if (!StartSockets()) {

@@ -123,15 +123,17 @@ int RunSetIpCommand(int argc, char** argv) {
     return kExitOk;
   }
   uint32_t serial = 0, address = 0, mask = 0, gateway = 0;
-  if (options.positional.size() != 4) return Fail("set-ip", kExitUsage, std::string("wants four arguments\n") + kSetIpUsage);
+  if (options.positional.size() != 4)
+    return Fail("set-ip", kExitUsage, std::string("wants four arguments\n") + kSetIpUsage);
   if (!ParseSerial(options.positional[0], &serial))
     return Fail("set-ip", kExitUsage, std::string("\"") + options.positional[0] + "\" is no serial number");
   const char* names[] = {"address", "mask", "gateway"};
   uint32_t* values[] = {&address, &mask, &gateway};
   for (int i = 0; i < 3; ++i)
     if (!ParseDottedAddress(options.positional[1 + i], values[i]))
-      return Fail("set-ip", kExitUsage,
-                  std::string("the ") + names[i] + " \"" + options.positional[1 + i] + "\" is no dotted address");
+      return Fail(
+          "set-ip", kExitUsage,
+          std::string("the ") + names[i] + " \"" + options.positional[1 + i] + "\" is no dotted address");
   const std::string refusal = CheckStaticSetting(address, mask, gateway);
   if (!refusal.empty()) return Fail("set-ip", kExitUsage, refusal);
 
@@ -148,7 +150,8 @@ int RunSetIpCommand(int argc, char** argv) {
   TrackerSession session;
   std::string oldAddress;
   if (int code = FindTracker("set-ip", session, serial, &oldAddress)) return code;
-  if (oldAddress == newText) return Fail("set-ip", kExitNotFound, std::string("IP ") + newText + " Is Used By Other Device");
+  if (oldAddress == newText)
+    return Fail("set-ip", kExitNotFound, std::string("IP ") + newText + " Is Used By Other Device");
   Progress("probing the new address...");
   CPing probe;
   const bool taken = probe.Ping(newText);
@@ -174,7 +177,8 @@ int RunSetDhcpCommand(int argc, char** argv) {
     return kExitOk;
   }
   uint32_t serial = 0;
-  if (options.positional.size() != 1) return Fail("set-dhcp", kExitUsage, std::string("wants one argument\n") + kSetDhcpUsage);
+  if (options.positional.size() != 1)
+    return Fail("set-dhcp", kExitUsage, std::string("wants one argument\n") + kSetDhcpUsage);
   if (!ParseSerial(options.positional[0], &serial))
     return Fail("set-dhcp", kExitUsage, std::string("\"") + options.positional[0] + "\" is no serial number");
 
@@ -190,7 +194,8 @@ int RunSetDhcpCommand(int argc, char** argv) {
   std::string oldAddress;
   if (int code = FindTracker("set-dhcp", session, serial, &oldAddress)) return code;
   session.Engine().SelectTarget(oldAddress.c_str());
-  if (!session.Engine().SendDhcp(serial)) return Fail("set-dhcp", kExitNetworkError, "the command could not be sent");
+  if (!session.Engine().SendDhcp(serial))
+    return Fail("set-dhcp", kExitNetworkError, "the command could not be sent");
   Progress("waiting for the tracker at its new address...");
   std::string seen;
   const bool confirmed = session.AwaitAnswer(serial, "", oldAddress, options.timeout, &seen);

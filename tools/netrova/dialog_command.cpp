@@ -35,8 +35,8 @@ int RunDialogCommand(int argc, char** argv) {
     return kExitNotFound;
   }
   if (json)
-    std::printf("{\"serial\": %lu, \"address\": \"%s\", \"status\": %lu, \"result\": \"connected\"}\n", serial,
-                address, status);
+    std::printf("{\"serial\": %lu, \"address\": \"%s\", \"status\": %lu, \"result\": \"connected\"}\n",
+                serial, address, status);
   else
     std::printf("%lu %s %lu\n", serial, address, status);
   return kExitOk;

@@ -42,7 +42,8 @@ void OnResult(const NetrovaDetectResult* result, void* user) {
 
 void PrintRows(const NetrovaDetectResult& r) {
   for (int i = 0; i < r.count; ++i)
-    std::printf("%-10lu %-15s %lu\n", (unsigned long)r.serials[i], r.addresses[i], (unsigned long)r.statuses[i]);
+    std::printf("%-10lu %-15s %lu\n", (unsigned long)r.serials[i], r.addresses[i],
+                (unsigned long)r.statuses[i]);
 }
 
 void PrintCsv(const NetrovaDetectResult& r) {
@@ -105,7 +106,8 @@ bool DiscoverThrough(const char* address, double seconds, NetrovaDetectResult* r
   }
   engine.StopReceiver();
   engine.Close();
-  if (!known) std::fprintf(stderr, "netrova discover: no interface of this host holds the address \"%s\"\n", address);
+  if (!known)
+    std::fprintf(stderr, "netrova discover: no interface of this host holds the address \"%s\"\n", address);
   return known;
 }
 
@@ -131,7 +133,8 @@ int RunDiscoverCommand(int argc, char** argv) {
       seconds = std::strtod(argv[++i], &end);
       // 65 s is the longest delay every system timer takes (Wine's takes no more).
       if (end == argv[i] || *end != '\0' || errno != 0 || !(seconds >= 0) || seconds > kLongestSeconds) {
-        std::fprintf(stderr, "netrova discover: --seconds wants a number from 0 to 65, not \"%s\"\n", argv[i]);
+        std::fprintf(stderr, "netrova discover: --seconds wants a number from 0 to 65, not \"%s\"\n",
+                     argv[i]);
         return netrova::kExitUsage;
       }
     } else {
@@ -162,9 +165,9 @@ int RunDiscoverCommand(int argc, char** argv) {
     return netrova::kExitNetworkError;
   }
   switch (format) {
-  case Format::Json: PrintJson(outcome.result); break;
-  case Format::Csv: PrintCsv(outcome.result); break;
-  case Format::Rows: PrintRows(outcome.result); break;
+    case Format::Json: PrintJson(outcome.result); break;
+    case Format::Csv: PrintCsv(outcome.result); break;
+    case Format::Rows: PrintRows(outcome.result); break;
   }
   return outcome.result.count > 0 ? netrova::kExitOk : netrova::kExitNotFound;
 }

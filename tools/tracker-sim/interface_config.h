@@ -19,8 +19,7 @@ class InterfaceConfig {
   bool AddAll(const std::vector<Address>& addresses);
   // Replaces `old_address` by `new_address`; with a gateway, the default
   // route goes through it, else it stays on the link.
-  bool Replace(const Address& old_address, const Address& new_address,
-               std::optional<uint32_t> gateway);
+  bool Replace(const Address& old_address, const Address& new_address, std::optional<uint32_t> gateway);
 
  private:
   bool Batch(const std::string& commands);

@@ -35,8 +35,8 @@ void Log::Line(const std::string& text) {
 }
 
 void Log::Datagram(uint32_t sender, uint16_t port, const uint8_t* data, size_t length) {
-  std::string line = "from " + NumberToText(sender) + ":" + std::to_string(port) + " len " +
-                     std::to_string(length) + " hex";
+  std::string line =
+      "from " + NumberToText(sender) + ":" + std::to_string(port) + " len " + std::to_string(length) + " hex";
   char byte[4];
   for (size_t i = 0; i < length; ++i) {
     std::snprintf(byte, sizeof byte, " %02X", data[i]);

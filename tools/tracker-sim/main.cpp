@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   if (!options) return 2;
   std::string why;
   if (!sim::InSandboxNamespace(&why)) {
-    std::fprintf(stderr, "tracker-sim: refusing to run: %s; start it inside a sandbox LAN (scripts/sandbox-lan)\n",
+    std::fprintf(stderr,
+                 "tracker-sim: refusing to run: %s; start it inside a sandbox LAN (scripts/sandbox-lan)\n",
                  why.c_str());
     return 3;
   }

@@ -14,8 +14,8 @@ struct Address {
   int prefix = 24;
 };
 
-std::string ToText(const Address& address);         // "192.168.0.168/24"
-std::string NumberToText(uint32_t number);           // "192.168.0.168"
+std::string ToText(const Address& address);                   // "192.168.0.168/24"
+std::string NumberToText(uint32_t number);                    // "192.168.0.168"
 std::optional<Address> ParseAddress(const std::string& text); // "a.b.c.d/p"
 
 // How the simulator spoils its discovery replies.
@@ -37,18 +37,18 @@ const char* FaultName(Fault fault);
 
 struct Options {
   std::string interface;
-  std::vector<Address> addresses;  // one simulated tracker per address
-  uint32_t serial = 70001;         // serial of the first address
-  uint32_t serial_step = 1;        // serial of address i is serial + i * step
+  std::vector<Address> addresses; // one simulated tracker per address
+  uint32_t serial = 70001;        // serial of the first address
+  uint32_t serial_step = 1;       // serial of address i is serial + i * step
   uint32_t status = 1;
   Fault fault = Fault::None;
-  uint32_t flood = 0;              // answer with this many datagrams of every kind (see FloodDatagram)
+  uint32_t flood = 0;                // answer with this many datagrams of every kind (see FloodDatagram)
   bool flood_malformed_only = false; // ... leaving out the valid kinds
-  uint32_t flood_rate = 0;         // datagrams per second; 0: as fast as the socket takes them
-  std::optional<Address> fallback; // taken when DHCP finds no server
-  std::string log_path;            // empty: standard error
-  std::string ready_path;          // "ready" is written there once listening
-  std::string dhcp_script;         // udhcpc script; empty: next to the binary
+  uint32_t flood_rate = 0;           // datagrams per second; 0: as fast as the socket takes them
+  std::optional<Address> fallback;   // taken when DHCP finds no server
+  std::string log_path;              // empty: standard error
+  std::string ready_path;            // "ready" is written there once listening
+  std::string dhcp_script;           // udhcpc script; empty: next to the binary
 };
 
 // Parses argv; on error or --help prints to stderr and returns nothing.

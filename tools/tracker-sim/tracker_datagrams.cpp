@@ -60,8 +60,7 @@ std::optional<SettingCommand> ParseSettingCommand(const uint8_t* data, size_t le
 std::vector<Bytes> BuildReplies(uint32_t serial, uint32_t status, Fault fault) {
   Bytes reply = ValidReply(serial, status);
   switch (fault) {
-    case Fault::None:
-      break;
+    case Fault::None: break;
     case Fault::TooShort: {
       // Framed and reply-like, but only 24 bytes: start, command, status, serial, checksum, end.
       Bytes shorter(24);
@@ -71,15 +70,9 @@ std::vector<Bytes> BuildReplies(uint32_t serial, uint32_t status, Fault fault) {
       netrova::WriteWordLE(shorter.data() + 20, netrova::kFrameEnd);
       return {shorter};
     }
-    case Fault::NoStart:
-      reply[0] = 0x7F;
-      break;
-    case Fault::NoEnd:
-      reply[27] = 0x80;
-      break;
-    case Fault::TrailingGarbage:
-      reply.insert(reply.end(), {0xDE, 0xAD, 0xBE, 0xEF});
-      break;
+    case Fault::NoStart: reply[0] = 0x7F; break;
+    case Fault::NoEnd: reply[27] = 0x80; break;
+    case Fault::TrailingGarbage: reply.insert(reply.end(), {0xDE, 0xAD, 0xBE, 0xEF}); break;
     case Fault::NotAReply:
       reply[6] = 0x85;
       netrova::WriteWordLE(reply.data() + 20, SumOfBytes(reply.data() + 4, reply.data() + 20));
@@ -87,19 +80,15 @@ std::vector<Bytes> BuildReplies(uint32_t serial, uint32_t status, Fault fault) {
     case Fault::BadChecksum:
       netrova::WriteWordLE(reply.data() + 20, netrova::ReadWordLE(reply.data() + 20) + 1);
       break;
-    case Fault::ChecksumHighByte:
-      reply[22] = 0x01;
-      break;
+    case Fault::ChecksumHighByte: reply[22] = 0x01; break;
     case Fault::ExtraValid32:
       // The end marker moves to 28; the word at 24 is ignored by the host.
       netrova::WriteWordLE(reply.data() + 24, 0x12345678);
       reply.resize(32);
       netrova::WriteWordLE(reply.data() + 28, netrova::kFrameEnd);
       break;
-    case Fault::Twice:
-      return {reply, reply};
-    case Fault::Silent:
-      return {};
+    case Fault::Twice: return {reply, reply};
+    case Fault::Silent: return {};
   }
   return {reply};
 }
@@ -115,16 +104,26 @@ Bytes LongReply(uint32_t serial, uint32_t status, size_t length) {
   return reply;
 }
 
-constexpr Fault kFloodFaults[] = {Fault::TooShort,  Fault::NoStart,     Fault::NoEnd,
+constexpr Fault kFloodFaults[] = {Fault::TooShort,        Fault::NoStart,   Fault::NoEnd,
                                   Fault::TrailingGarbage, Fault::NotAReply, Fault::BadChecksum,
                                   Fault::ChecksumHighByte};
 
 } // namespace
 
 const char* FloodKindName(size_t kind) {
-  static const char* const kNames[kFloodKinds] = {
-      "valid", "valid-32", "valid-1024", "too-short", "no-start", "no-end", "trailing-garbage",
-      "not-a-reply", "bad-checksum", "checksum-high-byte", "too-long-1025", "empty", "noise"};
+  static const char* const kNames[kFloodKinds] = {"valid",
+                                                  "valid-32",
+                                                  "valid-1024",
+                                                  "too-short",
+                                                  "no-start",
+                                                  "no-end",
+                                                  "trailing-garbage",
+                                                  "not-a-reply",
+                                                  "bad-checksum",
+                                                  "checksum-high-byte",
+                                                  "too-long-1025",
+                                                  "empty",
+                                                  "noise"};
   return kind < kFloodKinds ? kNames[kind] : "?";
 }
 
