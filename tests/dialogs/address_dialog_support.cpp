@@ -60,16 +60,14 @@ void ExpectTemplate(const ExpectedDialog& want) {
   }
 }
 
-void ExpectShownControls(HWND dialog, const ExpectedDialog& want, bool checkText) {
+void ExpectShownControls(HWND dialog, const std::vector<ExpectedControl>& controls) {
   HWND child = GetWindow(dialog, GW_CHILD);
-  for (const ExpectedControl& c : want.controls) {
+  for (const ExpectedControl& c : controls) {
     SCOPED_TRACE(c.text);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(GetDlgCtrlID(child), c.id);
     EXPECT_STRCASEEQ(ClassName(child).c_str(), c.className);
-    if (checkText) {
-      EXPECT_EQ(WindowText(child), c.text);
-    }
+    EXPECT_EQ(WindowText(child), c.text);
     EXPECT_EQ(IsWindowVisible(child) != FALSE, (c.style & WS_VISIBLE) != 0);
     EXPECT_EQ(IsWindowEnabled(child) != FALSE, (c.style & WS_DISABLED) == 0);
     RECT expected{c.x, c.y, c.cx, c.cy};

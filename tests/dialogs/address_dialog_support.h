@@ -49,9 +49,10 @@ struct ExpectedDialog {
 
 // The template in the library against `want`: header and every control.
 void ExpectTemplate(const ExpectedDialog& want);
-// The dialog as shown: its child windows in order, their class, text (when
-// `checkText`), visibility, enabled state and place.
-void ExpectShownControls(HWND dialog, const ExpectedDialog& want, bool checkText);
+// The dialog as shown: its child windows in order, their class, text,
+// visibility, enabled state and place (each converted from dialog units, as
+// the dialog manager does).
+void ExpectShownControls(HWND dialog, const std::vector<ExpectedControl>& controls);
 
 // Every text of `dialog` and its children, for looking for what must not show.
 std::vector<std::string> AllTexts(HWND dialog);

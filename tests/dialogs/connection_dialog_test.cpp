@@ -13,6 +13,7 @@
 
 #include "dialogs/connection_dialog.h"
 #include "dialogs/open_dlg.h"
+#include "tests/dialogs/address_dialog_support.h"
 #include "tests/dialogs/dialog_driver.h"
 #include "tests/dialogs/template_reader.h"
 
@@ -123,31 +124,10 @@ TEST(ConnectionDialog, ShownWithItsControlsIconAndProgressRange) {
     EXPECT_EQ(range.iLow, 0);
     EXPECT_EQ(range.iHigh, 600);
 
-    HWND child = GetWindow(dialog, GW_CHILD);
-    for (const ExpectedControl& want : kControls) {
-      SCOPED_TRACE(want.text);
-      ASSERT_NE(child, nullptr);
-      EXPECT_EQ(GetDlgCtrlID(child), want.id);
-      EXPECT_STRCASEEQ(netrova::test::ClassName(child).c_str(), want.windowClass);
-      if (std::strcmp(want.windowClass, "msctls_progress32") != 0) {
-        EXPECT_EQ(netrova::test::WindowText(child), want.text);
-      }
-      EXPECT_EQ(IsWindowVisible(child) != FALSE, (want.style & WS_VISIBLE) != 0);
-      EXPECT_EQ(IsWindowEnabled(child) != FALSE, (want.style & WS_DISABLED) == 0);
-      // Origin and size are each converted from dialog units, as the
-      // dialog manager does.
-      RECT expected{want.x, want.y, want.cx, want.cy};
-      MapDialogRect(dialog, &expected);
-      RECT actual{};
-      GetWindowRect(child, &actual);
-      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&actual), 2);
-      EXPECT_EQ(actual.left, expected.left);
-      EXPECT_EQ(actual.top, expected.top);
-      EXPECT_EQ(actual.right - actual.left, expected.right);
-      EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
-      child = GetWindow(child, GW_HWNDNEXT);
-    }
-    EXPECT_EQ(child, nullptr) << "more windows than the template has controls";
+    std::vector<netrova::test::ExpectedControl> shown;
+    for (const ExpectedControl& c : kControls)
+      shown.push_back({c.id, c.windowClass, c.text, c.style, c.x, c.y, c.cx, c.cy});
+    netrova::test::ExpectShownControls(dialog, shown);
     netrova::test::Click(dialog, IDCANCEL);
   });
   ExpectUntouched(o);

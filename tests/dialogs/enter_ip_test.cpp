@@ -195,7 +195,7 @@ TEST(TrackerIpDialog, ShownWithItsControlsAndIcons) {
     // The address field shows the preset, not its template text.
     ExpectedDialog shown = kTrackerIp;
     shown.controls[1].text = kDefault;
-    netrova::test::ExpectShownControls(manual, shown, true);
+    netrova::test::ExpectShownControls(manual, shown.controls);
     EXPECT_NE(SendMessageA(manual, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_NE(SendMessageA(manual, WM_GETICON, ICON_SMALL, 0), 0);
     netrova::test::PressCloseBox(manual);

@@ -156,7 +156,7 @@ TEST(SetIpRefusals, UnchangedAddressIsUsedByOtherDeviceAndNothingIsSent) {
     shown.controls[4].text = "192.168.1.50";
     shown.controls[5].text = "255.255.255.0";
     shown.controls[6].text = "192.168.1.1";
-    netrova::test::ExpectShownControls(setIp, shown, true);
+    netrova::test::ExpectShownControls(setIp, shown.controls);
     EXPECT_NE(SendMessageA(setIp, WM_GETICON, ICON_BIG, 0), 0);
 
     Press(setIp, nullptr);
