@@ -1,10 +1,12 @@
 #include "detect/auto_detect.h"
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "link/sock_server.h"
 #include "platform/clock.h"
@@ -14,21 +16,35 @@
 #include "platform/thread.h"
 
 using netrova::platform::Event;
+using netrova::platform::MonotonicMicros;
 
 namespace {
+
 constexpr char kEmptySlot[] = "0.0.0.0"; // what an unfilled slot holds; a reply from it is never stored
-// Signalled when a worker lets go of its owner. Never destroyed, like the
-// workers it serves, which own themselves.
-std::condition_variable_any& RunReleased() {
+// The longest delay armed at once, which every system timer takes (Wine's
+// multimedia timer refuses more than 65 535 ms); a longer one is re-armed.
+constexpr uint32_t kLongestArmMs = 60000;
+
+// Signalled when a session lets go of its owner. Never destroyed, like the
+// sessions' workers, which own themselves.
+std::condition_variable_any& Released() {
   static auto* cv = new std::condition_variable_any;
   return *cv;
 }
+
+// One record taken from the engine.
+struct Taken {
+  uint32_t serial = 0;
+  uint32_t status = 1;
+  char address[CSockServer::kTextSize] = {};
+};
+
 } // namespace
 
-// Everything one run owns, made fresh for each run: its events, engine,
-// timer and slots. The run's worker thread deletes it when it has reported.
+// One call: its callback and user pointer, its deadline, the distinct
+// trackers heard while it collected.
 struct CAutoDetect::Run {
-  explicit Run(CAutoDetect* o) : owner(o) {
+  Run(NetrovaDetectCallback c, void* u) : callback(c), user(u) {
     for (int i = 0; i < NETROVA_MAX_TRACKERS; ++i) {
       std::memcpy(addresses[i], kEmptySlot, sizeof kEmptySlot);
       serials[i] = 0;
@@ -36,161 +52,248 @@ struct CAutoDetect::Run {
     }
   }
 
-  CAutoDetect* owner;
-  Event replyEvent; // set by the engine while records wait
-  Event expired;    // set by the timer, or at once when it refused the delay
-  netrova::platform::OneShotTimer timer;
-  std::unique_ptr<CSockServer> engine;
-  uint64_t deadlineMicros = 0; // the callback never comes before this
-  uint32_t remainingMs = 0;    // left to wait when the timer fired early
-  bool orphaned = false;       // the owner went away: report to nobody
+  // Keeps the record when its address is new and a slot is free; once all
+  // slots are full, records are dropped without a look.
+  void Store(const Taken& record) {
+    if (count >= NETROVA_MAX_TRACKERS) return;
+    if (std::strcmp(record.address, kEmptySlot) == 0) return;
+    for (int i = 0; i < count; ++i)
+      if (std::strcmp(addresses[i], record.address) == 0) return;
+    std::memcpy(addresses[count], record.address, sizeof record.address);
+    serials[count] = record.serial;
+    statuses[count] = record.status;
+    ++count;
+  }
 
-  NetrovaDetectCallback callback = nullptr;
-  void* user = nullptr;
+  // The one call of the host's function, with a record that lives for the call.
+  void Report(bool toNobody) const {
+    if (callback == nullptr || toNobody || netrova::platform::ProcessExiting()) return;
+    NetrovaDetectResult result;
+    std::memset(&result, 0, sizeof result);
+    result.count = count;
+    for (int i = 0; i < NETROVA_MAX_TRACKERS; ++i) {
+      if (i < count) {
+        std::memcpy(result.addresses[i], addresses[i], NETROVA_ADDRESS_FIELD);
+        result.serials[i] = serials[i];
+        result.statuses[i] = statuses[i];
+      } else {
+        result.statuses[i] = 1; // an empty entry: no text, serial 0, status 1
+      }
+    }
+    callback(&result, user);
+  }
+
+  NetrovaDetectCallback callback;
+  void* user;
+  uint64_t deadlineMicros = 0; // the callback never comes before this
 
   int count = 0;
   char addresses[NETROVA_MAX_TRACKERS][NETROVA_ADDRESS_FIELD];
   uint32_t serials[NETROVA_MAX_TRACKERS];
   uint32_t statuses[NETROVA_MAX_TRACKERS];
-
-  // Takes one record from the engine and stores it if its address is new.
-  void Collect() {
-    uint32_t serial = 0, status = 0;
-    char address[CSockServer::kTextSize] = {};
-    netrova::platform::ModuleStateScope state; // the engine is reached in the module's state
-    if (!engine->GetTrackerInfo(&serial, address, &status)) return;
-    for (int i = 0; i < NETROVA_MAX_TRACKERS; ++i)
-      if (std::strcmp(addresses[i], address) == 0) return;
-    if (count >= NETROVA_MAX_TRACKERS) return;
-    std::memcpy(addresses[count], address, sizeof address);
-    serials[count] = serial;
-    statuses[count] = status;
-    ++count;
-  }
-
-  void CollectUntilExpired();
-  void Report();
 };
 
-// The worker: collects until the time is up, tears the run down in order
-// (timer, receive thread, socket, engine), then calls the host.
-void CAutoDetect::Run::CollectUntilExpired() {
-  Event* events[] = {&replyEvent, &expired}; // a waiting reply is served first
-  // When the timer fired early, the rest of the delay is ours to wait out:
-  // nothing else will set `expired` again, however many replies come first.
-  uint64_t guardUntil = 0;
-  for (;;) {
-    if (expired.IsSet()) {
-      if (owner->TakeExpiredRun(this)) break;
-      guardUntil = netrova::platform::MonotonicMicros() + uint64_t(remainingMs) * 1000u;
-    }
-    uint32_t wait = netrova::platform::kWaitForever;
-    if (guardUntil != 0) {
-      const uint64_t now = netrova::platform::MonotonicMicros();
-      wait = now >= guardUntil ? 0 : uint32_t((guardUntil - now + 999) / 1000);
-    }
-    const int which = netrova::platform::WaitAny(events, 2, wait);
-    if (which == 0) Collect();
-    if (which == netrova::platform::kWaitTimedOut || (guardUntil != 0 && wait == 0)) {
-      guardUntil = 0;
-      expired.Set(); // the early timer's remainder ran out
-    }
+// The runs that overlap in time, with the one engine they share and the
+// worker thread that feeds them, reports each when its time is up, and
+// tears the engine down after the last. The worker deletes it at its end.
+struct CAutoDetect::Session {
+  explicit Session(CAutoDetect* o) : owner(o), engine(&replyEvent) {}
+
+  void Work();
+  void TakeReplies(std::vector<Taken>* taken);
+  // Both under the owner's lock.
+  void Arm(uint64_t now);
+  uint32_t WaitBound(uint64_t now) const;
+
+  CAutoDetect* owner;
+  Event replyEvent; // set by the engine while records wait
+  Event wake;       // the timer fired, or a run or call ended
+  Event started;    // the engine's Start has returned
+  CSockServer engine;
+  std::mutex sendLock; // one request at a time on the shared engine
+
+  // Under the owner's lock:
+  std::vector<std::unique_ptr<Run>> runs; // collecting
+  int callsInFlight = 0;                  // calls between joining and their request
+  bool orphaned = false;                  // the owner goes away: report to nobody
+  netrova::platform::OneShotTimer timer;  // sets `wake` when the earliest run may be due
+  bool timerArmed = false;
+  uint64_t timerFiresMicros = 0;
+};
+
+// The timer wakes the worker when the earliest run may be due; the clock
+// decides. A timer that fires early, or a delay longer than one arming, is
+// simply armed again for what is left.
+void CAutoDetect::Session::Arm(uint64_t now) {
+  if (runs.empty()) return;
+  uint64_t earliest = runs.front()->deadlineMicros;
+  for (const auto& run : runs) earliest = std::min(earliest, run->deadlineMicros);
+  if (timerArmed && earliest >= timerFiresMicros) return;
+  if (earliest <= now) {
+    wake.Set();
+    return;
   }
-  timer.Cancel();
-  engine->StopReceiver();
-  // Replies that arrived in time but were not taken yet still count.
-  while (replyEvent.IsSet()) Collect();
-  engine->Close();
-  engine.reset();
+  const uint64_t ms = std::min<uint64_t>((earliest - now + 999) / 1000, kLongestArmMs);
+  timerArmed = timer.Start(uint32_t(ms), wake);
+  timerFiresMicros = now + ms * 1000;
 }
 
-void CAutoDetect::Run::Report() {
-  if (callback == nullptr || orphaned) return;
-  NetrovaDetectResult result;
-  std::memset(&result, 0, sizeof result);
-  result.count = count;
-  for (int i = 0; i < NETROVA_MAX_TRACKERS; ++i) {
-    if (i < count) {
-      std::memcpy(result.addresses[i], addresses[i], NETROVA_ADDRESS_FIELD);
-      result.serials[i] = serials[i];
-      result.statuses[i] = statuses[i];
-    } else {
-      result.statuses[i] = 1; // an empty entry: no text, serial 0, status 1
+// Where the system gives no timer, the worker's own wait is bounded instead.
+uint32_t CAutoDetect::Session::WaitBound(uint64_t now) const {
+  if (timerArmed || runs.empty()) return netrova::platform::kWaitForever;
+  uint64_t earliest = runs.front()->deadlineMicros;
+  for (const auto& run : runs) earliest = std::min(earliest, run->deadlineMicros);
+  if (earliest <= now) return 0;
+  return uint32_t(std::min<uint64_t>((earliest - now + 999) / 1000, kLongestArmMs));
+}
+
+void CAutoDetect::Session::TakeReplies(std::vector<Taken>* taken) {
+  netrova::platform::ModuleStateScope state; // the engine is reached in the module's state
+  Taken record;
+  while (engine.TakeTrackerInfo(&record.serial, record.address, &record.status)) taken->push_back(record);
+}
+
+void CAutoDetect::Session::Work() {
+  Event* events[] = {&replyEvent, &wake}; // a waiting reply is served first
+  std::vector<Taken> taken;
+  std::vector<std::unique_ptr<Run>> due;
+  bool toNobody = false;
+  for (;;) {
+    uint32_t bound;
+    {
+      std::lock_guard<std::mutex> lock(owner->lock_);
+      bound = WaitBound(MonotonicMicros());
     }
+    netrova::platform::WaitAny(events, 2, bound);
+    const bool woken = wake.IsSet();
+    if (woken) wake.Reset(); // before looking: a later wake is seen next round
+    taken.clear();
+    TakeReplies(&taken);
+
+    bool last = false;
+    {
+      std::lock_guard<std::mutex> lock(owner->lock_);
+      for (const auto& run : runs)
+        for (const Taken& record : taken) run->Store(record);
+      if (woken) timerArmed = false;
+      const uint64_t now = MonotonicMicros();
+      for (size_t i = 0; i < runs.size();) {
+        const bool sent = runs[i]->deadlineMicros != std::numeric_limits<uint64_t>::max();
+        if ((orphaned && sent) || runs[i]->deadlineMicros <= now) {
+          due.push_back(std::move(runs[i]));
+          runs.erase(runs.begin() + long(i));
+        } else {
+          ++i;
+        }
+      }
+      toNobody = orphaned;
+      if (runs.empty() && callsInFlight == 0) {
+        // New calls from now on start a session of their own, once this one
+        // has given the port back.
+        last = true;
+        owner->session_ = nullptr;
+        owner->ending_ = this;
+      } else {
+        Arm(now);
+      }
+    }
+    if (last) break;
+    for (const auto& run : due) run->Report(toNobody);
+    due.clear();
   }
-  callback(&result, user);
+
+  // The teardown comes before the last reports: when the host hears from
+  // the last run, no thread of it and no socket is left.
+  timer.Cancel();
+  engine.StopReceiver();
+  engine.Close();
+  {
+    std::lock_guard<std::mutex> lock(owner->lock_);
+    owner->ending_ = nullptr;
+    toNobody = orphaned;
+    Released().notify_all();
+  }
+  // The owner may be gone from here on.
+  for (const auto& run : due) run->Report(toNobody);
 }
 
 CAutoDetect::CAutoDetect() { netrova::platform::ModuleStateScope state; }
 
 CAutoDetect::~CAutoDetect() {
-  // A run still collecting is told to report to nobody; wait (bounded) until
-  // its worker no longer reaches back here.
+  if (netrova::platform::ProcessExiting()) return;
   std::unique_lock<std::mutex> lock(lock_);
-  if (active_ == nullptr) return;
-  active_->orphaned = true;
-  active_->expired.Set();
-  RunReleased().wait_for(lock, std::chrono::seconds(3), [this] { return active_ == nullptr; });
+  if (session_ != nullptr) {
+    session_->orphaned = true;
+    session_->wake.Set();
+  }
+  Released().wait_for(lock, std::chrono::seconds(3),
+                      [this] { return session_ == nullptr && ending_ == nullptr; });
 }
 
 CAutoDetect& CAutoDetect::Instance() {
   // Destroyed when the module is unloaded, before the objects the module made
-  // at load.
-  static CAutoDetect* instance = netrova::platform::MakeModuleObject<CAutoDetect>("CAutoDetect");
+  // at load; left alone at process exit, where a worker may still run (Linux)
+  // or may have been ended holding the lock (Windows).
+  static CAutoDetect* instance = [] {
+    auto* object = new CAutoDetect;
+    netrova::platform::AtModuleUnload(
+        "CAutoDetect",
+        [](void* p) {
+          if (!netrova::platform::ProcessExiting()) delete static_cast<CAutoDetect*>(p);
+        },
+        object);
+    return object;
+  }();
   return *instance;
-}
-
-bool CAutoDetect::TakeExpiredRun(Run* run) {
-  std::lock_guard<std::mutex> lock(lock_);
-  const uint64_t now = netrova::platform::MonotonicMicros();
-  if (!run->orphaned && now < run->deadlineMicros) {
-    // Early, or a later call moved the end: wait out the rest.
-    run->expired.Reset();
-    run->remainingMs = uint32_t((run->deadlineMicros - now + 999) / 1000);
-    return false;
-  }
-  if (active_ == run) active_ = nullptr;
-  RunReleased().notify_all();
-  return true;
 }
 
 bool CAutoDetect::StartDetection(int32_t delayMs, NetrovaDetectCallback callback, void* user) {
   if (delayMs < 0) delayMs = 0;
-  std::unique_lock<std::mutex> lock(lock_);
-  Run* run = active_;
-  const bool fresh = run == nullptr;
-  if (fresh) {
-    run = new Run(this);
-    run->engine = std::make_unique<CSockServer>(&run->replyEvent);
-    run->engine->Start(); // a failure has shown its message; the run still ends with its callback
+  auto run = std::make_unique<Run>(callback, user);
+  Session* session = nullptr;
+  Run* mine = nullptr; // the session's while it lives; this call's until its request is out
+  bool creator = false;
+  {
+    std::unique_lock<std::mutex> lock(lock_);
+    // A session that is giving the port back is waited for: the next one binds it.
+    Released().wait(lock, [this] { return session_ != nullptr || ending_ == nullptr; });
+    if (session_ == nullptr) {
+      auto fresh = std::make_unique<Session>(this);
+      Session* worker = fresh.get();
+      auto body = [worker] {
+        worker->Work();
+        delete worker;
+      };
+      // One retry: a system short of threads for a moment may have one again.
+      if (!netrova::platform::StartDetachedThread(body) && !netrova::platform::StartDetachedThread(body))
+        return true; // no thread to report on: no callback at all, never one on the caller's thread
+      session_ = fresh.release();
+      creator = true;
+    }
+    session = session_;
+    // Collecting from now on; the delay counts from the request (below).
+    run->deadlineMicros = std::numeric_limits<uint64_t>::max();
+    mine = run.get();
+    session->runs.push_back(std::move(run));
+    ++session->callsInFlight;
   }
-  run->engine->SendDiscovery();
-  run->callback = callback;
-  run->user = user;
-  run->deadlineMicros = netrova::platform::MonotonicMicros() + uint64_t(delayMs) * 1000u;
-  if (!run->timer.Start(uint32_t(delayMs), run->expired)) {
-    // A delay the timer refuses ends the run at once.
-    run->deadlineMicros = 0;
-    run->expired.Set();
-  }
-  if (!fresh) return true;
 
-  active_ = run;
-  if (!netrova::platform::StartDetachedThread([run] {
-        run->CollectUntilExpired();
-        run->Report();
-        delete run;
-      })) {
-    // No worker: end the run here so that it still reports once.
-    active_ = nullptr;
-    lock.unlock(); // the host may start another run from its callback
-    run->timer.Cancel();
-    run->engine->StopReceiver();
-    run->engine->Close();
-    run->engine.reset();
-    run->Report();
-    delete run;
+  if (creator) {
+    session->engine.Start(); // a failure has shown its message; the runs still report
+    session->started.Set();
+  } else {
+    Event* started = &session->started;
+    netrova::platform::WaitAny(&started, 1, netrova::platform::kWaitForever);
   }
+  {
+    std::lock_guard<std::mutex> send(session->sendLock);
+    session->engine.SendDiscovery();
+  }
+  std::lock_guard<std::mutex> lock(lock_);
+  const uint64_t now = MonotonicMicros();
+  mine->deadlineMicros = now + uint64_t(delayMs) * 1000u;
+  --session->callsInFlight;
+  session->Arm(now);
   return true;
 }
 

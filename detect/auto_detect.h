@@ -1,5 +1,6 @@
-// Timed auto-detection: one discovery request, the distinct trackers that
-// answer within the delay, and one call of the host's function with the list.
+// Timed auto-detection: each call broadcasts one discovery request, collects
+// the distinct trackers that answer within its own delay, and calls the
+// host's function once with its own list.
 #pragma once
 
 #include <cstddef>
@@ -12,34 +13,34 @@
 class CAutoDetect : public CObject {
  public:
   CAutoDetect();
+  // At a dynamic unload: runs still collecting report to nobody, and their
+  // worker is given a bounded time to let go of this object. At process exit:
+  // nothing (see ProcessExiting).
   ~CAutoDetect() override;
   CAutoDetect(const CAutoDetect&) = delete;
   CAutoDetect& operator=(const CAutoDetect&) = delete;
 
-  // Starts a run, or, while one collects, sends another request, takes the
-  // new callback and user pointer and restarts the delay. A negative delay
-  // counts as 0. Always true.
+  // Starts a run of its own: its callback and user pointer, its delay (a
+  // negative one counts as 0), its list. Runs that overlap share one engine
+  // and so the tracker port; each call sends one request. The callback comes
+  // once, on a thread of the library, never before the delay. Always true;
+  // when no worker thread can be had at all, the run makes no callback.
   bool StartDetection(int32_t delayMs, NetrovaDetectCallback callback, void* user);
 
   // The one object behind autoDetectConnect, made on first use.
   static CAutoDetect& Instance();
 
   struct Run;
+  struct Session;
 
  private:
-  friend struct Run;
+  friend struct Session;
 
-  // Called by a run's worker when its time is up: true when the run is over
-  // and now belongs to the worker alone; false when a later call moved its
-  // end further out (the worker then waits on).
-  bool TakeExpiredRun(Run* run);
-
-  std::mutex lock_;
-  Run* active_ = nullptr; // the collecting run, if any
+  std::mutex lock_;            // guards the two pointers and every session's runs
+  Session* session_ = nullptr; // collecting: takes new runs
+  Session* ending_ = nullptr;  // its last run is due; gives the port back
 };
 
 // Milliseconds of a delay given in seconds: truncated toward zero, negative
-// and NaN as 0, too large as the largest 32-bit count. The system timer then
-// refuses what it cannot take (0; over 1 000 000 ms on Windows and here, over
-// 65 535 ms under Wine), which ends the run at once.
+// and NaN as 0, too large as the largest 32-bit count.
 int32_t DelayFromSeconds(double seconds);

@@ -61,6 +61,15 @@ class DhcpStep {
   bool& flag_;
 };
 
+// Tests of a slow list thread set NETROVA_TEST_HOLD_TAKES_MS: each take then
+// holds the engine's record lock that long.
+void HoldTakesWhenTesting(CSockServer& engine) {
+  char value[16] = {};
+  const DWORD n = GetEnvironmentVariableA("NETROVA_TEST_HOLD_TAKES_MS", value, sizeof value);
+  if (n > 0 && n < sizeof value)
+    engine.HoldTakesForTesting(static_cast<uint32_t>(std::strtoul(value, nullptr, 10)));
+}
+
 } // namespace
 
 CDlgNetrova::CDlgNetrova(CWnd* parent) : CDialog(kTemplate, parent) {
@@ -109,9 +118,20 @@ BOOL CDlgNetrova::OnInitDialog() {
 void CDlgNetrova::OnBtnBroadcast() {
   NETROVA_MANAGE_STATE();
   if (replyEvent_ == nullptr) return; // already torn down
+  if (engine_ != nullptr && !engineStarted_) {
+    // The last start failed (the port was taken, say): try afresh now.
+    engine_->StopReceiver();
+    engine_->Close();
+    engine_.reset();
+  }
   if (engine_ == nullptr) {
     engine_ = std::make_unique<CSockServer>(replyEvent_.get());
-    engine_->Start();
+    HoldTakesWhenTesting(*engine_);
+    const bool started = engine_->Start();
+    if (engine_ == nullptr) return; // the dialog ended while the message box was open
+    engineStarted_ = started;
+  }
+  if (listThread_ == nullptr) {
     listThread_ = std::make_unique<Thread>();
     if (!listThread_->Start([this] { run(this); })) listThread_.reset();
   }
@@ -139,13 +159,9 @@ unsigned int CDlgNetrova::run(void* param) {
 void CDlgNetrova::TakeReply() {
   // The engine resets the reply event itself once its last waiting record is
   // taken, so every accepted reply arrives here exactly once.
-  unsigned long serial = 0;
-  unsigned long status = 1;
-  char address[kAddressSize] = {};
+  Reply reply{0, 1, {}};
   CSingleLock lock(&listLock_, TRUE);
-  if (!DlgGetIPInfo(&serial, address, &status)) return;
-  Reply reply{static_cast<uint32_t>(serial), static_cast<uint32_t>(status), {}};
-  CopyText(reply.address, sizeof reply.address, address);
+  if (!engine_->TakeTrackerInfo(&reply.serial, reply.address, &reply.status)) return;
   // One notice for a batch: while the dialog's thread has not yet taken
   // the rows waiting, it has been told already. A notice per reply would
   // queue hundreds of messages ahead of the user's own clicks.
@@ -308,6 +324,7 @@ void CDlgNetrova::OnCancel() {
 
 void CDlgNetrova::OnBnClickedCancel() {
   NETROVA_MANAGE_STATE();
+  if (m_hWnd == nullptr) return; // never shown: there is no dialog to end
   OnCancel();
 }
 
@@ -315,8 +332,11 @@ void CDlgNetrova::PostNcDestroy() { CDialog::PostNcDestroy(); }
 
 void CDlgNetrova::TearDown() {
   if (listThread_ != nullptr) {
+    // Joined without a bound and never forced: the thread waits only on its
+    // stop event, and one ended by force could hold the engine's record lock
+    // (or the heap's) for good.
     stopEvent_->Set();
-    if (!listThread_->JoinFor(kListStopWaitMs)) listThread_->Terminate();
+    listThread_->JoinFor(netrova::platform::kWaitForever);
     listThread_.reset();
   }
   if (m_hWnd != nullptr) KillTimer(kDhcpTimer);
@@ -344,6 +364,7 @@ bool CDlgNetrova::GetSelIP(unsigned long* serial, char* address, unsigned long* 
 
 bool CDlgNetrova::DlgGetIPInfo(unsigned long* serial, char* address, unsigned long* status) {
   NETROVA_MANAGE_STATE();
+  // A copy of the last accepted reply: the rows waiting for the list stay.
   if (engine_ == nullptr || serial == nullptr || address == nullptr || status == nullptr) return false;
   uint32_t s = 0;
   uint32_t st = 0;

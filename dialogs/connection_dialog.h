@@ -29,7 +29,6 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
  public:
   static constexpr UINT kTemplate = 4000;
   static constexpr size_t kAddressSize = 52; // address text with its terminator
-  static constexpr DWORD kListStopWaitMs = 1000;
 
   // Creates the reply and stop events and loads icon group 5 from the
   // resources in force.
@@ -45,7 +44,8 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   // null). True when the serial number is not 0; nothing is written and the
   // result is false when `serial` or `address` is null.
   bool GetSelIP(unsigned long* serial, char* address, unsigned long* status);
-  // The engine's oldest waiting tracker record; false before the first discovery.
+  // A copy of the engine's record of the last accepted reply; takes nothing
+  // from the list's rows. False before the first discovery.
   bool DlgGetIPInfo(unsigned long* serial, char* address, unsigned long* status);
   // Later sends go to `address` when it shares the host's /24 network, else
   // to everyone; nothing before the first discovery.
@@ -60,7 +60,7 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   bool IP2Char3(CString text, unsigned char* bytes);
   // Does nothing.
   void UpdateUI(void* unused);
-  // "Close": the cancel path.
+  // "Close": the cancel path; nothing on a dialog that is not shown.
   void OnBnClickedCancel();
 
  protected:
@@ -112,7 +112,8 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   // "Connect Tracker" with no tracker taken.
   void ConnectWithoutTracker();
 
-  std::unique_ptr<CSockServer> engine_;                   // from the first discovery
+  std::unique_ptr<CSockServer> engine_; // from the first discovery
+  bool engineStarted_ = false;          // its Start succeeded; else the next discovery retries
   std::unique_ptr<netrova::platform::Thread> listThread_; // runs `run`; with the engine
   std::unique_ptr<netrova::platform::Event> stopEvent_;   // ends the list thread
   char address_[kAddressSize];                            // address text of the tracker taken last

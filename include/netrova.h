@@ -44,9 +44,25 @@ typedef struct NetrovaDetectResult {
  * `result` lives only for the call. */
 typedef void (*NetrovaDetectCallback)(const NetrovaDetectResult* result, void* user);
 
-/* Broadcasts one discovery request and returns at once. After `seconds` the
- * distinct trackers that answered reach `callback` (when not null) with
- * `user`. Negative or NaN seconds count as 0. `flag` has no effect. Always true. */
+/* Broadcasts one discovery request and returns. After `seconds` the distinct
+ * trackers that answered this call's request while it collected (at most 100)
+ * reach `callback` once, with `user`; a null callback means no call for this
+ * run only. Every call is a run of its own: calls that overlap, from one
+ * thread or many, each get their own callback, no sooner than their own
+ * delay, and share the tracker port meanwhile.
+ *
+ * `seconds` is cut to whole milliseconds; negative, NaN or less than a
+ * millisecond count as 0 (the report comes at once, with what was heard by
+ * then, usually nothing); more than 2147483.647 counts as that. Every delay
+ * is kept in full, on Windows and under Wine alike.
+ *
+ * When the library cannot start its sockets or bind the tracker port (another
+ * program holds port 40975), the call shows the error in a message box on the
+ * calling thread (on Linux: on standard error) and returns only once it is
+ * dismissed; the run still reports, with count 0, which the host cannot tell
+ * from "no tracker answered". The callback never comes on the calling thread.
+ * If the library cannot get a thread for the run at all, that run makes no
+ * callback. `flag` has no effect. Always true. */
 NETROVA_API bool autoDetectConnect(double seconds, NetrovaDetectCallback callback, void* user, bool flag);
 
 #if defined(_WIN32)

@@ -135,20 +135,36 @@ bool CSockServer::SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask,
   return Send(command, sizeof command);
 }
 
-bool CSockServer::GetTrackerInfo(uint32_t* serial, char* address, uint32_t* status) {
+bool CSockServer::GetTrackerInfo(uint32_t* serial, char* address, uint32_t* status) const {
   if (serial == nullptr || address == nullptr || status == nullptr) return false;
   std::lock_guard<std::mutex> lock(recordLock_);
-  if (!waiting_.empty()) {
-    last_ = waiting_.front();
-    waiting_.pop_front();
-    recordTaken_.notify_one();
+  *serial = latest_.serial;
+  *status = latest_.status;
+  std::memcpy(address, latest_.address, kTextSize);
+  return true;
+}
+
+bool CSockServer::TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* status) {
+  if (serial == nullptr || address == nullptr || status == nullptr) return false;
+  std::lock_guard<std::mutex> lock(recordLock_);
+  if (const uint32_t hold = takeHoldForTesting_; hold != 0) {
+    netrova::platform::Event never;
+    netrova::platform::Event* wait = &never;
+    netrova::platform::WaitAny(&wait, 1, hold);
   }
   // Reset under the lock that the receive thread sets it under: a record
   // that arrives after this point sets it again, so no wake-up is lost.
+  if (waiting_.empty()) {
+    if (replyEvent_ != nullptr) replyEvent_->Reset();
+    return false;
+  }
+  const Record record = waiting_.front();
+  waiting_.pop_front();
+  recordTaken_.notify_one();
   if (waiting_.empty() && replyEvent_ != nullptr) replyEvent_->Reset();
-  *serial = last_.serial;
-  *status = last_.status;
-  std::memcpy(address, last_.address, kTextSize);
+  *serial = record.serial;
+  *status = record.status;
+  std::memcpy(address, record.address, kTextSize);
   return true;
 }
 
@@ -169,6 +185,7 @@ void CSockServer::Deliver(const Record& record) {
   recordTaken_.wait(lock, [this] { return stopping_ || waiting_.size() < kQueueCapacity; });
   if (stopping_) return;
   waiting_.push_back(record);
+  latest_ = record;
   if (replyEvent_ != nullptr) replyEvent_->Set();
 }
 

@@ -28,7 +28,7 @@ class CSockServer : public CObject {
   static constexpr size_t kTextSize = 16; // dotted address or "<unknown ip>", with terminator
 
   // `replyEvent` belongs to the owner; the engine sets it while accepted
-  // replies wait, and resets it when GetTrackerInfo has taken the last one.
+  // replies wait, and resets it when TakeTrackerInfo has taken the last one.
   explicit CSockServer(netrova::platform::Event* replyEvent);
   ~CSockServer() override;
 
@@ -58,9 +58,15 @@ class CSockServer : public CObject {
   bool SendDhcp(uint32_t serial);
   bool SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway);
 
-  // Takes the oldest waiting record (or repeats the last one when none
-  // waits): serial, address text into 16 bytes, status word.
-  bool GetTrackerInfo(uint32_t* serial, char* address, uint32_t* status);
+  // The record of the last accepted reply (serial 0, empty text and status 1
+  // before the first): serial, address text into 16 bytes, status word.
+  // Changes nothing, so anyone may read it at any time.
+  bool GetTrackerInfo(uint32_t* serial, char* address, uint32_t* status) const;
+
+  // For the engine's one consumer: takes the oldest waiting record, and
+  // resets the reply event when it was the last. False, with nothing
+  // written, when none waits.
+  bool TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* status);
 
   // The host's address as dotted text into 16 bytes; empty when none was found.
   void GetHostIp(char* out) const;
@@ -82,6 +88,9 @@ class CSockServer : public CObject {
   // it by force. True once that happened.
   void StallReceiverForTesting() { stallForTesting_ = true; }
   bool ReceiverWasForced() const { return receiverForced_; }
+  // Tests of a slow consumer: each later take holds the record lock this long,
+  // as a consumer thread that the system does not schedule would.
+  void HoldTakesForTesting(uint32_t milliseconds) { takeHoldForTesting_ = milliseconds; }
 
   // The engine's message box for a Winsock error code.
   static int ReportError(int code);
@@ -110,13 +119,14 @@ class CSockServer : public CObject {
   std::vector<uint32_t> ownAddresses_; // the host address first, then every interface address
   uint32_t discoveryInterface_ = 0;    // 0: every interface
 
-  std::mutex recordLock_;
+  mutable std::mutex recordLock_;
   std::condition_variable recordTaken_;
   std::deque<Record> waiting_;
-  Record last_;
+  Record latest_; // the last accepted reply
   bool stopping_ = false;
 
   std::atomic<bool> stallForTesting_{false};
+  std::atomic<uint32_t> takeHoldForTesting_{0};
   netrova::platform::Event neverSet_; // what a stalled receive thread waits on
   bool receiverForced_ = false;
 };

@@ -139,7 +139,7 @@ bool ProcessAttach(HINSTANCE instance) {
 
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   switch (reason) {
     case DLL_PROCESS_ATTACH: {
       // Memory test: a load that cannot have 8 KiB refuses at once.
@@ -156,7 +156,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
       // never called in has none and gets none made here.
       netrova::ui::FreeThreadData();
       return TRUE;
-    case DLL_PROCESS_DETACH: ProcessDetach(instance); return TRUE;
+    case DLL_PROCESS_DETACH:
+      // At process exit every other thread has already been ended, wherever
+      // it stood: the unload then waits for none of them.
+      if (reserved != nullptr) netrova::platform::MarkProcessExiting();
+      ProcessDetach(instance);
+      return TRUE;
     default: return TRUE;
   }
 }

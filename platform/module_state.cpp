@@ -1,5 +1,6 @@
 #include "platform/module_state.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -14,12 +15,18 @@ struct UnloadObject {
 };
 
 const ModuleStateHooks* installed = nullptr;
+std::atomic<bool> processExiting{false};
 
 // The objects to destroy; run at exit when nobody ran them before.
 struct UnloadList {
   std::mutex lock;
   std::vector<UnloadObject> objects;
-  ~UnloadList() { DestroyModuleObjects(); }
+  // Runs only at exit: the library stays mapped after dlclose (and a program
+  // that links the code has no other unload).
+  ~UnloadList() {
+    MarkProcessExiting();
+    DestroyModuleObjects();
+  }
 };
 
 UnloadList& List() {
@@ -49,12 +56,17 @@ bool AtModuleUnload(const char* name, void (*destroy)(void*), void* object) {
   return true;
 }
 
+void MarkProcessExiting() { processExiting = true; }
+bool ProcessExiting() { return processExiting; }
+
 void DestroyModuleObjects() {
   UnloadList& list = List();
   for (;;) {
     UnloadObject next{};
     {
-      std::lock_guard<std::mutex> lock(list.lock);
+      // At exit a thread ended while registering may hold the lock.
+      std::unique_lock<std::mutex> lock(list.lock, std::defer_lock);
+      if (!ProcessExiting()) lock.lock();
       if (list.objects.empty()) return;
       next = list.objects.back();
       list.objects.pop_back();

@@ -38,6 +38,13 @@ bool AtModuleUnload(const char* name, void (*destroy)(void*), void* object);
 // unload; otherwise it runs at exit.
 void DestroyModuleObjects();
 
+// Said once the process is ending (the module frame, for an unload at process
+// exit; the exit itself elsewhere): other threads may then have been ended
+// wherever they stood, so nothing may wait for them or take a lock that they
+// may hold.
+void MarkProcessExiting();
+bool ProcessExiting();
+
 // `new T` registered for destruction at unload.
 template <typename T>
 T* MakeModuleObject(const char* name) {

@@ -111,6 +111,8 @@ class ReceiveWaiter {
   ReceiveWaiter(const ReceiveWaiter&) = delete;
   ReceiveWaiter& operator=(const ReceiveWaiter&) = delete;
 
+  // False when the socket cannot be watched; Wait then reports Failed at
+  // once, so that the caller falls back on a receive with a timeout.
   bool Attach(SocketHandle socket);
   Result Wait(uint32_t timeoutMs);
   void Wake(); // stays woken

@@ -36,4 +36,11 @@ class Thread {
 // started it.
 bool StartDetachedThread(std::function<void()> body);
 
+// Tests of a system that cannot create threads: the next `count` starts (of
+// either kind) fail as if the system had refused them.
+void FailThreadStartsForTesting(int count);
+// True, and one failure used up, while failures are pending. For the
+// implementations above.
+bool ThreadStartFailsForTesting();
+
 } // namespace netrova::platform

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/one_shot_timer.h"
+#include "platform/sockets.h"
 #include "platform/thread.h"
 
 namespace netrova::platform {
@@ -67,6 +68,14 @@ TEST(Platform, CancelledTimerNeverFiresAndZeroDelayIsRefused) {
   Event* e = &fired;
   EXPECT_EQ(WaitAny(&e, 1, 120), kWaitTimedOut);
   EXPECT_FALSE(timer.Start(0, fired));
+}
+
+// A waiter that cannot watch its socket must say so at once: one that only
+// ever timed out would leave the receive loop never receiving.
+TEST(Platform, ReceiveWaiterThatCouldNotAttachFailsAtOnce) {
+  ReceiveWaiter waiter;
+  EXPECT_FALSE(waiter.Attach(kNoSocket));
+  EXPECT_EQ(waiter.Wait(2000), ReceiveWaiter::Result::Failed);
 }
 
 } // namespace

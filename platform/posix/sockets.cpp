@@ -133,11 +133,13 @@ ReceiveWaiter::~ReceiveWaiter() {
 }
 
 bool ReceiveWaiter::Attach(SocketHandle socket) {
+  if (socket < 0) return false;
   impl_->socket = socket;
   return impl_->wake[0] >= 0;
 }
 
 ReceiveWaiter::Result ReceiveWaiter::Wait(uint32_t timeoutMs) {
+  if (impl_->socket < 0) return Result::Failed;
   pollfd fds[2] = {{impl_->wake[0], POLLIN, 0}, {impl_->socket, POLLIN, 0}};
   int n = ::poll(fds, 2, timeoutMs == 0xFFFFFFFF ? -1 : int(timeoutMs));
   if (n < 0) return errno == EINTR ? Result::TimedOut : Result::Failed;

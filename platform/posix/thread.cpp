@@ -30,6 +30,7 @@ Thread::~Thread() {
 
 bool Thread::Start(std::function<void()> body) {
   if (impl_->started) return false;
+  if (ThreadStartFailsForTesting()) return false;
   impl_->body = std::move(body);
   impl_->ended.Reset();
   if (pthread_create(&impl_->thread, nullptr, Run, impl_.get()) != 0) return false;
@@ -66,6 +67,7 @@ void* RunDetached(void* argument) {
 } // namespace
 
 bool StartDetachedThread(std::function<void()> body) {
+  if (ThreadStartFailsForTesting()) return false;
   auto* owned = new std::function<void()>(std::move(body));
   pthread_t thread;
   if (pthread_create(&thread, nullptr, RunDetached, owned) != 0) {

@@ -83,10 +83,16 @@ bool ReceiveWaiter::Attach(SocketHandle socket) {
   if (impl_->wake == nullptr) return false;
   impl_->readable = WSACreateEvent();
   if (impl_->readable == WSA_INVALID_EVENT) return false;
-  return WSAEventSelect(socket, impl_->readable, FD_READ) == 0;
+  if (WSAEventSelect(socket, impl_->readable, FD_READ) == 0) return true;
+  // Half attached, the event would never be set and every Wait would time
+  // out: without it, Wait reports Failed and the caller receives on its own.
+  WSACloseEvent(impl_->readable);
+  impl_->readable = WSA_INVALID_EVENT;
+  return false;
 }
 
 ReceiveWaiter::Result ReceiveWaiter::Wait(uint32_t timeoutMs) {
+  if (impl_->readable == WSA_INVALID_EVENT) return Result::Failed;
   HANDLE handles[2] = {impl_->wake, impl_->readable};
   DWORD result = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
   if (result == WAIT_OBJECT_0) return Result::Woken;

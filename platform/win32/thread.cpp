@@ -53,6 +53,7 @@ Thread::~Thread() {
 
 bool Thread::Start(std::function<void()> body) {
   if (impl_->handle) return false;
+  if (ThreadStartFailsForTesting()) return false;
   impl_->body = std::move(body);
   impl_->module = PinOwnModule();
   impl_->leaving = false;
@@ -87,6 +88,7 @@ void Thread::Terminate() {
 }
 
 bool StartDetachedThread(std::function<void()> body) {
+  if (ThreadStartFailsForTesting()) return false;
   auto* owned = new std::function<void()>(std::move(body));
   auto* launch = new Launch{owned, true, PinOwnModule(), nullptr};
   HANDLE handle = CreateThread(nullptr, 0, Run, launch, 0, nullptr);

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "netrova.h"
@@ -114,25 +115,92 @@ TEST_F(Discovery, ATrackerAnsweringTwiceIsOneEntry) {
   ExpectEmptyFrom(report.result, 1);
 }
 
-// LAN: one tracker as above. A second call while the run collects sends
-// another request, restarts the delay, and the run is still reported once.
-TEST_F(Discovery, ASecondCallWhileCollectingIsReportedOnce) {
-  Report report;
-  current = &report;
-  int first = 1, second = 2;
-  const uint64_t start = netrova::platform::MonotonicMicros();
-  ASSERT_TRUE(autoDetectConnect(0.5, OnResult, &first, false));
-  ASSERT_TRUE(autoDetectConnect(1.0, OnResult, &second, false));
+// Reports of runs that overlap, each to the Report its user pointer names.
+void OnOwnResult(const NetrovaDetectResult* result, void* user) {
+  Report* report = static_cast<Report*>(user);
+  report->result = *result;
+  report->user = user;
+  report->atMicros = netrova::platform::MonotonicMicros();
+  ++report->calls;
+  report->done.Set();
+}
+
+bool WaitReported(Report& report, uint32_t timeoutMs) {
   Event* done = &report.done;
-  ASSERT_EQ(netrova::platform::WaitAny(&done, 1, 10000), 0);
-  EXPECT_GE(report.atMicros - start, 1000000u);
-  EXPECT_EQ(report.user, &second);
-  EXPECT_EQ(report.result.count, 1);
+  return netrova::platform::WaitAny(&done, 1, timeoutMs) == 0;
+}
+
+// LAN: one tracker as above. Every call is a run of its own: it is reported
+// once, with its own pointer, no sooner than its own delay, whatever other
+// calls overlap it.
+TEST_F(Discovery, OverlappingCallsAreEachReportedAfterTheirOwnDelay) {
+  Report a, b;
+  const uint64_t start = netrova::platform::MonotonicMicros();
+  ASSERT_TRUE(autoDetectConnect(0.5, OnOwnResult, &a, false));
+  ASSERT_TRUE(autoDetectConnect(1.0, OnOwnResult, &b, false));
+  ASSERT_TRUE(WaitReported(a, 10000));
+  ASSERT_TRUE(WaitReported(b, 10000));
+  EXPECT_GE(a.atMicros - start, 500000u);
+  EXPECT_GE(b.atMicros - start, 1000000u);
+  EXPECT_LT(a.atMicros, b.atMicros);
+  EXPECT_EQ(a.result.count, 1);
+  EXPECT_EQ(b.result.count, 1);
   // Nothing else follows: the next run is reported on its own.
   Report next;
   Discover(next, 0.3);
-  EXPECT_EQ(report.calls, 1);
+  EXPECT_EQ(a.calls, 1);
+  EXPECT_EQ(b.calls, 1);
   EXPECT_EQ(next.calls, 1);
+}
+
+// A long run and a short one started a second into it: the short one does
+// not end the long one, nor the long one delay the short one.
+TEST_F(Discovery, AShortRunInsideALongOneEndsFirstAndBothAreReported) {
+  Report a, b;
+  const uint64_t start = netrova::platform::MonotonicMicros();
+  ASSERT_TRUE(autoDetectConnect(5.0, OnOwnResult, &a, false));
+  EXPECT_FALSE(WaitReported(a, 1000));
+  ASSERT_TRUE(autoDetectConnect(0.5, OnOwnResult, &b, false));
+  ASSERT_TRUE(WaitReported(b, 10000));
+  EXPECT_FALSE(a.done.IsSet()) << "the short run ended the long one";
+  ASSERT_TRUE(WaitReported(a, 15000));
+  EXPECT_GE(b.atMicros - start, 1500000u);
+  EXPECT_GE(a.atMicros - start, 5000000u);
+  EXPECT_EQ(a.result.count, 1);
+  EXPECT_EQ(b.result.count, 1);
+  EXPECT_EQ(a.calls, 1);
+  EXPECT_EQ(b.calls, 1);
+}
+
+// Eight host threads calling at once, then five hundred calls in a tight
+// loop: one callback per call, each with its own pointer.
+TEST_F(Discovery, EveryCallOfManyGetsItsOwnCallback) {
+  {
+    Report reports[8];
+    std::vector<std::thread> callers;
+    Event go;
+    for (Report& report : reports)
+      callers.emplace_back([&go, &report] {
+        Event* start = &go;
+        netrova::platform::WaitAny(&start, 1, netrova::platform::kWaitForever);
+        autoDetectConnect(0.5, OnOwnResult, &report, false);
+      });
+    go.Set();
+    for (std::thread& caller : callers) caller.join();
+    for (Report& report : reports) {
+      ASSERT_TRUE(WaitReported(report, 10000));
+      EXPECT_EQ(report.user, &report);
+      EXPECT_EQ(report.result.count, 1);
+    }
+  }
+  {
+    std::vector<Report> reports(500);
+    for (Report& report : reports) ASSERT_TRUE(autoDetectConnect(0.2, OnOwnResult, &report, false));
+    for (size_t i = 0; i < reports.size(); ++i) ASSERT_TRUE(WaitReported(reports[i], 30000)) << i;
+    Report next;
+    Discover(next, 0.3); // the last of the many has been reported for a while
+    for (const Report& report : reports) EXPECT_EQ(report.calls, 1);
+  }
 }
 
 // LAN: three trackers 192.168.0.168, .169, .170 (serials 1, 2, 3).

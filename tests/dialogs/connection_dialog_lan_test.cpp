@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "dialogs/connection_dialog.h"
 #include "dialogs/open_dlg.h"
 #include "tests/dialogs/dialog_driver.h"
 
@@ -213,6 +215,91 @@ TEST(ConnectionLanBurst, CloseWhileRepliesArriveEndsTheDialog) {
     EXPECT_FALSE(o.result);
     EXPECT_STREQ(o.address, "untouched");
   }
+}
+
+// Two host threads each run OpenDlg. The second's first "IP Discovery" cannot
+// bind the port the first holds and shows its message; once the first has
+// closed, the second's next "IP Discovery" starts afresh and lists the trackers.
+TEST(ConnectionLan, AFailedStartIsRetriedAtTheNextDiscovery) {
+  HWND first = nullptr;
+  Outcome firstOutcome;
+  std::thread other([&] {
+    firstOutcome.result = OpenDlg(&firstOutcome.serial, firstOutcome.address, &firstOutcome.status);
+  });
+  for (int i = 0; i < 400 && (first = FindWindowA(nullptr, kCaption)) == nullptr; ++i) Sleep(50);
+  ASSERT_NE(first, nullptr) << "the first dialog never came";
+  ASSERT_TRUE(netrova::test::Click(first, 4001));
+  for (int i = 0; i < 200 && netrova::test::ListRows(first).empty(); ++i) Sleep(50);
+  ASSERT_FALSE(netrova::test::ListRows(first).empty()) << "the first dialog listed nothing";
+
+  DialogWatch watch;
+  RunOpenDlg(watch, [&](HWND second) {
+    ASSERT_NE(second, first);
+    PostMessageA(second, WM_COMMAND, MAKEWPARAM(4001, BN_CLICKED), 0);
+    int boxes = 0;
+    for (HWND box; (box = watch.WaitShown("Qev", boxes == 0 ? 10000 : 2000)) != nullptr; ++boxes) {
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      EXPECT_TRUE(watch.WaitDestroyed(box));
+    }
+    EXPECT_GE(boxes, 1) << "the taken port showed no message";
+    ASSERT_TRUE(netrova::test::Click(first, IDCANCEL));
+    other.join();
+    const size_t shown = watch.Shown().size();
+    ASSERT_TRUE(netrova::test::Click(second, 4001));
+    EXPECT_TRUE(watch.WaitRows(2, kMainLan.size())) << "the retried start lists nothing";
+    EXPECT_EQ(watch.Shown().size(), shown) << "another message came";
+  });
+  if (other.joinable()) {
+    PostMessageA(first, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    other.join();
+  }
+  EXPECT_FALSE(firstOutcome.result);
+}
+
+// A host reading the exported record while a burst is being listed takes no
+// tracker away from the list: every one of the 150 gets its row, and the
+// record read is one of them.
+TEST(ConnectionLanBurst, HostReadingTheRecordTakesNoRowAway) {
+  DialogWatch watch;
+  CDlgNetrova dialog;
+  std::string read;
+  netrova::test::RunWithDriver<INT_PTR>(
+      watch, kCaption,
+      [&](HWND window) {
+        ASSERT_TRUE(netrova::test::Click(window, 4001));
+        for (int i = 0; i < 2000 && netrova::test::ListRows(window).size() < 150; ++i) {
+          unsigned long serial = 0, status = 0;
+          char address[52] = {};
+          if (dialog.DlgGetIPInfo(&serial, address, &status) && address[0] != '\0') read = address;
+        }
+        EXPECT_TRUE(watch.WaitRows(1, 150)) << "rows listed: " << netrova::test::ListRows(window).size();
+        std::vector<std::string> rows;
+        for (const auto& row : netrova::test::ListRows(window)) rows.push_back(row.text.substr(12, 15));
+        EXPECT_FALSE(read.empty()) << "the record was never read";
+        EXPECT_NE(std::find_if(rows.begin(), rows.end(),
+                               [&](const std::string& r) { return r.rfind(read, 0) == 0; }),
+                  rows.end())
+            << read << " is not listed";
+      },
+      [&] { return dialog.DoModal(); });
+}
+
+// A list thread that the system leaves unscheduled while it holds the
+// engine's record lock (a seam holds each take 1.5 s): closing waits for it
+// instead of ending it by force, which would leave the lock held and the
+// teardown stuck for good.
+TEST(ConnectionLanBurst, CloseWaitsForASlowListThreadInsteadOfKillingIt) {
+  SetEnvironmentVariableA("NETROVA_TEST_HOLD_TAKES_MS", "1500");
+  DialogWatch watch;
+  const Outcome o = RunOpenDlg(watch, [&](HWND dialog) {
+    ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+    ASSERT_TRUE(watch.WaitRows(1, 1, 10000)); // the next take is under way
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_TRUE(watch.WaitDestroyed(dialog, 10000)) << "the dialog never closed";
+  });
+  SetEnvironmentVariableA("NETROVA_TEST_HOLD_TAKES_MS", nullptr);
+  EXPECT_FALSE(o.result);
+  EXPECT_STREQ(o.address, "untouched");
 }
 
 } // namespace

@@ -63,7 +63,7 @@ std::vector<std::string> TakeUntil(CSockServer& engine, Event& reply, std::set<s
     if (netrova::platform::WaitAny(&ready, 1, kWaitMs) != 0) break;
     uint32_t serial = 0, status = 0;
     char address[CSockServer::kTextSize];
-    engine.GetTrackerInfo(&serial, address, &status);
+    engine.TakeTrackerInfo(&serial, address, &status);
     seen.push_back(address);
     wanted.erase(address);
   }
@@ -105,7 +105,7 @@ TEST_F(Engine, AReplyFromEitherOwnAddressIsDropped) {
   ASSERT_EQ(netrova::platform::WaitAny(&ready, 1, kWaitMs), 0) << "not even the loopback reply was taken";
   uint32_t serial = 0, status = 0;
   char address[CSockServer::kTextSize];
-  ASSERT_TRUE(engine_.GetTrackerInfo(&serial, address, &status));
+  ASSERT_TRUE(engine_.TakeTrackerInfo(&serial, address, &status));
   EXPECT_EQ(serial, 33u);
   EXPECT_STREQ(address, "127.0.0.1");
   EXPECT_FALSE(reply_.IsSet()) << "another reply waits";

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -24,9 +25,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // What a call leads to.
 enum class Outcome {
-  AtOnce,     // 0 ms, or more than the timer takes (1000 s): the run ends at once and reports
+  AtOnce,     // no time at all (0, negative, NaN, below a millisecond): the run reports at once
   AfterDelay, // an ordinary delay: the run reports the tracker
-  Long,       // a delay the timer takes, but long: nothing comes until a later call shortens it
+  Long,       // a long delay, up to the largest 32-bit count of milliseconds: nothing comes
+              // while the test runs, and a later call is a run of its own
 };
 
 struct Row {
@@ -56,13 +58,13 @@ const Row kRows[] = {
     {"null callback, NaN", std::nan(""), false, true, false, Outcome::AtOnce},
     {"a minute", 60.0, true, true, false, Outcome::Long},
     {"null callback, a minute", 60.0, false, false, false, Outcome::Long},
-    {"just past the longest delay", 1000.001, true, true, false, Outcome::AtOnce},
-    {"largest 32-bit milliseconds", 2147483.647, true, true, false, Outcome::AtOnce},
-    {"one past them", 2147483.648, true, true, false, Outcome::AtOnce},
-    {"huge", 1e300, true, true, false, Outcome::AtOnce},
-    {"largest double", std::numeric_limits<double>::max(), true, true, false, Outcome::AtOnce},
-    {"infinity", kInf, true, true, false, Outcome::AtOnce},
-    {"null callback, infinity", kInf, false, false, false, Outcome::AtOnce},
+    {"past what one timer takes", 1000.001, true, true, false, Outcome::Long},
+    {"largest 32-bit milliseconds", 2147483.647, true, true, false, Outcome::Long},
+    {"one past them", 2147483.648, true, true, false, Outcome::Long},
+    {"huge", 1e300, true, true, false, Outcome::Long},
+    {"largest double", std::numeric_limits<double>::max(), true, true, false, Outcome::Long},
+    {"infinity", kInf, true, true, false, Outcome::Long},
+    {"null callback, infinity", kInf, false, false, false, Outcome::Long},
 };
 
 class BadInput : public ::testing::Test {
@@ -84,8 +86,8 @@ void RunRow(const Row& row) {
 
   int shortener = 0;
   if (row.outcome == Outcome::Long) {
-    // Nothing within a second; a second call moves the end to 0.3 s from
-    // now and takes over callback and user.
+    // Nothing within a second; a second call is reported on its own, while
+    // the long run stays pending until the process ends.
     EXPECT_FALSE(WaitForCalls(1, 1000));
     ASSERT_TRUE(StartDiscovery(0.3, RecordResult, &shortener));
   }
@@ -119,17 +121,21 @@ TEST_F(BadInput, EveryArgumentHasADefinedResult) {
   }
 }
 
-// Calls in quick succession join one run, reported once to the last caller;
-// runs one after another are each reported once.
-TEST_F(BadInput, RepeatedCallsAreReportedOncePerRun) {
+// Calls in quick succession are runs of their own, each reported once to its
+// own caller; runs one after another are each reported once.
+TEST_F(BadInput, RepeatedCallsAreReportedOncePerCall) {
   int users[20];
   for (int& u : users) ASSERT_TRUE(StartDiscovery(0.4, RecordResult, &u));
-  ASSERT_TRUE(WaitForCalls(1, 15000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForCalls(20, 15000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500)); // nothing more follows
   auto calls = RecordedCalls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].user, &users[19]);
-  EXPECT_EQ(calls[0].result.count, 1);
+  ASSERT_EQ(calls.size(), 20u);
+  std::set<void*> heard;
+  for (const auto& call : calls) {
+    heard.insert(call.user);
+    EXPECT_EQ(call.result.count, 1);
+  }
+  EXPECT_EQ(heard.size(), 20u) << "a caller heard twice, another never";
 
   ClearRecordedCalls();
   constexpr size_t kRuns = 30;

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   while (netrova::platform::WaitAny(events, 1, 3000) == 0) {
     uint32_t serial = 0, status = 0;
     char address[CSockServer::kTextSize];
-    engine.GetTrackerInfo(&serial, address, &status);
+    engine.TakeTrackerInfo(&serial, address, &status);
     ++delivered;
     distinct.insert(address);
     last = MonotonicMicros();

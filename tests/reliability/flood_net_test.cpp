@@ -76,7 +76,7 @@ TEST_F(Flood, TheEngineDeliversEveryValidTrackerAndNothingElse) {
   while (netrova::platform::WaitAny(events, 1, 3000) == 0) {
     uint32_t serial = 0, status = 0;
     char address[CSockServer::kTextSize] = {};
-    ASSERT_TRUE(engine.GetTrackerInfo(&serial, address, &status));
+    ASSERT_TRUE(engine.TakeTrackerInfo(&serial, address, &status));
     ExpectValid(address, serial, status);
     seen.insert(address);
     ++delivered;

@@ -35,7 +35,7 @@ TEST(ForcedStop, AStuckReceiverIsEndedByForceAndTheNextEngineWorks) {
   ASSERT_EQ(netrova::platform::WaitAny(events, 1, 5000), 0) << "no reply";
   uint32_t serial = 0, status = 0;
   char address[16] = {};
-  ASSERT_TRUE(engine.GetTrackerInfo(&serial, address, &status));
+  ASSERT_TRUE(engine.TakeTrackerInfo(&serial, address, &status));
   EXPECT_EQ(serial, 70001u);
   EXPECT_STREQ(address, "192.168.0.168");
   engine.StopReceiver();

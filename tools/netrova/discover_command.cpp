@@ -94,7 +94,7 @@ bool DiscoverThrough(const char* address, double seconds, NetrovaDetectResult* r
       if (netrova::platform::WaitAny(&ready, 1, uint32_t((end - now + 999) / 1000)) != 0) continue;
       uint32_t serial = 0, status = 0;
       char text[CSockServer::kTextSize];
-      engine.GetTrackerInfo(&serial, text, &status);
+      engine.TakeTrackerInfo(&serial, text, &status);
       bool seen = false;
       for (int i = 0; i < result->count && !seen; ++i) seen = std::strcmp(result->addresses[i], text) == 0;
       if (seen || result->count == NETROVA_MAX_TRACKERS) continue;

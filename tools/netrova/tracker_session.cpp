@@ -65,7 +65,7 @@ bool TrackerSession::AwaitAnswer(uint32_t serial, const std::string& at, const s
     if (platform::WaitAny(events, 1, uint32_t((until - now + 999) / 1000)) != 0) continue;
     uint32_t answeredSerial = 0, status = 0;
     char address[kAddressTextSize] = {};
-    engine_->GetTrackerInfo(&answeredSerial, address, &status);
+    engine_->TakeTrackerInfo(&answeredSerial, address, &status);
     if (answeredSerial != serial || notAt == address) continue;
     if (!at.empty() && at != address) continue;
     *answeredFrom = address;

@@ -1,0 +1,108 @@
+// A host that ends its process while the library is busy, as real hosts do:
+//   exit_host load   loads the library and returns from main
+//   exit_host run    starts a 5 s timed discovery and returns from main at once
+//   exit_host box    (Windows) another thread's call shows the engine's message
+//                    box (the tracker port is held here), and main calls exit(0)
+//                    while the box is open
+// It prints "returning" just before main ends, and "callback" if a report
+// ever reaches it; exit_test.py measures how long the process takes to end.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+#include "netrova.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+using AutoDetectConnect = bool (*)(double, NetrovaDetectCallback, void*, bool);
+
+void OnResult(const NetrovaDetectResult*, void*) {
+  std::printf("callback\n");
+  std::fflush(stdout);
+}
+
+#ifdef _WIN32
+void* Load() { return LoadLibraryA("Kestor_Netrova.dll"); }
+void* Find(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+#else
+void* Load() {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return nullptr;
+  std::string path = self;
+  path = path.substr(0, path.rfind('/') + 1) + "libkestor_netrova.so";
+  return dlopen(path.c_str(), RTLD_NOW);
+}
+void* Find(void* library, const char* name) { return dlsym(library, name); }
+#endif
+
+int Returning() {
+  std::printf("returning\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+#ifdef _WIN32
+// Holds the tracker port, so that the library's start fails with a box.
+SOCKET HoldTrackerPort() {
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(40975);
+  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return INVALID_SOCKET;
+  return s;
+}
+
+int ExitWhileABoxIsOpen(AutoDetectConnect start) {
+  if (HoldTrackerPort() == INVALID_SOCKET) {
+    std::fprintf(stderr, "exit_host: cannot hold the tracker port\n");
+    return 2;
+  }
+  std::thread([start] { start(5.0, OnResult, nullptr, false); }).detach();
+  for (int i = 0; i < 500 && FindWindowA(nullptr, "Qev") == nullptr; ++i) Sleep(20);
+  if (FindWindowA(nullptr, "Qev") == nullptr) {
+    std::fprintf(stderr, "exit_host: the message box never came\n");
+    return 2;
+  }
+  Returning();
+  std::exit(0);
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+  netrova::test::RequireSandbox();
+  const std::string mode = argc > 1 ? argv[1] : "";
+  void* library = Load();
+  if (library == nullptr) {
+    std::fprintf(stderr, "exit_host: cannot load the library\n");
+    return 2;
+  }
+  auto start = reinterpret_cast<AutoDetectConnect>(Find(library, "autoDetectConnect"));
+  if (start == nullptr) return 2;
+  if (mode == "load") return Returning();
+  if (mode == "run") {
+    start(5.0, OnResult, nullptr, false);
+    return Returning();
+  }
+#ifdef _WIN32
+  if (mode == "box") return ExitWhileABoxIsOpen(start);
+#endif
+  std::fprintf(stderr, "usage: exit_host load|run|box\n");
+  return 2;
+}
