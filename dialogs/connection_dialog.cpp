@@ -252,6 +252,10 @@ void CDlgNetrova::OnButtonSetIp() {
     setIp.SetIPInfo(static_cast<int>(serial_), address_, this);
     setIp.DoModal();
   }
+  // Rebuilt only for a real tracker: one taken from the list, or the address
+  // a completed run handed back. The initial text names no tracker, and a
+  // row made of it would read back as a tracker at "No".
+  if (std::strcmp(address_, kNoTracker) == 0) return;
   // The tracker alone, under the address a completed run handed back; its
   // status word stays with it.
   CListBox list(GetDlgItem(IDC_LIST_IP));
@@ -281,7 +285,7 @@ void CDlgNetrova::OnButtonDhcp() {
   SetTimer(kDhcpTimer, DhcpFlow::kTickMs);
   SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChecking);
   ::UpdateWindow(GetDlgItem(IDC_STATUS).m_hWnd); // shown before the probe blocks this thread
-  DhcpFlow& flow = DhcpFlow::Shared();
+  DhcpFlow& flow = DhcpFlow::OfThisThread();
   progress_.SetPos(flow.Press());
   // .1 of the host's network that holds the tracker; without a host address
   // there is nothing to probe and the gateway counts as silent.
@@ -298,7 +302,7 @@ void CDlgNetrova::OnTimer(UINT_PTR) {
   // its message loop delivers do not broadcast once more each.
   if (inDhcpStep_) return;
   DhcpStep step(inDhcpStep_);
-  DhcpFlow& flow = DhcpFlow::Shared();
+  DhcpFlow& flow = DhcpFlow::OfThisThread();
   const DhcpFlow::Tick tick = flow.Advance();
   progress_.SetPos(tick.position);
   if (!tick.completes) return;

@@ -1,13 +1,16 @@
 // The arithmetic of "Set DHCP" runs, apart from any window: the progress
-// counter and the gateway flag that every connection dialog of the process
-// shares, how a press, the probe's answer and each tick move them, and the
-// status texts. CDlgNetrova drives the shared instance; tests drive their own.
+// counter and the gateway flag, how a press, the probe's answer and each tick
+// move them, and the status texts. CDlgNetrova drives the pair of its thread;
+// tests drive their own.
 #pragma once
-
-#include <mutex>
 
 namespace netrova {
 
+// Like the tick counter and sent flag of "Set IP" (SetIpFlow), the pair
+// belongs to the host thread that runs the dialogs: that thread's connection
+// dialogs share it, one after the other, and a dialog on another host thread
+// has a pair of its own. So no press or tick of one thread reaches the run
+// of another, and nothing is shared between threads to race on.
 class DhcpFlow {
  public:
   static constexpr int kEnd = 600;        // the bar's end; a run completes at or past it
@@ -33,9 +36,9 @@ class DhcpFlow {
   DhcpFlow(const DhcpFlow&) = delete;
   DhcpFlow& operator=(const DhcpFlow&) = delete;
 
-  // The pair of the process: counter 0 and flag clear when the library
-  // loads, kept from one dialog to the next.
-  static DhcpFlow& Shared();
+  // The pair of the calling thread: counter 0 and flag clear at its first
+  // use, kept from one dialog to the next.
+  static DhcpFlow& OfThisThread();
 
   // A press that sends the command: adds kPressStep; the bar's new position.
   int Press();
@@ -50,9 +53,8 @@ class DhcpFlow {
   bool Gateway() const;
 
  private:
-  mutable std::mutex lock_; // the connection dialogs of several threads share the pair
-  int counter_ = 0;         // the position last given to the bar
-  bool gateway_ = false;    // the last probe was answered
+  int counter_ = 0;      // the position last given to the bar
+  bool gateway_ = false; // the last probe was answered
 };
 
 } // namespace netrova

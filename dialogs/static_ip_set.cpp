@@ -11,12 +11,9 @@
 #include "resources/address_dialogs.h"
 #include "resources/resource.h"
 
-namespace {
+using netrova::SetIpFlow;
 
-// Shared by every "Set IP" of the process and kept from one to the next;
-// touched only on the thread that runs the dialogs.
-int tickCounter = 0;   // ticks since the last completed run
-uint32_t sentFlag = 0; // the command of the current run has gone out
+namespace {
 
 constexpr const char kChecking[] = "Check  New  IP  Address";
 constexpr const char kStarting[] = "Start  IP  Configuration";
@@ -59,11 +56,10 @@ BEGIN_MESSAGE_MAP(CStaticIPSet, CDialog)
   ON_BN_CLICKED(IDOK, OnBnClickedSetIp)
 END_MESSAGE_MAP()
 
-int CStaticIPSet::TickCounter() { return tickCounter; }
-
 void CStaticIPSet::SetIPInfo(int serial, const char* address, CDlgNetrova* connection) {
   serial_ = serial;
   CopyText(newAddress_, sizeof newAddress_, address != nullptr ? address : "");
+  aim_.Open(static_cast<uint32_t>(serial), newAddress_);
   connection_ = connection;
 }
 
@@ -89,7 +85,7 @@ BOOL CStaticIPSet::OnInitDialog() {
   std::snprintf(gateway, sizeof gateway, "%d.%d.%d.%d", a, b, c, 1);
   SetDlgItemTextA(IDC_SETIP_GATEWAY, gateway);
 
-  progress_.SetRange(0, kTicksPerRun);
+  progress_.SetRange(0, SetIpFlow::kTicksPerRun);
   address_ = 0;
   mask_ = 0;
   gateway_ = 0;
@@ -98,7 +94,7 @@ BOOL CStaticIPSet::OnInitDialog() {
 
 void CStaticIPSet::OnBnClickedSetIp() {
   serial_ = static_cast<int>(GetDlgItemInt(IDC_SETIP_SERIAL, nullptr, TRUE));
-  sentFlag = 0;
+  SetIpFlow::OfThisThread().Press();
 
   char text[kFieldSize] = {};
   GetDlgItem(IDC_SETIP_ADDRESS).GetWindowTextA(text, kFieldSize);
@@ -125,37 +121,41 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
     ~Busy() { flag = false; }
   } busy(inTick_);
 
-  progress_.SetPos(tickCounter + 1);
+  SetIpFlow& flow = SetIpFlow::OfThisThread();
+  progress_.SetPos(flow.Ticks() + 1);
   Default();
-  ++tickCounter;
+  flow.Tick();
 
   if (std::strcmp(newAddress_, oldAddress_) == 0) return StopWith(kUsed);
   if (!IsUsableAddress(address_)) return StopWith(kInvalid);
 
-  if (sentFlag == 0) {
+  const uint32_t serial = static_cast<uint32_t>(serial_);
+  if (!flow.Sent()) {
     // The first tick of a run, or of a new press: probe, then send.
     netrova::CPing* probe = connection_ != nullptr ? connection_->probe_.get() : nullptr;
     if (probe != nullptr && probe->Ping(newAddress_)) return StopWith(kUsed);
     ShowStatus(kStarting);
     bool sent = false;
     if (connection_ != nullptr) {
-      connection_->CheckIpSubnet(oldAddress_);
-      sent = connection_->SetStaticIP(static_cast<unsigned long>(static_cast<uint32_t>(serial_)), address_,
-                                      mask_, gateway_);
+      // Where the tracker is known to be, not the address typed before: that
+      // may be one refused, or one the tracker has left.
+      char target[kAddressSize];
+      CopyText(target, sizeof target, aim_.Target());
+      connection_->CheckIpSubnet(target);
+      sent = connection_->SetStaticIP(static_cast<unsigned long>(serial), address_, mask_, gateway_);
     }
     if (!sent) return StopWith(kNotSent);
-    sentFlag = 1;
+    flow.MarkSent();
+    aim_.Sent(serial);
     return;
   }
 
-  // Done only for a run whose command went out, and from any count at or
-  // past the end, so that a counter carried over from a refused run still
-  // completes.
-  if (tickCounter >= kTicksPerRun) {
+  if (flow.Done()) {
     KillTimer(kRunTimer);
-    tickCounter = 0;
+    flow.Complete();
     progress_.SetPos(0);
     ShowStatus(kDone);
+    aim_.Completed(serial, newAddress_);
     if (connection_ != nullptr) connection_->SetPrivateParam(0, newAddress_);
   }
 }

@@ -1,9 +1,10 @@
 // "Set IP" (template 4002): gives the tracker selected in "Tracker
 // Connection" a static address, mask and gateway. "Set IP" starts a run that
 // a 140 ms timer drives: the first tick checks the new address, probes it and
-// sends the static command through the connection dialog; the run reports
-// the configuration done once the process-wide tick counter reaches 100, and
-// then hands the new address back to the connection dialog. The dialog owns
+// sends the static command through the connection dialog, aimed where the
+// tracker is known to be; the run reports the configuration done once the
+// tick counter of the dialogs' thread reaches 100 (SetIpFlow), and then
+// hands the new address back to the connection dialog. The dialog owns
 // nothing of the tracker link.
 #pragma once
 
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 
+#include "dialogs/set_ip_flow.h"
 #include "module/dialog_platform/dialog.h"
 #include "module/dialog_platform/progress_ctrl.h"
 
@@ -21,8 +23,6 @@ class CStaticIPSet : public CDialog {
   static constexpr UINT kTemplate = 4002;
   static constexpr UINT_PTR kRunTimer = 1;
   static constexpr UINT kTickMs = 140;
-  // The tick counter value at which a run whose command went out is done.
-  static constexpr int kTicksPerRun = 100;
   static constexpr size_t kAddressSize = 52; // address texts with their terminator
   static constexpr int kFieldSize = 50;      // what a press reads from an address field
 
@@ -33,10 +33,6 @@ class CStaticIPSet : public CDialog {
   // Called before DoModal: the tracker's serial number and current address
   // text, and the connection dialog whose probe and members the runs use.
   void SetIPInfo(int serial, const char* address, CDlgNetrova* connection);
-
-  // The process-wide tick counter: every tick adds 1; a completed run sets
-  // it back to 0; anything else (a refusal, a new press, closing) leaves it.
-  static int TickCounter();
 
  protected:
   // Shows the serial number, the address, mask 255.255.255.0 and gateway .1
@@ -65,6 +61,7 @@ class CStaticIPSet : public CDialog {
   uint32_t mask_ = 0;
   uint32_t gateway_ = 0;
   char oldAddress_[kAddressSize] = {}; // the new address as it stood before the press
+  netrova::SetIpAim aim_;              // where the tracker is known to be, if anywhere
   CDlgNetrova* connection_ = nullptr;  // its probe, CheckIpSubnet, SetStaticIP, SetPrivateParam
   HICON icon_ = nullptr;               // icon group 5
   CProgressCtrl progress_;             // control 4016, range 0..100

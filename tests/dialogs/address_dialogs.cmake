@@ -9,6 +9,14 @@ target_link_libraries(enter_ip_test PRIVATE netrova_address_dialog_support advap
 netrova_sandbox_test(NAME dialogs.enter_ip WINE TIMEOUT 180
   COMMAND ${_display} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:enter_ip_test>)
 
+# The state of "Set IP" runs, without a window; the LAN only gives the
+# program a Wine prefix of its own.
+add_executable(set_ip_flow_test ${CMAKE_CURRENT_LIST_DIR}/set_ip_flow_test.cpp ${PROJECT_SOURCE_DIR}/dialogs/set_ip_flow.cpp)
+target_include_directories(set_ip_flow_test PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(set_ip_flow_test PRIVATE GTest::gtest_main)
+netrova_sandbox_test(NAME dialogs.set_ip_flow WINE
+  COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:set_ip_flow_test>)
+
 # "Set IP" in sandbox LANs; one LAN, and so one process with its own tick
 # counter, per group of cases (the trackers are listed in the test file).
 netrova_network_test_program(static_ip_set_test ${CMAKE_CURRENT_LIST_DIR}/static_ip_set_test.cpp)
@@ -18,11 +26,13 @@ set(_set_ip_trackers
   TRACKER "--address 192.168.0.168/24 --serial 70001 --status 0x11"
   TRACKER "--address 192.168.0.169/24 --serial 70002 --status 0x22"
   TRACKER "--address 192.168.1.50/24 --serial 15050 --status 0x33")
-foreach(_group SetIpRefusals SetIpRun SetIpCarry SetIpCorners)
+foreach(_group SetIpRefusals SetIpRun SetIpCarry SetIpCorners SetIpAim SetIpUnsettled SetIpThreads SetIpNoTracker)
   string(TOLOWER ${_group} _name)
-  if(_group MATCHES "^SetIp(Carry|Corners)$")
+  if(_group MATCHES "^SetIp(Carry|Corners|Aim|Unsettled|Threads)$")
     set(_trackers TRACKER "--address 192.168.0.168/24 --serial 70001 --status 0x11"
                   TRACKER "--address 192.168.0.169/24 --serial 70002 --status 0x22")
+  elseif(_group STREQUAL "SetIpNoTracker")
+    set(_trackers TRACKER "--address 192.168.0.168/24 --serial 70001 --fault silent")
   else()
     set(_trackers ${_set_ip_trackers})
   endif()

@@ -12,6 +12,7 @@
 //                   10.1.0.168 serial 2001, 10.1.0.169 serial 2002; a gateway
 //                   at 10.1.0.1 only
 //   DhcpFaults      192.168.0.168 serial 70001; no gateway
+//   DhcpThreads     192.168.0.169 serial 70002; no gateway
 // What a tracker heard is read from its simulator's log after a discovery
 // that the same tracker answered: it logs what it hears in order.
 #include <gtest/gtest.h>
@@ -498,6 +499,39 @@ TEST(DhcpFaults, TicksAndPressesWhileTheClosingDiscoverysMessageBoxIsOpenAreDrop
     EXPECT_FALSE(DhcpLog::TimerRunning(dialog));
     netrova::test::Click(dialog, IDCANCEL);
   });
+}
+
+// ---- dialogs on two host threads ----------------------------------------------
+
+// The progress counter and gateway flag belong to the host thread that runs
+// the dialogs: a dialog closed at 100 on this thread gives nothing to a
+// dialog on another thread, whose press starts from 0, and is carried to the
+// next dialog on this thread, whose press brings it to 106.
+TEST(DhcpThreads, EachHostThreadCarriesItsOwnCounter) {
+  // One dialog on the calling thread: a press for 70002, then `ticks` ticks;
+  // the bar after the press, and after the ticks.
+  auto runOn = [](int ticks, int* afterPress, int* afterTicks) {
+    DialogWatch watch;
+    DhcpLog log;
+    DialogResultOf(watch, [&](HWND dialog) {
+      Discover(watch, dialog, 1);
+      PressFor(dialog, 70002);
+      *afterPress = BarPosition(dialog);
+      for (int i = 0; i < ticks; ++i) ASSERT_TRUE(Step(dialog));
+      *afterTicks = BarPosition(dialog);
+      EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kNoDhcp}));
+      netrova::test::Click(dialog, IDCANCEL);
+    });
+  };
+  int press = -1, ticked = -1;
+  runOn(94, &press, &ticked);
+  EXPECT_EQ(press, 6);
+  EXPECT_EQ(ticked, 100);
+  std::thread other([&] { runOn(0, &press, &ticked); });
+  other.join();
+  EXPECT_EQ(press, 6) << "the other thread's run started from this thread's counter";
+  runOn(0, &press, &ticked);
+  EXPECT_EQ(press, 106);
 }
 
 } // namespace

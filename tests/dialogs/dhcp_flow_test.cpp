@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,6 +78,34 @@ TEST(DhcpFlow, EveryRunCompletesOnItsTickAndStartsTheNextFromZero) {
       EXPECT_EQ(flow.Counter(), 0);
     }
   }
+}
+
+// Each thread's connection dialogs have their own pair, also while the
+// threads press at the same time; a thread's pair is kept from one use to
+// the next.
+TEST(DhcpFlow, EachThreadHasItsOwnPair) {
+  constexpr int kPresses = 100000;
+  DhcpFlow::OfThisThread().Press();
+  DhcpFlow::OfThisThread().Probed(true);
+  struct Seen {
+    bool gatewayBefore = true;
+    int counterAfter = -1;
+  } seen[2];
+  auto presses = [](Seen* out) {
+    DhcpFlow& flow = DhcpFlow::OfThisThread();
+    out->gatewayBefore = flow.Gateway();
+    for (int i = 0; i < kPresses; ++i) flow.Press();
+    out->counterAfter = flow.Counter();
+  };
+  std::thread a(presses, &seen[0]), b(presses, &seen[1]);
+  a.join();
+  b.join();
+  for (const Seen& s : seen) {
+    EXPECT_FALSE(s.gatewayBefore);
+    EXPECT_EQ(s.counterAfter, kPresses * DhcpFlow::kPressStep);
+  }
+  EXPECT_EQ(DhcpFlow::OfThisThread().Counter(), DhcpFlow::kPressStep);
+  EXPECT_TRUE(DhcpFlow::OfThisThread().Gateway());
 }
 
 } // namespace

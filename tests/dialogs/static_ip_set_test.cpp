@@ -6,6 +6,7 @@
 //   192.168.0.169  serial 70002, status 0x22 (answers echo requests; hears broadcasts)
 //   192.168.1.50   serial 15050, status 0x33 (outside the host's /24; only where
 //                  SetIpRefusals and SetIpRun run)
+// and, where SetIpNoTracker runs, only 192.168.0.168, silent.
 // What a tracker heard is read from its simulator's log, after a discovery
 // that the same tracker answered: it logs what it hears in order.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/datagram.h"
@@ -388,6 +390,241 @@ TEST(SetIpCorners, CarriedCountsAtTheEndCompleteAfterTheCommandIsSent) {
       (std::vector<std::string>{StaticCommandLine(70001, "192.168.0.80", "255.255.255.0", "192.168.0.1"),
                                 StaticCommandLine(70001, "192.168.0.81", "255.255.255.0", "192.168.0.1")}));
   EXPECT_TRUE(netrova::test::HasLine(logs.t1, "static 192.168.0.81/24 gw 192.168.0.1"));
+}
+
+// ---- where the command is aimed ------------------------------------------
+
+bool Lists(const std::vector<netrova::test::Row>& rows, const std::string& row) {
+  return std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.text == row; });
+}
+
+// Presses refused before any command went out leave the tracker where the
+// dialog was opened for it: the one command goes to 192.168.0.168 alone (the
+// bystander hears nothing), the tracker moves to the address typed last, and
+// the run reports that truly.
+TEST(SetIpAim, RefusedPressesLeaveTheCommandAimedAtTheOpenedAddress) {
+  const struct {
+    const char* typed; // null: unchanged
+    std::string status;
+  } refused[] = {
+      {nullptr, UsedText("192.168.0.168")},
+      {"192.168.0.255", InvalidText("192.168.0.255")},
+      {"192.168.0.1", InvalidText("192.168.0.1")},
+  };
+  const uint8_t command[] = {
+      0x80, 0x80, 0x80, 0x80, // frame start
+      0x9A, 0x00, 0x84, 0xFF, // command 0xFF84009A
+      0x71, 0x11, 0x01, 0x00, // serial 70001
+      0x4D, 0x00, 0xA8, 0xC0, // address 192.168.0.77
+      0x00, 0xFF, 0xFF, 0xFF, // mask 255.255.255.0
+      0x01, 0x00, 0xA8, 0xC0, // gateway 192.168.0.1
+      0xBB, 0x08, 0x00, 0x00, // checksum 2235
+      0x81, 0x81, 0x81, 0x81, // frame end
+  };
+  Logs logs;
+  DialogWatch watch;
+  SetIpLog log;
+  std::vector<netrova::test::Row> found;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 2);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70001, "192.168.0.168"));
+    ASSERT_NE(setIp, nullptr);
+    for (const auto& r : refused) {
+      log.Clear();
+      Press(setIp, r.typed);
+      ASSERT_TRUE(netrova::test::Step(setIp));
+      EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, r.status}));
+    }
+    log.Clear();
+    Press(setIp, "192.168.0.77");
+    netrova::test::StepUntilOutcome(log, setIp);
+    EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
+    Close(watch, setIp);
+    EXPECT_EQ(netrova::test::ListRows(connection)[0].text, RowText(70001, "192.168.0.77"));
+    found = Discover(watch, connection, 2);
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_TRUE(Lists(found, RowText(70001, "192.168.0.77"))) << "the tracker does not answer at .77";
+  EXPECT_FALSE(Lists(found, RowText(70001, "192.168.0.168")));
+  EXPECT_EQ(CommandsHeard(logs.t1),
+            std::vector<std::string>{"from 192.168.0.20:40975 len 32 hex " +
+                                     netrova::test::HexText(command, sizeof command)});
+  EXPECT_EQ(CommandsHeard(logs.t2), std::vector<std::string>{}) << "sent to 192.168.0.168 alone";
+  EXPECT_TRUE(netrova::test::HasLine(logs.t1, "static 192.168.0.77/24 gw 192.168.0.1"));
+}
+
+// A run whose command went out but that did not complete leaves the tracker
+// somewhere the dialog cannot know: the next command for it goes to everyone
+// (the bystander hears it and ignores it), whether the run was closed and
+// "Set IP" opened again from the row of the address the tracker may have
+// left, or a later press was refused. Each ends with the tracker at the
+// address reported done; the command after a completed run is aimed there.
+TEST(SetIpUnsettled, AfterARunLeftUnfinishedTheNextCommandGoesToEveryone) {
+  enum class Left { Closed, Refused };
+  struct Case {
+    const char* name;
+    const char* at; // where the tracker is listed and answers
+    const char* first;
+    Left left;
+    const char* then;
+  };
+  const Case cases[] = {
+      {"closed, then opened again", "192.168.0.168", "192.168.0.77", Left::Closed, "192.168.0.78"},
+      {"refused on a later press", "192.168.0.78", "192.168.0.79", Left::Refused, "192.168.0.80"},
+  };
+  Logs logs;
+  DialogWatch watch;
+  SetIpLog log;
+  std::vector<std::string> toT1, toT2;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 2);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      HWND setIp = OpenSetIp(watch, connection, RowText(70001, c.at));
+      ASSERT_NE(setIp, nullptr);
+      log.Clear();
+      Press(setIp, c.first);
+      for (int i = 0; i < 10; ++i) ASSERT_TRUE(netrova::test::Step(setIp));
+      ASSERT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting}));
+      toT1.push_back(StaticCommandLine(70001, c.first, "255.255.255.0", "192.168.0.1"));
+      if (c.left == Left::Closed) {
+        Close(watch, setIp);
+        ASSERT_EQ(netrova::test::ListRows(connection)[0].text, RowText(70001, c.at)) << "not done";
+        setIp = OpenSetIp(watch, connection, RowText(70001, c.at));
+        ASSERT_NE(setIp, nullptr);
+      } else {
+        log.Clear();
+        Press(setIp, "192.168.0.1");
+        ASSERT_TRUE(netrova::test::Step(setIp));
+        ASSERT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, InvalidText("192.168.0.1")}));
+      }
+      log.Clear();
+      Press(setIp, c.then);
+      netrova::test::StepUntilOutcome(log, setIp);
+      EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
+      Close(watch, setIp);
+      toT1.push_back(StaticCommandLine(70001, c.then, "255.255.255.0", "192.168.0.1"));
+      toT2.push_back(toT1.back());
+      const auto found = Discover(watch, connection, 2);
+      EXPECT_TRUE(Lists(found, RowText(70001, c.then))) << "the tracker is not where the run said";
+    }
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_EQ(CommandsHeard(logs.t1), toT1);
+  EXPECT_EQ(CommandsHeard(logs.t2), toT2) << "only the commands after an unfinished run go to everyone";
+  EXPECT_TRUE(netrova::test::HasLine(logs.t2, "ignored command for serial 70001"));
+}
+
+// ---- no tracker listed -----------------------------------------------------
+
+// "Set IP" opened from an empty list (the only tracker is silent) lists
+// nothing when it closes without a completed run, so "Connect Tracker" still
+// asks for an address; a completed run lists the address it gave.
+TEST(SetIpNoTracker, TheListIsRebuiltOnlyForACompletedRun) {
+  struct Case {
+    const char* typed; // null: closed without a run
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {nullptr, {}},
+      {"192.168.0.77", {RowText(0, "192.168.0.77")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed != nullptr ? c.typed : "no run");
+    DialogWatch watch;
+    SetIpLog log;
+    bool askedForAddress = false;
+    const netrova::test::OpenDlgOutcome o = netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+      Discover(watch, connection, 0);
+      netrova::test::PostClick(connection, 4006);
+      HWND setIp = watch.WaitShown(kSetIpCaption);
+      ASSERT_NE(setIp, nullptr);
+      if (c.typed != nullptr) {
+        Press(setIp, c.typed);
+        netrova::test::StepUntilOutcome(log, setIp);
+        EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
+      }
+      Close(watch, setIp);
+      std::vector<std::string> rows;
+      for (const auto& r : netrova::test::ListRows(connection)) rows.push_back(r.text);
+      EXPECT_EQ(rows, c.rows);
+      netrova::test::PostClick(connection, 4004); // "Connect Tracker"
+      if (c.rows.empty()) {
+        HWND manual = watch.WaitShown(netrova::test::kEnterIpCaption);
+        askedForAddress = manual != nullptr;
+        if (manual != nullptr) {
+          netrova::test::PressKey(manual, IDOK, VK_ESCAPE); // it has no "Close"
+          EXPECT_TRUE(watch.WaitDestroyed(manual));
+        }
+        netrova::test::Click(connection, IDCANCEL);
+      } else {
+        EXPECT_TRUE(watch.WaitDestroyed(connection));
+      }
+    });
+    if (c.rows.empty()) {
+      EXPECT_TRUE(askedForAddress) << "\"Connect Tracker\" took a row that is no tracker";
+      EXPECT_FALSE(o.result);
+    } else {
+      EXPECT_TRUE(o.result);
+      EXPECT_EQ(o.serial, 0u);
+      EXPECT_STREQ(o.address, c.typed);
+    }
+  }
+}
+
+// ---- dialogs on two host threads -------------------------------------------
+
+// The run of "Set IP" (tick counter and sent flag) belongs to the host thread
+// that runs the dialogs: a run left after 40 ticks on this thread does not
+// shorten a run on another thread, which takes its hundred ticks, and is
+// carried to the next dialog on this thread, done on its 60th. Where a
+// tracker may be is known to the whole process: the other thread's command
+// for the tracker left unfinished here goes to everyone.
+TEST(SetIpThreads, EachHostThreadKeepsItsRunAndTheWholeProcessKnowsWhatMayHaveMoved) {
+  Logs logs;
+  // One dialog on a host thread: from the row `row`, `typed` pressed, then
+  // `ticks` ticks (0: until the outcome). The ticks the run took.
+  auto runOn = [&](const std::string& row, const char* typed, size_t ticks,
+                   std::vector<std::string>* statuses) {
+    DialogWatch watch;
+    SetIpLog log;
+    size_t taken = 0;
+    netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+      Discover(watch, connection, 2);
+      HWND setIp = OpenSetIp(watch, connection, row);
+      ASSERT_NE(setIp, nullptr);
+      Press(setIp, typed);
+      if (ticks == 0) {
+        taken = netrova::test::StepUntilOutcome(log, setIp);
+      } else {
+        while (taken < ticks && netrova::test::Step(setIp)) ++taken;
+      }
+      *statuses = log.Statuses();
+      Close(watch, setIp);
+      netrova::test::Click(connection, IDCANCEL);
+    });
+    return taken;
+  };
+  std::vector<std::string> here, there, hereAgain;
+  EXPECT_EQ(runOn(RowText(70001, "192.168.0.168"), "192.168.0.77", 40, &here), 40u);
+  EXPECT_EQ(here, (std::vector<std::string>{kChecking, kStarting}));
+  size_t otherTicks = 0;
+  std::thread other([&] { otherTicks = runOn(RowText(70001, "192.168.0.77"), "192.168.0.78", 0, &there); });
+  other.join();
+  EXPECT_EQ(otherTicks, 100u) << "the other thread's run counted this thread's ticks";
+  EXPECT_EQ(there, (std::vector<std::string>{kChecking, kStarting, kDone}));
+  EXPECT_EQ(runOn(RowText(70002, "192.168.0.169"), "192.168.0.79", 0, &hereAgain), 60u);
+  EXPECT_EQ(hereAgain, (std::vector<std::string>{kChecking, kStarting, kDone}));
+
+  const std::string toMove = StaticCommandLine(70001, "192.168.0.78", "255.255.255.0", "192.168.0.1");
+  EXPECT_EQ(CommandsHeard(logs.t1),
+            (std::vector<std::string>{
+                StaticCommandLine(70001, "192.168.0.77", "255.255.255.0", "192.168.0.1"), toMove}));
+  EXPECT_EQ(CommandsHeard(logs.t2),
+            (std::vector<std::string>{
+                toMove, StaticCommandLine(70002, "192.168.0.79", "255.255.255.0", "192.168.0.1")}));
+  EXPECT_TRUE(netrova::test::HasLine(logs.t1, "static 192.168.0.78/24 gw 192.168.0.1"));
+  EXPECT_TRUE(netrova::test::HasLine(logs.t2, "static 192.168.0.79/24 gw 192.168.0.1"));
 }
 
 } // namespace
