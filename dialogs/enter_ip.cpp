@@ -27,17 +27,18 @@ class QueryKey {
 
   bool IsOpen() const { return key_ != nullptr; }
 
-  // Reads value `name` into `out` (kValueSize + 1 bytes) as text: true when
-  // its data fit in kValueSize bytes and hold a terminator among the bytes
-  // read. Data without one are no text and count as missing; nothing past
-  // the bytes read is ever looked at.
+  // Reads value `name` into `out` (kValueSize + 1 bytes) as 8-bit text: true
+  // when its data fit in kValueSize bytes. The text ends at the first NUL
+  // among the bytes read, or after the last of them when they hold none
+  // (string data are often stored without a terminator); an empty value is
+  // empty text. Nothing past the bytes read is ever looked at.
   bool ReadText(const char* name, char* out) const {
     DWORD size = CEnterIP::kValueSize;
     if (RegQueryValueExA(key_, name, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size) != ERROR_SUCCESS)
       return false;
     if (size > CEnterIP::kValueSize) return false;
     out[size] = '\0';
-    return std::memchr(out, '\0', size) != nullptr;
+    return true;
   }
 
  private:
@@ -53,6 +54,27 @@ struct WipedText {
   WipedText& operator=(const WipedText&) = delete;
   ~WipedText() { SecureZeroMemory(text, sizeof text); }
 };
+
+// The form in which an address control shows `text`, into `shown` (16
+// bytes): four decimal parts of one to three digits, each 0-255, joined by
+// single dots and nothing else, which is all the control's four fields can
+// hold. False for any other text, which the control cannot show.
+bool ShownForm(const char* text, char* shown) {
+  unsigned parts[4] = {};
+  const char* p = text;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && *p++ != '.') return false;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      if (++digits > 3) return false;
+      parts[i] = parts[i] * 10 + unsigned(*p - '0');
+    }
+    if (digits == 0 || parts[i] > 255) return false;
+  }
+  if (*p != '\0') return false;
+  std::snprintf(shown, 16, "%u.%u.%u.%u", parts[0], parts[1], parts[2], parts[3]);
+  return true;
+}
 
 } // namespace
 
@@ -89,7 +111,11 @@ bool CEnterIP::ReadFTPInfo() {
 
 BOOL CEnterIP::OnInitDialog() {
   // The base initialisation is not run: there is no data exchange here.
-  SetDlgItemTextA(IDC_ENTERIP_ADDRESS, ReadFTPInfo() ? registryAddress_ : kDefaultAddress);
+  // A registry address the control cannot show is no preset: the field would
+  // look empty while OK handed the hidden text on.
+  char preset[16];
+  if (!ReadFTPInfo() || !ShownForm(registryAddress_, preset)) std::strcpy(preset, kDefaultAddress);
+  SetDlgItemTextA(IDC_ENTERIP_ADDRESS, preset);
   SetIcon(icon_, TRUE);
   SetIcon(icon_, FALSE);
   HICON own = LoadIconA(::netrova::ui::CurrentModuleState().instance, MAKEINTRESOURCEA(IDI_NETROVA));

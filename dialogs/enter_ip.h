@@ -25,17 +25,19 @@ class CEnterIP : public CDialog {
   ~CEnterIP() override;
 
   // True when the key holds all three values ("PassWd", "UsrName" and
-  // IPAddr0), each terminated text within kValueSize bytes; the address
-  // value then becomes the registry address text. The key is only queried,
-  // never created or written; the two account values only decide the
-  // outcome and are wiped from memory before this returns.
+  // IPAddr0), each within kValueSize bytes of any type, taken as 8-bit text
+  // up to its first NUL or its end; the address value then becomes the
+  // registry address text. The key is only queried, never created or
+  // written; the two account values only decide the outcome and are wiped
+  // from memory before this returns.
   bool ReadFTPInfo();
 
   // The address value of the last successful ReadFTPInfo; empty before.
   const char* RegistryAddress() const { return registryAddress_; }
 
  protected:
-  // Presets the address field and the icons. TRUE: the system sets the focus.
+  // Presets the address field (the registry address when the control can
+  // show it, else 192.168.0.168) and the icons. TRUE: the system sets the focus.
   BOOL OnInitDialog() override;
   // Hands the typed address (at most 49 characters) to the connection dialog
   // and ends with IDOK.

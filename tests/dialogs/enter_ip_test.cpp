@@ -7,7 +7,9 @@
 // commctrl.h needs windows.h first
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/dialogs/address_dialog_support.h"
@@ -57,15 +59,25 @@ struct Value {
   std::string data; // stored as given: a terminator only where the case writes one
 };
 
+// Writes each value with exactly its bytes. Some registries add a terminator
+// to string data that lack one when the byte after the data is NUL, so the
+// data are written from a copy followed by a guard byte; each value's size is
+// then read back to show that it was stored as given.
 void WriteSettings(const std::vector<Value>& values) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr,
+                            &key, nullptr),
             ERROR_SUCCESS);
-  for (const Value& v : values)
-    EXPECT_EQ(RegSetValueExA(key, v.name, 0, v.type, reinterpret_cast<const BYTE*>(v.data.data()),
+  for (const Value& v : values) {
+    const std::string guarded = v.data + '\x7f';
+    EXPECT_EQ(RegSetValueExA(key, v.name, 0, v.type, reinterpret_cast<const BYTE*>(guarded.data()),
                              static_cast<DWORD>(v.data.size())),
               ERROR_SUCCESS)
         << v.name;
+    DWORD stored = 0;
+    EXPECT_EQ(RegQueryValueExA(key, v.name, nullptr, nullptr, nullptr, &stored), ERROR_SUCCESS) << v.name;
+    EXPECT_EQ(stored, v.data.size()) << v.name << " is not stored as given";
+  }
   RegCloseKey(key);
 }
 
@@ -87,15 +99,38 @@ netrova::test::OpenDlgOutcome WithTrackerIp(DialogWatch& watch,
   });
 }
 
-// The address field as "Tracker IP" shows it right after opening.
+// What an address control shows: its four fields from left to right, joined
+// by dots as the user reads them ("..." when all are empty). Its window text
+// may say otherwise: some systems keep a text set on the control apart from
+// its fields.
+std::string FieldsShown(HWND control) {
+  std::vector<std::pair<LONG, std::string>> fields;
+  for (HWND field = GetWindow(control, GW_CHILD); field != nullptr; field = GetWindow(field, GW_HWNDNEXT)) {
+    RECT place = {};
+    GetWindowRect(field, &place);
+    fields.emplace_back(place.left, netrova::test::WindowText(field));
+  }
+  std::sort(fields.begin(), fields.end());
+  std::string shown;
+  for (size_t i = 0; i < fields.size(); ++i) shown += (i > 0 ? "." : "") + fields[i].second;
+  return shown;
+}
+
+bool ShowsAnAccountValue(HWND dialog) {
+  for (const std::string& text : netrova::test::AllTexts(dialog))
+    if (text.find("Sw0rdf1sh") != std::string::npos || text.find("operator") != std::string::npos)
+      return true;
+  return false;
+}
+
+// The address field as "Tracker IP" shows it right after opening; then
+// Escape, and "Tracker Connection" is cancelled.
 std::string PresetShown(bool* secretShown) {
   DialogWatch watch;
   std::string shown = "(not shown)";
   WithTrackerIp(watch, [&](HWND connection, HWND manual) {
-    shown = netrova::test::WindowText(GetDlgItem(manual, 4021));
-    for (const std::string& text : netrova::test::AllTexts(manual))
-      if (text.find("Sw0rdf1sh") != std::string::npos || text.find("operator") != std::string::npos)
-        *secretShown = true;
+    shown = FieldsShown(GetDlgItem(manual, 4021));
+    if (ShowsAnAccountValue(manual)) *secretShown = true;
     netrova::test::PressKey(manual, IDOK, VK_ESCAPE);
     watch.WaitDestroyed(manual);
     netrova::test::Click(connection, IDCANCEL);
@@ -103,12 +138,33 @@ std::string PresetShown(bool* secretShown) {
   return shown;
 }
 
+struct Accepted {
+  std::string shown = "(not shown)"; // the address field right after opening
+  std::string handed;                // what OpenDlg hands back after OK without editing
+  bool secretShown = false;
+};
+
+// Opens "Tracker IP" and presses OK without editing.
+Accepted PresetAccepted() {
+  DialogWatch watch;
+  Accepted seen;
+  const netrova::test::OpenDlgOutcome o = WithTrackerIp(watch, [&](HWND connection, HWND manual) {
+    seen.shown = FieldsShown(GetDlgItem(manual, 4021));
+    seen.secretShown = ShowsAnAccountValue(manual);
+    ASSERT_TRUE(netrova::test::Click(manual, IDOK));
+    EXPECT_TRUE(watch.WaitDestroyed(manual));
+    EXPECT_TRUE(watch.WaitDestroyed(connection));
+  });
+  seen.handed = o.result ? o.address : "(OpenDlg failed)";
+  return seen;
+}
+
 TEST(TrackerIpTemplate, HeaderAndControlsAsLaidOut) { netrova::test::ExpectTemplate(kTrackerIp); }
 
 struct Preset {
   const char* name;
   std::vector<Value> values; // empty: no key at all
-  const char* shown;
+  const char* shown;         // in the address field, and handed back by OK without editing
 };
 
 std::string Padded(const char* text, size_t size) {
@@ -117,8 +173,11 @@ std::string Padded(const char* text, size_t size) {
   return data;
 }
 
-// Which settings preset the field, and which leave the default.
-TEST(TrackerIpPreset, FieldShowsTheRegistryAddressOnlyWhenAllThreeValuesAreText) {
+// Which settings preset the field, and which leave the default. The data of a
+// value are 8-bit text up to its first NUL or its end, whatever its type; the
+// address is used only when the control can show it, four decimal parts
+// 0-255, and OK then hands back what the control shows.
+TEST(TrackerIpPreset, FieldShowsTheRegistryAddressWhenAllThreeValuesAreThereAndTheControlCanShowIt) {
   const std::vector<Preset> cases = {
       {"all three", {Password(), User(), Address("10.0.0.5")}, "10.0.0.5"},
       {"address value of exactly 100 bytes",
@@ -138,22 +197,73 @@ TEST(TrackerIpPreset, FieldShowsTheRegistryAddressOnlyWhenAllThreeValuesAreText)
       {"address value of 120 characters",
        {Password(), User(), Address(std::string(120, '1').c_str())},
        kDefault},
-      {"address without a terminator", {Password(), User(), {"IPAddr0", REG_BINARY, "10.0.0.5"}}, kDefault},
+      {"an empty key", {}, kDefault},
+
+      // Data stored without a terminator are text all the same.
+      {"address REG_SZ without a terminator",
+       {Password(), User(), {"IPAddr0", REG_SZ, "10.0.0.8"}},
+       "10.0.0.8"},
+      {"address REG_BINARY without a terminator",
+       {Password(), User(), {"IPAddr0", REG_BINARY, "10.0.0.9"}},
+       "10.0.0.9"},
       {"PassWd without a terminator",
-       {{"PassWd", REG_BINARY, kPassword}, User(), Address("10.0.0.5")},
+       {{"PassWd", REG_SZ, kPassword}, User(), Address("10.0.1.1")},
+       "10.0.1.1"},
+      {"UsrName of exactly 100 bytes without a terminator",
+       {Password(), {"UsrName", REG_SZ, std::string(100, 'u')}, Address("10.0.1.2")},
+       "10.0.1.2"},
+      {"PassWd of 101 bytes without a terminator",
+       {{"PassWd", REG_SZ, std::string(101, 'p')}, User(), Address("10.0.1.3")},
        kDefault},
       {"PassWd of 101 bytes",
        {{"PassWd", REG_BINARY, Padded(kPassword, 101)}, User(), Address("10.0.0.5")},
        kDefault},
-      {"an empty key", {}, kDefault},
+      {"address text ends at its first NUL",
+       {Password(),
+        User(),
+        {"IPAddr0", REG_SZ,
+         std::string("10.0.1.4\0"
+                     "99",
+                     11)}},
+       "10.0.1.4"},
+
+      // Empty values: an empty account value is a value; an empty address is none.
+      {"empty PassWd", {{"PassWd", REG_SZ, ""}, User(), Address("10.0.1.5")}, "10.0.1.5"},
+      {"empty UsrName (a terminator only)",
+       {Password(), {"UsrName", REG_SZ, Text("")}, Address("10.0.1.6")},
+       "10.0.1.6"},
+      {"empty address", {Password(), User(), {"IPAddr0", REG_SZ, ""}}, kDefault},
+      {"empty address (a terminator only)", {Password(), User(), Address("")}, kDefault},
+
+      // An address the control cannot show is no preset.
+      {"part over 255", {Password(), User(), Address("999.1.2.3")}, kDefault},
+      {"part of 256", {Password(), User(), Address("10.0.0.256")}, kDefault},
+      {"no digits", {Password(), User(), Address("abc")}, kDefault},
+      {"three parts", {Password(), User(), Address("10.0.0")}, kDefault},
+      {"five parts", {Password(), User(), Address("10.0.0.5.1")}, kDefault},
+      {"empty part", {Password(), User(), Address("10..0.5")}, kDefault},
+      {"trailing dot", {Password(), User(), Address("10.0.0.5.")}, kDefault},
+      {"leading blank", {Password(), User(), Address(" 10.0.0.5")}, kDefault},
+      {"trailing blank", {Password(), User(), Address("10.0.0.5 ")}, kDefault},
+      {"signed part", {Password(), User(), Address("10.+0.0.5")}, kDefault},
+      {"negative part", {Password(), User(), Address("-1.0.0.5")}, kDefault},
+      {"hexadecimal part", {Password(), User(), Address("0x0A.0.0.5")}, kDefault},
+      {"part of four digits", {Password(), User(), Address("0010.0.0.5")}, kDefault},
+      {"a host name", {Password(), User(), Address("tracker.local")}, kDefault},
+
+      // What the control shows of an address it can show.
+      {"leading zeros", {Password(), User(), Address("010.000.000.005")}, "10.0.0.5"},
+      {"lowest address", {Password(), User(), Address("0.0.0.0")}, "0.0.0.0"},
+      {"highest address", {Password(), User(), Address("255.255.255.255")}, "255.255.255.255"},
   };
   for (const Preset& c : cases) {
     SCOPED_TRACE(c.name);
     RemoveSettings();
     if (!c.values.empty() || std::string(c.name) == "an empty key") WriteSettings(c.values);
-    bool secretShown = false;
-    EXPECT_EQ(PresetShown(&secretShown), c.shown);
-    EXPECT_FALSE(secretShown) << "an account value is shown";
+    const Accepted seen = PresetAccepted();
+    EXPECT_EQ(seen.shown, c.shown);
+    EXPECT_EQ(seen.handed, c.shown) << "OK without editing hands back what the field shows";
+    EXPECT_FALSE(seen.secretShown) << "an account value is shown";
   }
   RemoveSettings();
 }

@@ -1,5 +1,6 @@
 // tracker-sim obeys the network-setting command for real: after a static
-// command it answers from its new address only, after a DHCP command from
+// command it answers from its new address only (and the other trackers of
+// its namespace from theirs), after a DHCP command from
 // the address the LAN's server leased, or from its fallback address when no
 // server answers. Each test runs in the LAN that its CTest entry builds.
 #include "link/datagram.h"
@@ -104,6 +105,30 @@ TEST(SimCommand, StaticCommandMovesTheTrackerToItsNewAddress) {
   EXPECT_TRUE(test::HasLine(log, CommandLine(other)));
   EXPECT_TRUE(test::HasLine(log, "ignored command for serial 70002"));
   EXPECT_TRUE(test::HasLine(log, CommandLine(command)));
+  EXPECT_TRUE(test::HasLine(log, "static 192.168.0.77/24 gw 192.168.0.1"));
+}
+
+// Six trackers on one interface: the first address of a range is the one
+// the others on its subnet hang on, and moving its tracker must not take
+// them away.
+TEST(SimCommand, StaticCommandMovesTheFirstOfARangeAndTheOthersStay) {
+  const std::string log = AddTracker("--addresses 192.168.0.100/24+6 --serial 80000 --serial-step 1");
+  ASSERT_FALSE(log.empty());
+  Host host;
+  ASSERT_TRUE(host.Open()) << host.error();
+  Answers range;
+  for (uint32_t i = 0; i < 6; ++i) range[Ip("192.168.0.100") + i] = 80000 + i;
+  ASSERT_EQ(host.Discover(), range);
+
+  uint8_t command[kCommandSize];
+  BuildStaticCommand(command, sizeof command, 80000, Ip("192.168.0.77"), Ip("255.255.255.0"),
+                     Ip("192.168.0.1"));
+  host.Broadcast(command, sizeof command);
+
+  Answers moved = range;
+  moved.erase(Ip("192.168.0.100"));
+  moved[Ip("192.168.0.77")] = 80000;
+  EXPECT_EQ(host.DiscoverAfterMove(80000, Ip("192.168.0.100")), moved);
   EXPECT_TRUE(test::HasLine(log, "static 192.168.0.77/24 gw 192.168.0.1"));
 }
 

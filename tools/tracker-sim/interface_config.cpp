@@ -2,10 +2,40 @@
 
 #include "tools/tracker-sim/process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace sim {
 
 bool InterfaceConfig::Batch(const std::string& commands) {
   return RunProgram({"ip", "-batch", "-"}, commands) == 0;
+}
+
+bool InterfaceConfig::KeepSecondaries(std::string* error) {
+  // The name becomes part of a path: nothing that could lead out of /proc/sys.
+  if (interface_.empty() || interface_ == "." || interface_ == ".." ||
+      interface_.find('/') != std::string::npos) {
+    *error = "bad interface name " + interface_;
+    return false;
+  }
+  // /proc/sys/net shows the settings of the network namespace we are in.
+  const std::string path = "/proc/sys/net/ipv4/conf/" + interface_ + "/promote_secondaries";
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = write(fd, "1\n", 2) == 2;
+  const int written_errno = errno;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed) {
+    *error = "cannot write " + path + ": " + std::strerror(written ? errno : written_errno);
+    return false;
+  }
+  return true;
 }
 
 bool InterfaceConfig::AddAll(const std::vector<Address>& addresses) {

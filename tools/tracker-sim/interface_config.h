@@ -15,6 +15,11 @@ class InterfaceConfig {
  public:
   explicit InterfaceConfig(std::string interface) : interface_(std::move(interface)) {}
 
+  // Lets the other addresses of a subnet stay when its primary address goes:
+  // the kernel then promotes the next one instead of deleting them all. Set
+  // for this interface of the current network namespace only. False, with
+  // the reason in `error`, when it cannot be set.
+  bool KeepSecondaries(std::string* error);
   // Adds every address (an address already there is kept).
   bool AddAll(const std::vector<Address>& addresses);
   // Replaces `old_address` by `new_address`; with a gateway, the default
