@@ -285,7 +285,7 @@ void CDlgNetrova::OnButtonDhcp() {
   SetTimer(kDhcpTimer, DhcpFlow::kTickMs);
   SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChecking);
   ::UpdateWindow(GetDlgItem(IDC_STATUS).m_hWnd); // shown before the probe blocks this thread
-  DhcpFlow& flow = DhcpFlow::OfThisThread();
+  DhcpFlow& flow = DhcpFlow::Shared();
   progress_.SetPos(flow.Press());
   // .1 of the host's network that holds the tracker; without a host address
   // there is nothing to probe and the gateway counts as silent.
@@ -302,7 +302,7 @@ void CDlgNetrova::OnTimer(UINT_PTR) {
   // its message loop delivers do not broadcast once more each.
   if (inDhcpStep_) return;
   DhcpStep step(inDhcpStep_);
-  DhcpFlow& flow = DhcpFlow::OfThisThread();
+  DhcpFlow& flow = DhcpFlow::Shared();
   const DhcpFlow::Tick tick = flow.Advance();
   progress_.SetPos(tick.position);
   if (!tick.completes) return;

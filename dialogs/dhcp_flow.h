@@ -4,13 +4,14 @@
 // tests drive their own.
 #pragma once
 
+#include <windows.h>
+
 namespace netrova {
 
-// Like the tick counter and sent flag of "Set IP" (SetIpFlow), the pair
-// belongs to the host thread that runs the dialogs: that thread's connection
-// dialogs share it, one after the other, and a dialog on another host thread
-// has a pair of its own. So no press or tick of one thread reaches the run
-// of another, and nothing is shared between threads to race on.
+// Like the tick counter and sent flag of "Set IP" (SetIpFlow), the pair is
+// one for the whole process, kept from one connection dialog to the next,
+// whichever host thread runs them; each step takes the pair's lock, so that
+// dialogs of several host threads never race on it.
 class DhcpFlow {
  public:
   static constexpr int kEnd = 600;        // the bar's end; a run completes at or past it
@@ -36,9 +37,8 @@ class DhcpFlow {
   DhcpFlow(const DhcpFlow&) = delete;
   DhcpFlow& operator=(const DhcpFlow&) = delete;
 
-  // The pair of the calling thread: counter 0 and flag clear at its first
-  // use, kept from one dialog to the next.
-  static DhcpFlow& OfThisThread();
+  // The process's pair: counter 0 and flag clear when the library is loaded.
+  static DhcpFlow& Shared();
 
   // A press that sends the command: adds kPressStep; the bar's new position.
   int Press();
@@ -53,8 +53,9 @@ class DhcpFlow {
   bool Gateway() const;
 
  private:
-  int counter_ = 0;      // the position last given to the bar
-  bool gateway_ = false; // the last probe was answered
+  mutable SRWLOCK lock_ = SRWLOCK_INIT; // held for each step
+  int counter_ = 0;                     // the position last given to the bar
+  bool gateway_ = false;                // the last probe was answered
 };
 
 } // namespace netrova

@@ -1,7 +1,8 @@
 #include "dialogs/set_ip_flow.h"
 
+#include "dialogs/srw_hold.h"
+
 #include <cstring>
-#include <mutex>
 #include <set>
 
 namespace netrova {
@@ -11,28 +12,30 @@ namespace {
 // for them since; the dialogs of every host thread read and write it.
 class Unsettled {
  public:
-  static Unsettled& OfProcess() {
-    static Unsettled trackers;
-    return trackers;
-  }
+  static Unsettled& OfProcess();
 
   void Add(uint32_t serial) {
-    std::lock_guard<std::mutex> hold(lock_);
+    SrwHold hold(lock_);
     serials_.insert(serial);
   }
   void Remove(uint32_t serial) {
-    std::lock_guard<std::mutex> hold(lock_);
+    SrwHold hold(lock_);
     serials_.erase(serial);
   }
   bool Holds(uint32_t serial) const {
-    std::lock_guard<std::mutex> hold(lock_);
+    SrwHold hold(lock_);
     return serials_.count(serial) != 0;
   }
 
  private:
-  mutable std::mutex lock_;
+  mutable SRWLOCK lock_ = SRWLOCK_INIT;
   std::set<uint32_t> serials_;
 };
+
+// Made when the module is mapped, before any code of it runs.
+SetIpFlow sharedFlow;
+Unsettled unsettled;
+Unsettled& Unsettled::OfProcess() { return unsettled; }
 
 void CopyAddress(char* out, const char* text) {
   size_t n = text != nullptr ? std::strlen(text) : 0;
@@ -43,9 +46,41 @@ void CopyAddress(char* out, const char* text) {
 
 } // namespace
 
-SetIpFlow& SetIpFlow::OfThisThread() {
-  static thread_local SetIpFlow flow;
-  return flow;
+SetIpFlow& SetIpFlow::Shared() { return sharedFlow; }
+
+void SetIpFlow::Press() {
+  SrwHold hold(lock_);
+  sent_ = false;
+}
+
+int SetIpFlow::Tick() {
+  SrwHold hold(lock_);
+  return ++ticks_;
+}
+
+void SetIpFlow::MarkSent() {
+  SrwHold hold(lock_);
+  sent_ = true;
+}
+
+bool SetIpFlow::Sent() const {
+  SrwHold hold(lock_);
+  return sent_;
+}
+
+bool SetIpFlow::Done() const {
+  SrwHold hold(lock_);
+  return sent_ && ticks_ >= kTicksPerRun;
+}
+
+void SetIpFlow::Complete() {
+  SrwHold hold(lock_);
+  ticks_ = 0;
+}
+
+int SetIpFlow::Ticks() const {
+  SrwHold hold(lock_);
+  return ticks_;
 }
 
 void SetIpAim::Open(uint32_t serial, const char* address) {

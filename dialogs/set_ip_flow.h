@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <windows.h>
+
 namespace netrova {
 
-// The tick counter and the sent flag of the runs. Like the DHCP flow's pair
-// they belong to the host thread that runs the dialogs: that thread's dialogs
-// share them, one after the other, and a dialog on another host thread has a
-// pair of its own. So no press or tick of one thread reaches the run of
-// another, and nothing is shared between threads to race on.
+// The tick counter and the sent flag of the runs: one pair for the whole
+// process, kept from one dialog to the next whichever host thread runs them,
+// like the DHCP flow's pair; each step takes the pair's lock, so that dialogs
+// of several host threads never race on it.
 class SetIpFlow {
  public:
   // The count at which a run whose command went out is done.
@@ -22,25 +23,26 @@ class SetIpFlow {
   SetIpFlow(const SetIpFlow&) = delete;
   SetIpFlow& operator=(const SetIpFlow&) = delete;
 
-  // The pair of the calling thread: counter 0 and flag clear at its first use.
-  static SetIpFlow& OfThisThread();
+  // The process's pair: counter 0 and flag clear when the library is loaded.
+  static SetIpFlow& Shared();
 
   // A press: the command of the run it starts is yet to go out.
-  void Press() { sent_ = false; }
+  void Press();
   // One tick; the counter after it.
-  int Tick() { return ++ticks_; }
+  int Tick();
   // The command of the current run went out.
-  void MarkSent() { sent_ = true; }
-  bool Sent() const { return sent_; }
+  void MarkSent();
+  bool Sent() const;
   // Done once the command went out and the count is at or past the end, so
   // that a count carried over from refused runs still completes.
-  bool Done() const { return sent_ && ticks_ >= kTicksPerRun; }
+  bool Done() const;
   // Ends a completed run: the counter back to 0.
-  void Complete() { ticks_ = 0; }
+  void Complete();
   // Ticks since the last completed run.
-  int Ticks() const { return ticks_; }
+  int Ticks() const;
 
  private:
+  mutable SRWLOCK lock_ = SRWLOCK_INIT; // held for each step
   int ticks_ = 0;
   bool sent_ = false;
 };

@@ -94,7 +94,7 @@ BOOL CStaticIPSet::OnInitDialog() {
 
 void CStaticIPSet::OnBnClickedSetIp() {
   serial_ = static_cast<int>(GetDlgItemInt(IDC_SETIP_SERIAL, nullptr, TRUE));
-  SetIpFlow::OfThisThread().Press();
+  SetIpFlow::Shared().Press();
 
   char text[kFieldSize] = {};
   GetDlgItem(IDC_SETIP_ADDRESS).GetWindowTextA(text, kFieldSize);
@@ -121,7 +121,7 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
     ~Busy() { flag = false; }
   } busy(inTick_);
 
-  SetIpFlow& flow = SetIpFlow::OfThisThread();
+  SetIpFlow& flow = SetIpFlow::Shared();
   progress_.SetPos(flow.Ticks() + 1);
   Default();
   flow.Tick();

@@ -5,6 +5,10 @@
 #include <new>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace netrova::platform {
 namespace {
 
@@ -17,9 +21,28 @@ struct UnloadObject {
 const ModuleStateHooks* installed = nullptr;
 std::atomic<bool> processExiting{false};
 
-// The objects to destroy; run at exit when nobody ran them before.
+// The list's lock is the system's own, constant-initialised: the load and
+// unload of the Windows module must not reach the C++ runtime's thread
+// support, which keeps a record for each thread that first uses it (an event
+// and a thread handle) that nothing frees when the module goes.
+#ifdef _WIN32
+class ListLock {
+ public:
+  void lock() { AcquireSRWLockExclusive(&lock_); }
+  void unlock() { ReleaseSRWLockExclusive(&lock_); }
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+};
+#else
+using ListLock = std::mutex;
+#endif
+
+// The objects to destroy; of namespace scope for the same reason (a
+// function-local static is guarded through that runtime). Run at exit when
+// nobody ran them before.
 struct UnloadList {
-  std::mutex lock;
+  ListLock lock;
   std::vector<UnloadObject> objects;
   // Runs only at exit: the library stays mapped after dlclose (and a program
   // that links the code has no other unload).
@@ -29,10 +52,8 @@ struct UnloadList {
   }
 };
 
-UnloadList& List() {
-  static UnloadList list;
-  return list;
-}
+UnloadList unloadList;
+UnloadList& List() { return unloadList; }
 
 } // namespace
 
@@ -47,7 +68,7 @@ void InstallModuleStateHooks(const ModuleStateHooks* hooks) { installed = hooks;
 
 bool AtModuleUnload(const char* name, void (*destroy)(void*), void* object) {
   UnloadList& list = List();
-  std::lock_guard<std::mutex> lock(list.lock);
+  std::lock_guard<ListLock> lock(list.lock);
   try {
     list.objects.push_back(UnloadObject{name, destroy, object});
   } catch (const std::bad_alloc&) {
@@ -65,7 +86,7 @@ void DestroyModuleObjects() {
     UnloadObject next{};
     {
       // At exit a thread ended while registering may hold the lock.
-      std::unique_lock<std::mutex> lock(list.lock, std::defer_lock);
+      std::unique_lock<ListLock> lock(list.lock, std::defer_lock);
       if (!ProcessExiting()) lock.lock();
       if (list.objects.empty()) return;
       next = list.objects.back();

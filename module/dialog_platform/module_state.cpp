@@ -24,21 +24,22 @@ DWORD slot = TLS_OUT_OF_INDEXES;
 ModuleState* ownState = nullptr;
 bool traceEnabled = false;
 
+// Objects of namespace scope, made when the module is mapped: a function-local
+// static would reach the C++ runtime's thread support on the loading thread,
+// which keeps a record (an event and a thread handle) for every thread that
+// first uses it, and an unload would leak that record.
 SRWLOCK chainLock = SRWLOCK_INIT;
-std::vector<HINSTANCE>& Chain() {
-  static std::vector<HINSTANCE> chain;
-  return chain;
-}
+std::vector<HINSTANCE> chain;
+std::vector<HINSTANCE>& Chain() { return chain; }
 
-ModuleState& CallerState() {
-  static ModuleState state = [] {
-    ModuleState s;
-    s.instance = GetModuleHandleA(nullptr);
-    s.resources = s.instance;
-    return s;
-  }();
-  return state;
+ModuleState MakeCallerState() {
+  ModuleState s;
+  s.instance = GetModuleHandleA(nullptr);
+  s.resources = s.instance;
+  return s;
 }
+ModuleState callerState = MakeCallerState();
+ModuleState& CallerState() { return callerState; }
 
 ThreadData* ThisThread(bool make) {
   AcquireSRWLockExclusive(&threadLock);

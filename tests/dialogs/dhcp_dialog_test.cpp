@@ -503,11 +503,11 @@ TEST(DhcpFaults, TicksAndPressesWhileTheClosingDiscoverysMessageBoxIsOpenAreDrop
 
 // ---- dialogs on two host threads ----------------------------------------------
 
-// The progress counter and gateway flag belong to the host thread that runs
-// the dialogs: a dialog closed at 100 on this thread gives nothing to a
-// dialog on another thread, whose press starts from 0, and is carried to the
-// next dialog on this thread, whose press brings it to 106.
-TEST(DhcpThreads, EachHostThreadCarriesItsOwnCounter) {
+// The progress counter and gateway flag are one pair for the process: a
+// dialog closed at 100 on this thread leaves it to the next dialog, on
+// another host thread, whose press brings it to 106, and that one's 94 ticks
+// back on this thread's next dialog, whose press brings it to 206.
+TEST(DhcpThreads, TheCounterIsCarriedFromOneHostThreadToAnother) {
   // One dialog on the calling thread: a press for 70002, then `ticks` ticks;
   // the bar after the press, and after the ticks.
   auto runOn = [](int ticks, int* afterPress, int* afterTicks) {
@@ -527,11 +527,12 @@ TEST(DhcpThreads, EachHostThreadCarriesItsOwnCounter) {
   runOn(94, &press, &ticked);
   EXPECT_EQ(press, 6);
   EXPECT_EQ(ticked, 100);
-  std::thread other([&] { runOn(0, &press, &ticked); });
+  std::thread other([&] { runOn(94, &press, &ticked); });
   other.join();
-  EXPECT_EQ(press, 6) << "the other thread's run started from this thread's counter";
+  EXPECT_EQ(press, 106) << "the other thread's run did not carry on this thread's counter";
+  EXPECT_EQ(ticked, 200);
   runOn(0, &press, &ticked);
-  EXPECT_EQ(press, 106);
+  EXPECT_EQ(press, 206);
 }
 
 } // namespace

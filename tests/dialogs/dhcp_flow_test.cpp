@@ -80,32 +80,21 @@ TEST(DhcpFlow, EveryRunCompletesOnItsTickAndStartsTheNextFromZero) {
   }
 }
 
-// Each thread's connection dialogs have their own pair, also while the
-// threads press at the same time; a thread's pair is kept from one use to
-// the next.
-TEST(DhcpFlow, EachThreadHasItsOwnPair) {
+// One pair for every thread: presses of two threads at the same time are
+// each counted once, and the process's pair is the same on every thread.
+TEST(DhcpFlow, PressesOfSeveralThreadsAreEachCountedOnce) {
   constexpr int kPresses = 100000;
-  DhcpFlow::OfThisThread().Press();
-  DhcpFlow::OfThisThread().Probed(true);
-  struct Seen {
-    bool gatewayBefore = true;
-    int counterAfter = -1;
-  } seen[2];
-  auto presses = [](Seen* out) {
-    DhcpFlow& flow = DhcpFlow::OfThisThread();
-    out->gatewayBefore = flow.Gateway();
+  DhcpFlow flow;
+  auto presses = [&flow] {
     for (int i = 0; i < kPresses; ++i) flow.Press();
-    out->counterAfter = flow.Counter();
   };
-  std::thread a(presses, &seen[0]), b(presses, &seen[1]);
+  std::thread a(presses), b(presses);
   a.join();
   b.join();
-  for (const Seen& s : seen) {
-    EXPECT_FALSE(s.gatewayBefore);
-    EXPECT_EQ(s.counterAfter, kPresses * DhcpFlow::kPressStep);
-  }
-  EXPECT_EQ(DhcpFlow::OfThisThread().Counter(), DhcpFlow::kPressStep);
-  EXPECT_TRUE(DhcpFlow::OfThisThread().Gateway());
+  EXPECT_EQ(flow.Counter(), 2 * kPresses * DhcpFlow::kPressStep);
+  DhcpFlow* elsewhere = nullptr;
+  std::thread([&] { elsewhere = &DhcpFlow::Shared(); }).join();
+  EXPECT_EQ(elsewhere, &DhcpFlow::Shared());
 }
 
 } // namespace

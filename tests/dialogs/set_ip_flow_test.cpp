@@ -128,32 +128,21 @@ TEST(SetIpFlow, ARunIsDoneOnceItsCommandWentOutAndTheCountReachedTheEnd) {
   }
 }
 
-// Each thread's runs have their own counter, also while the threads tick at
-// the same time; a thread's count is kept from one use to the next.
-TEST(SetIpFlow, EachThreadHasItsOwnCounter) {
+// One counter for every thread: ticks of two threads at the same time are
+// each counted once, and the process's pair is the same on every thread.
+TEST(SetIpFlow, TicksOfSeveralThreadsAreEachCountedOnce) {
   constexpr int kTicks = 100000;
-  SetIpFlow::OfThisThread().Press();
-  for (int i = 0; i < 40; ++i) SetIpFlow::OfThisThread().Tick();
-  SetIpFlow::OfThisThread().MarkSent();
-  struct Seen {
-    bool sentBefore = true;
-    int ticksAfter = -1;
-  } seen[2];
-  auto ticks = [](Seen* out) {
-    SetIpFlow& flow = SetIpFlow::OfThisThread();
-    out->sentBefore = flow.Sent();
+  SetIpFlow flow;
+  auto ticks = [&flow] {
     for (int i = 0; i < kTicks; ++i) flow.Tick();
-    out->ticksAfter = flow.Ticks();
   };
-  std::thread a(ticks, &seen[0]), b(ticks, &seen[1]);
+  std::thread a(ticks), b(ticks);
   a.join();
   b.join();
-  for (const Seen& s : seen) {
-    EXPECT_FALSE(s.sentBefore);
-    EXPECT_EQ(s.ticksAfter, kTicks);
-  }
-  EXPECT_EQ(SetIpFlow::OfThisThread().Ticks(), 40);
-  EXPECT_TRUE(SetIpFlow::OfThisThread().Sent());
+  EXPECT_EQ(flow.Ticks(), 2 * kTicks);
+  SetIpFlow* elsewhere = nullptr;
+  std::thread([&] { elsewhere = &SetIpFlow::Shared(); }).join();
+  EXPECT_EQ(elsewhere, &SetIpFlow::Shared());
 }
 
 } // namespace

@@ -574,13 +574,13 @@ TEST(SetIpNoTracker, TheListIsRebuiltOnlyForACompletedRun) {
 
 // ---- dialogs on two host threads -------------------------------------------
 
-// The run of "Set IP" (tick counter and sent flag) belongs to the host thread
-// that runs the dialogs: a run left after 40 ticks on this thread does not
-// shorten a run on another thread, which takes its hundred ticks, and is
-// carried to the next dialog on this thread, done on its 60th. Where a
-// tracker may be is known to the whole process: the other thread's command
-// for the tracker left unfinished here goes to everyone.
-TEST(SetIpThreads, EachHostThreadKeepsItsRunAndTheWholeProcessKnowsWhatMayHaveMoved) {
+// The tick counter and sent flag of "Set IP" are one pair for the process: a
+// run left after 40 ticks on this thread is carried to the next dialog, on
+// another host thread, done on its 60th; the next run, back on this thread,
+// starts from 0 and takes its hundred. Where a tracker may be is known to the
+// whole process too: the other thread's command for the tracker left
+// unfinished here goes to everyone.
+TEST(SetIpThreads, OneRunStateAndOneKnowledgeOfWhatMayHaveMovedForEveryHostThread) {
   Logs logs;
   // One dialog on a host thread: from the row `row`, `typed` pressed, then
   // `ticks` ticks (0: until the outcome). The ticks the run took.
@@ -611,9 +611,9 @@ TEST(SetIpThreads, EachHostThreadKeepsItsRunAndTheWholeProcessKnowsWhatMayHaveMo
   size_t otherTicks = 0;
   std::thread other([&] { otherTicks = runOn(RowText(70001, "192.168.0.77"), "192.168.0.78", 0, &there); });
   other.join();
-  EXPECT_EQ(otherTicks, 100u) << "the other thread's run counted this thread's ticks";
+  EXPECT_EQ(otherTicks, 60u) << "the other thread's run did not carry on this thread's count";
   EXPECT_EQ(there, (std::vector<std::string>{kChecking, kStarting, kDone}));
-  EXPECT_EQ(runOn(RowText(70002, "192.168.0.169"), "192.168.0.79", 0, &hereAgain), 60u);
+  EXPECT_EQ(runOn(RowText(70002, "192.168.0.169"), "192.168.0.79", 0, &hereAgain), 100u);
   EXPECT_EQ(hereAgain, (std::vector<std::string>{kChecking, kStarting, kDone}));
 
   const std::string toMove = StaticCommandLine(70001, "192.168.0.78", "255.255.255.0", "192.168.0.1");
