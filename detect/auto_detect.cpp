@@ -247,7 +247,7 @@ CAutoDetect& CAutoDetect::Instance() {
   return *instance;
 }
 
-bool CAutoDetect::StartDetection(int32_t delayMs, NetrovaDetectCallback callback, void* user) {
+netrova::LinkResult CAutoDetect::StartDetection(int32_t delayMs, NetrovaDetectCallback callback, void* user) {
   if (delayMs < 0) delayMs = 0;
   auto run = std::make_unique<Run>(callback, user);
   Session* session = nullptr;
@@ -266,7 +266,7 @@ bool CAutoDetect::StartDetection(int32_t delayMs, NetrovaDetectCallback callback
       };
       // One retry: a system short of threads for a moment may have one again.
       if (!netrova::platform::StartDetachedThread(body) && !netrova::platform::StartDetachedThread(body))
-        return true; // no thread to report on: no callback at all, never one on the caller's thread
+        return {}; // no thread to report on: no callback at all, never one on the caller's thread
       session_ = fresh.release();
       creator = true;
     }
@@ -278,8 +278,9 @@ bool CAutoDetect::StartDetection(int32_t delayMs, NetrovaDetectCallback callback
     ++session->callsInFlight;
   }
 
+  netrova::LinkResult result;
   if (creator) {
-    session->engine.Start(); // a failure has shown its message; the runs still report
+    result.Add(session->engine.Start()); // the runs still report after a failure
     session->started.Set();
   } else {
     Event* started = &session->started;
@@ -287,14 +288,14 @@ bool CAutoDetect::StartDetection(int32_t delayMs, NetrovaDetectCallback callback
   }
   {
     std::lock_guard<std::mutex> send(session->sendLock);
-    session->engine.SendDiscovery();
+    result.Add(session->engine.SendDiscovery());
   }
   std::lock_guard<std::mutex> lock(lock_);
   const uint64_t now = MonotonicMicros();
   mine->deadlineMicros = now + uint64_t(delayMs) * 1000u;
   --session->callsInFlight;
   session->Arm(now);
-  return true;
+  return result;
 }
 
 int32_t DelayFromSeconds(double seconds) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "link/link_result.h"
 #include "netrova.h"
 #include "platform/object.h"
 
@@ -23,9 +24,11 @@ class CAutoDetect : public CObject {
   // Starts a run of its own: its callback and user pointer, its delay (a
   // negative one counts as 0), its list. Runs that overlap share one engine
   // and so the tracker port; each call sends one request. The callback comes
-  // once, on a thread of the library, never before the delay. Always true;
-  // when no worker thread can be had at all, the run makes no callback.
-  bool StartDetection(int32_t delayMs, NetrovaDetectCallback callback, void* user);
+  // once, on a thread of the library, never before the delay; when no worker
+  // thread can be had at all, the run makes no callback. What the engine ran
+  // into while starting and sending is returned, for the caller to show
+  // outside every lock of the run.
+  netrova::LinkResult StartDetection(int32_t delayMs, NetrovaDetectCallback callback, void* user);
 
   // The one object behind autoDetectConnect, made on first use.
   static CAutoDetect& Instance();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "detect/link_error_box.h"
 #include "dialogs/dhcp_flow.h"
 #include "dialogs/enter_ip.h"
 #include "dialogs/static_ip_set.h"
@@ -61,13 +62,21 @@ class DhcpStep {
   bool& flag_;
 };
 
-// Tests of a slow list thread set NETROVA_TEST_HOLD_TAKES_MS: each take then
-// holds the engine's record lock that long.
-void HoldTakesWhenTesting(CSockServer& engine) {
+// A number from the environment, for the tests' seams; 0 when unset.
+unsigned long TestSetting(const char* name) {
   char value[16] = {};
-  const DWORD n = GetEnvironmentVariableA("NETROVA_TEST_HOLD_TAKES_MS", value, sizeof value);
-  if (n > 0 && n < sizeof value)
-    engine.HoldTakesForTesting(static_cast<uint32_t>(std::strtoul(value, nullptr, 10)));
+  const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+  return n > 0 && n < sizeof value ? std::strtoul(value, nullptr, 10) : 0;
+}
+
+// Seams of the dialog tests, set in the environment: NETROVA_TEST_HOLD_TAKES_MS
+// holds each take of the list thread that long inside the engine's record
+// lock; NETROVA_TEST_FAIL_DISCOVERY and NETROVA_TEST_FAIL_COMMANDS make the
+// discovery request or the network-setting commands fail with that Winsock code.
+void ApplyTestSeams(CSockServer& engine) {
+  engine.HoldTakesForTesting(static_cast<uint32_t>(TestSetting("NETROVA_TEST_HOLD_TAKES_MS")));
+  engine.FailDiscoveryForTesting(static_cast<int>(TestSetting("NETROVA_TEST_FAIL_DISCOVERY")));
+  engine.FailCommandsForTesting(static_cast<int>(TestSetting("NETROVA_TEST_FAIL_COMMANDS")));
 }
 
 } // namespace
@@ -126,17 +135,17 @@ void CDlgNetrova::OnBtnBroadcast() {
   }
   if (engine_ == nullptr) {
     engine_ = std::make_unique<CSockServer>(replyEvent_.get());
-    HoldTakesWhenTesting(*engine_);
-    const bool started = engine_->Start();
-    if (engine_ == nullptr) return; // the dialog ended while the message box was open
-    engineStarted_ = started;
+    ApplyTestSeams(*engine_);
+    const netrova::LinkResult started = engine_->Start();
+    engineStarted_ = bool(started);
+    Report(started);
   }
   if (listThread_ == nullptr) {
     listThread_ = std::make_unique<Thread>();
     if (!listThread_->Start([this] { run(this); })) listThread_.reset();
   }
   CListBox(GetDlgItem(IDC_LIST_IP)).ResetContent();
-  engine_->SendDiscovery();
+  Report(engine_->SendDiscovery());
   GetDlgItem(IDC_BUTTON_DHCP).EnableWindow(TRUE);
   GetDlgItem(IDC_BUTTON_SETIP).EnableWindow(TRUE);
 }
@@ -235,7 +244,7 @@ void CDlgNetrova::ConnectWithoutTracker() {
   GetDlgItem(IDC_BTN_BROADCAST).EnableWindow(FALSE);
   GetDlgItem(IDC_BUTTON_DHCP).EnableWindow(FALSE);
   GetDlgItem(IDC_BUTTON_SETIP).EnableWindow(FALSE);
-  CEnterIP manual(this);
+  CEnterIP manual(this, &link_);
   const int code = static_cast<int>(manual.DoModal());
   // Confirmed: the typed address is the address text now. Cancelled (or not
   // shown): this dialog stays open with the three buttons disabled.
@@ -249,7 +258,7 @@ void CDlgNetrova::OnButtonSetIp() {
     // Owned by this dialog, which is disabled meanwhile: nothing can end it
     // (and delete the engine and probe) while "Set IP" runs.
     CStaticIPSet setIp(this);
-    setIp.SetIPInfo(static_cast<int>(serial_), address_, this);
+    setIp.SetIPInfo(static_cast<int>(serial_), address_, &link_);
     setIp.DoModal();
   }
   // Rebuilt only for a real tracker: one taken from the list, or the address
@@ -279,9 +288,9 @@ void CDlgNetrova::OnButtonDhcp() {
     SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChooseTracker);
     return;
   }
-  engine_->SelectTarget(address_);
-  engine_->SendDhcp(serial_);
-  if (engine_ == nullptr) return; // the dialog ended while the message box was open
+  netrova::LinkResult sent = engine_->SelectTarget(address_);
+  sent.Add(engine_->SendDhcp(serial_));
+  Report(sent);
   SetTimer(kDhcpTimer, DhcpFlow::kTickMs);
   SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChecking);
   ::UpdateWindow(GetDlgItem(IDC_STATUS).m_hWnd); // shown before the probe blocks this thread
@@ -317,11 +326,13 @@ void CDlgNetrova::OnTimer(UINT_PTR) {
 
 void CDlgNetrova::OnOK() {
   NETROVA_MANAGE_STATE();
+  if (boxesOpen_ > 0) return; // a message of ours is open: the call under it goes on
   TearDown();
   CDialog::OnOK();
 }
 
 void CDlgNetrova::OnCancel() {
+  if (boxesOpen_ > 0) return; // a message of ours is open: the call under it goes on
   TearDown();
   CDialog::OnCancel();
 }
@@ -380,15 +391,45 @@ bool CDlgNetrova::DlgGetIPInfo(unsigned long* serial, char* address, unsigned lo
 
 void CDlgNetrova::CheckIpSubnet(char* address) {
   NETROVA_MANAGE_STATE();
-  if (engine_ != nullptr && address != nullptr) engine_->SelectTarget(address);
+  if (engine_ != nullptr && address != nullptr) Report(engine_->SelectTarget(address));
 }
 
 bool CDlgNetrova::SetStaticIP(unsigned long serial, unsigned long address, unsigned long mask,
                               unsigned long gateway) {
   NETROVA_MANAGE_STATE();
   if (engine_ == nullptr) return false;
-  return engine_->SendStaticIp(static_cast<uint32_t>(serial), static_cast<uint32_t>(address),
-                               static_cast<uint32_t>(mask), static_cast<uint32_t>(gateway));
+  const netrova::LinkResult sent =
+      engine_->SendStaticIp(static_cast<uint32_t>(serial), static_cast<uint32_t>(address),
+                            static_cast<uint32_t>(mask), static_cast<uint32_t>(gateway));
+  Report(sent);
+  return bool(sent);
+}
+
+void CDlgNetrova::Report(const netrova::LinkResult& result) {
+  if (result) return;
+  ++boxesOpen_;
+  netrova::ShowLinkErrors(result, m_hWnd);
+  --boxesOpen_;
+}
+
+bool CDlgNetrova::Link::Probe(const char* address) {
+  return dialog_.probe_ != nullptr && address != nullptr && dialog_.probe_->Ping(address);
+}
+
+netrova::LinkResult CDlgNetrova::Link::Aim(const char* address) {
+  if (dialog_.engine_ == nullptr || address == nullptr) return {};
+  return dialog_.engine_->SelectTarget(address);
+}
+
+netrova::LinkResult CDlgNetrova::Link::SendStatic(uint32_t serial, uint32_t address, uint32_t mask,
+                                                  uint32_t gateway) {
+  if (dialog_.engine_ == nullptr)
+    return {netrova::LinkStep::CreateSocket, 0}; // no socket yet: nothing to say
+  return dialog_.engine_->SendStaticIp(serial, address, mask, gateway);
+}
+
+void CDlgNetrova::Link::SetAddressText(const char* text) {
+  if (text != nullptr) CopyText(dialog_.address_, sizeof dialog_.address_, text);
 }
 
 void CDlgNetrova::SetPrivateParam(unsigned long, char* text) {

@@ -10,7 +10,9 @@
 #include <deque>
 #include <memory>
 
+#include "dialogs/connection_link.h"
 #include "dialogs/dialogs_api.h"
+#include "link/link_result.h"
 #include "module/dialog_platform/cstring.h"
 #include "module/dialog_platform/dialog.h"
 #include "module/dialog_platform/progress_ctrl.h"
@@ -95,7 +97,19 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  friend class CStaticIPSet; // probes with the dialog's probe
+  // What "Set IP" and "Tracker IP" use of this dialog.
+  class Link final : public netrova::ConnectionLink {
+   public:
+    explicit Link(CDlgNetrova& dialog) : dialog_(dialog) {}
+    bool Probe(const char* address) override;
+    netrova::LinkResult Aim(const char* address) override;
+    netrova::LinkResult SendStatic(uint32_t serial, uint32_t address, uint32_t mask,
+                                   uint32_t gateway) override;
+    void SetAddressText(const char* text) override;
+
+   private:
+    CDlgNetrova& dialog_;
+  };
 
   // A reply taken from the engine, waiting for the dialog's thread.
   struct Reply {
@@ -111,6 +125,9 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   void TakeReply();
   // "Connect Tracker" with no tracker taken.
   void ConnectWithoutTracker();
+  // Shows what the engine ran into, in boxes owned by this dialog: it is
+  // disabled while one is open, and cannot be ended under the call.
+  void Report(const netrova::LinkResult& result);
 
   std::unique_ptr<CSockServer> engine_; // from the first discovery
   bool engineStarted_ = false;          // its Start succeeded; else the next discovery retries
@@ -127,4 +144,6 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   std::unique_ptr<netrova::CPing> probe_;                 // from OnInitDialog
   std::deque<Reply> replies_;                             // taken by the list thread, not yet listed
   bool inDhcpStep_ = false;                               // a DHCP press or tick is being handled
+  int boxesOpen_ = 0;                                     // message boxes of ours open now
+  Link link_{*this};                                      // for "Set IP" and "Tracker IP"
 };

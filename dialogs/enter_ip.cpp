@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dialogs/connection_dialog.h"
+#include "dialogs/connection_link.h"
 #include "module/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"
 #include "resources/resource.h"
@@ -78,7 +78,8 @@ bool ShownForm(const char* text, char* shown) {
 
 } // namespace
 
-CEnterIP::CEnterIP(CDlgNetrova* connection) : CDialog(kTemplate, connection), connection_(connection) {
+CEnterIP::CEnterIP(CWnd* parent, netrova::ConnectionLink* connection)
+    : CDialog(kTemplate, parent), connection_(connection) {
   LPCSTR icon = MAKEINTRESOURCEA(IDI_NETROVA);
   HINSTANCE resources = ::netrova::ui::FindResourceHandle(icon, reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
   if (resources != nullptr) icon_ = LoadIconW(resources, MAKEINTRESOURCEW(IDI_NETROVA));
@@ -126,6 +127,6 @@ BOOL CEnterIP::OnInitDialog() {
 void CEnterIP::OnOK() {
   char typed[kTypedSize] = {};
   GetDlgItem(IDC_ENTERIP_ADDRESS).GetWindowTextA(typed, sizeof typed);
-  if (connection_ != nullptr) connection_->SetPrivateParam(0, typed);
+  if (connection_ != nullptr) connection_->SetAddressText(typed);
   CDialog::OnOK();
 }

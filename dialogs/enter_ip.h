@@ -9,7 +9,9 @@
 
 #include "module/dialog_platform/dialog.h"
 
-class CDlgNetrova;
+namespace netrova {
+class ConnectionLink;
+}
 
 class CEnterIP : public CDialog {
  public:
@@ -19,9 +21,9 @@ class CEnterIP : public CDialog {
   // Room for what OK reads from the address field, terminator included.
   static constexpr int kTypedSize = 50;
 
-  // `connection` is the parent window and receives the typed address; null
-  // hands it to nobody. Loads icon group 5 from the resources in force.
-  explicit CEnterIP(CDlgNetrova* connection);
+  // `parent` is the owner window; `connection` receives the typed address
+  // (null: nobody). Loads icon group 5 from the resources in force.
+  CEnterIP(CWnd* parent, netrova::ConnectionLink* connection);
   ~CEnterIP() override;
 
   // True when the key holds all three values ("PassWd", "UsrName" and
@@ -47,6 +49,6 @@ class CEnterIP : public CDialog {
 
  private:
   char registryAddress_[kValueSize + 1] = {}; // the registry's address value, terminated
-  CDlgNetrova* connection_;                   // receives the typed address; may be null
+  netrova::ConnectionLink* connection_;       // receives the typed address; may be null
   HICON icon_ = nullptr;                      // icon group 5
 };

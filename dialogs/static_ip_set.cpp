@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dialogs/connection_dialog.h"
+#include "dialogs/connection_link.h"
+#include "detect/link_error_box.h"
 #include "link/datagram.h"
-#include "link/ping.h"
 #include "module/dialog_platform/data_exchange.h"
 #include "module/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"
@@ -56,7 +56,7 @@ BEGIN_MESSAGE_MAP(CStaticIPSet, CDialog)
   ON_BN_CLICKED(IDOK, OnBnClickedSetIp)
 END_MESSAGE_MAP()
 
-void CStaticIPSet::SetIPInfo(int serial, const char* address, CDlgNetrova* connection) {
+void CStaticIPSet::SetIPInfo(int serial, const char* address, netrova::ConnectionLink* connection) {
   serial_ = serial;
   CopyText(newAddress_, sizeof newAddress_, address != nullptr ? address : "");
   aim_.Open(static_cast<uint32_t>(serial), newAddress_);
@@ -132,17 +132,20 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
   const uint32_t serial = static_cast<uint32_t>(serial_);
   if (!flow.Sent()) {
     // The first tick of a run, or of a new press: probe, then send.
-    netrova::CPing* probe = connection_ != nullptr ? connection_->probe_.get() : nullptr;
-    if (probe != nullptr && probe->Ping(newAddress_)) return StopWith(kUsed);
+    if (connection_ != nullptr && connection_->Probe(newAddress_)) return StopWith(kUsed);
     ShowStatus(kStarting);
     bool sent = false;
     if (connection_ != nullptr) {
       // Where the tracker is known to be, not the address typed before: that
       // may be one refused, or one the tracker has left.
-      char target[kAddressSize];
-      CopyText(target, sizeof target, aim_.Target());
-      connection_->CheckIpSubnet(target);
-      sent = connection_->SetStaticIP(static_cast<unsigned long>(serial), address_, mask_, gateway_);
+      netrova::LinkResult result = connection_->Aim(aim_.Target());
+      const netrova::LinkResult sending = connection_->SendStatic(serial, address_, mask_, gateway_);
+      sent = bool(sending);
+      result.Add(sending);
+      // Owned by this dialog, which is disabled meanwhile and cannot be closed.
+      boxOpen_ = true;
+      netrova::ShowLinkErrors(result, m_hWnd);
+      boxOpen_ = false;
     }
     if (!sent) return StopWith(kNotSent);
     flow.MarkSent();
@@ -156,11 +159,12 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
     progress_.SetPos(0);
     ShowStatus(kDone);
     aim_.Completed(serial, newAddress_);
-    if (connection_ != nullptr) connection_->SetPrivateParam(0, newAddress_);
+    if (connection_ != nullptr) connection_->SetAddressText(newAddress_);
   }
 }
 
 void CStaticIPSet::OnCancel() {
+  if (boxOpen_) return; // a message of ours is open: the tick under it goes on
   KillTimer(kRunTimer);
   CDialog::OnCancel();
 }

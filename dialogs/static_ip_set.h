@@ -16,7 +16,9 @@
 #include "module/dialog_platform/dialog.h"
 #include "module/dialog_platform/progress_ctrl.h"
 
-class CDlgNetrova;
+namespace netrova {
+class ConnectionLink;
+}
 
 class CStaticIPSet : public CDialog {
  public:
@@ -31,8 +33,8 @@ class CStaticIPSet : public CDialog {
   ~CStaticIPSet() override;
 
   // Called before DoModal: the tracker's serial number and current address
-  // text, and the connection dialog whose probe and members the runs use.
-  void SetIPInfo(int serial, const char* address, CDlgNetrova* connection);
+  // text, and the connection dialog's probe, engine and address text.
+  void SetIPInfo(int serial, const char* address, netrova::ConnectionLink* connection);
 
  protected:
   // Shows the serial number, the address, mask 255.255.255.0 and gateway .1
@@ -60,10 +62,11 @@ class CStaticIPSet : public CDialog {
   uint32_t address_ = 0;               // address numbers made at each press
   uint32_t mask_ = 0;
   uint32_t gateway_ = 0;
-  char oldAddress_[kAddressSize] = {}; // the new address as it stood before the press
-  netrova::SetIpAim aim_;              // where the tracker is known to be, if anywhere
-  CDlgNetrova* connection_ = nullptr;  // its probe, CheckIpSubnet, SetStaticIP, SetPrivateParam
-  HICON icon_ = nullptr;               // icon group 5
-  CProgressCtrl progress_;             // control 4016, range 0..100
-  bool inTick_ = false;                // a tick is being handled
+  char oldAddress_[kAddressSize] = {};            // the new address as it stood before the press
+  netrova::SetIpAim aim_;                         // where the tracker is known to be, if anywhere
+  netrova::ConnectionLink* connection_ = nullptr; // probe, aim, static command, address text
+  HICON icon_ = nullptr;                          // icon group 5
+  CProgressCtrl progress_;                        // control 4016, range 0..100
+  bool inTick_ = false;                           // a tick is being handled
+  bool boxOpen_ = false;                          // a message box of ours is open
 };

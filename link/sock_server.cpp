@@ -5,11 +5,11 @@
 
 #include "link/datagram.h"
 #include "link/target_selection.h"
-#include "platform/message_box.h"
 
+using netrova::LinkResult;
+using netrova::LinkStep;
 using netrova::platform::Event;
 using netrova::platform::ReceiveWaiter;
-using netrova::platform::ShowMessageBox;
 
 namespace {
 
@@ -31,27 +31,23 @@ CSockServer::~CSockServer() {
   Close();
 }
 
-bool CSockServer::Start() {
+LinkResult CSockServer::Start() {
   int major = 0, minor = 0;
-  if (!netrova::platform::StartSockets(&major, &minor)) {
-    ShowMessageBox("Failed to start socket!", "Socket client", netrova::platform::kBoxOk);
-    return false;
-  }
+  if (!netrova::platform::StartSockets(&major, &minor)) return {LinkStep::StartSockets, 0};
   if (major != 2 || minor != 2) {
-    ShowMessageBox("Socket version 1.1 is not supported!", "Socket client", netrova::platform::kBoxOk);
     netrova::platform::StopSockets();
-    return false;
+    return {LinkStep::SocketVersion, 0};
   }
   socketsStarted_ = true;
   destination_ = kBroadcast;
 
   socket_ = netrova::platform::Socket::Open(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (!socket_.Valid()) return false;
-  if (!socket_.Bind(0, netrova::kTrackerPort) || !socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1) ||
-      !socket_.SetReceiveTimeout(kReceiveTimeoutMs)) {
-    ReportError(netrova::platform::LastSocketError());
-    return false;
-  }
+  if (!socket_.Valid()) return {LinkStep::CreateSocket, netrova::platform::LastSocketError()};
+  if (!socket_.Bind(0, netrova::kTrackerPort)) return {LinkStep::Bind, netrova::platform::LastSocketError()};
+  if (!socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1))
+    return {LinkStep::SetBroadcast, netrova::platform::LastSocketError()};
+  if (!socket_.SetReceiveTimeout(kReceiveTimeoutMs))
+    return {LinkStep::SetReceiveTimeout, netrova::platform::LastSocketError()};
   socket_.SetInt(SOL_SOCKET, SO_RCVBUF, kReceiveBufferBytes); // best effort
 
   netrova::platform::FirstHostAddress(hostAddress_);
@@ -64,18 +60,24 @@ bool CSockServer::Start() {
 
   // Without the waiter the loop still works, on the receive timeout alone.
   (void)waiter_.Attach(socket_.Handle());
-  return receiveThread_.Start([this] { ReceiveThread(this); });
+  if (!receiveThread_.Start([this] { ReceiveThread(this); })) return {LinkStep::StartReceiver, 0};
+  return {};
 }
 
-bool CSockServer::Send(const uint8_t* data, size_t length) {
-  if (socket_.SendTo(data, length, destination_, netrova::kTrackerPort)) return true;
-  ReportError(netrova::platform::LastSocketError());
-  return false;
+LinkResult CSockServer::Send(const uint8_t* data, size_t length) {
+  if (socket_.SendTo(data, length, destination_, netrova::kTrackerPort)) return {};
+  return {LinkStep::Send, netrova::platform::LastSocketError()};
 }
 
-bool CSockServer::SendDiscovery() {
+LinkResult CSockServer::SendDiscovery() {
+  LinkResult result;
   destination_ = kBroadcast;
-  if (!socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1)) ReportError(netrova::platform::LastSocketError());
+  if (!socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1))
+    result.Add(LinkStep::SetBroadcast, netrova::platform::LastSocketError());
+  if (const int code = failDiscoveryForTesting_) {
+    result.Add(LinkStep::Send, code);
+    return result;
+  }
   uint8_t request[netrova::kRequestSize];
   netrova::BuildDiscoveryRequest(request, sizeof request);
   std::vector<uint32_t> through; // each interface once, in the order found
@@ -84,23 +86,24 @@ bool CSockServer::SendDiscovery() {
         std::find(through.begin(), through.end(), entry.index) == through.end())
       through.push_back(entry.index);
   if (through.empty()) {
-    if (!Send(request, sizeof request)) return false;
+    const LinkResult sent = Send(request, sizeof request);
+    result.Add(sent);
+    if (!sent) return result;
   } else {
+    // A send that fails does not keep the others back; the first failure counts.
     int firstError = 0;
     for (uint32_t index : through)
       if (!socket_.SendToThrough(request, sizeof request, destination_, netrova::kTrackerPort, index) &&
           firstError == 0)
         firstError = netrova::platform::LastSocketError();
     if (firstError != 0) {
-      ReportError(firstError);
-      return false;
+      result.Add(LinkStep::Send, firstError);
+      return result;
     }
   }
-  if (!socket_.SetInt(SOL_SOCKET, SO_REUSEADDR, 1)) {
-    ReportError(netrova::platform::LastSocketError());
-    return false;
-  }
-  return true;
+  if (!socket_.SetInt(SOL_SOCKET, SO_REUSEADDR, 1))
+    result.Add(LinkStep::SetReuseAddress, netrova::platform::LastSocketError());
+  return result;
 }
 
 bool CSockServer::LimitDiscoveryTo(const char* address) {
@@ -114,24 +117,27 @@ bool CSockServer::LimitDiscoveryTo(const char* address) {
   return false;
 }
 
-void CSockServer::SelectTarget(const char* address) {
+LinkResult CSockServer::SelectTarget(const char* address) {
   const netrova::TargetChoice choice =
       netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address);
-  if (choice.kind == netrova::TargetKind::Unchanged) return;
+  if (choice.kind == netrova::TargetKind::Unchanged) return {};
   destination_ = choice.address;
   if (choice.kind == netrova::TargetKind::Broadcast && !socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1))
-    ReportError(netrova::platform::LastSocketError());
+    return {LinkStep::SetBroadcast, netrova::platform::LastSocketError()};
+  return {};
 }
 
-bool CSockServer::SendDhcp(uint32_t serial) {
+LinkResult CSockServer::SendDhcp(uint32_t serial) {
   uint8_t command[netrova::kCommandSize];
   netrova::BuildDhcpCommand(command, sizeof command, serial);
+  if (const int code = failCommandsForTesting_) return {LinkStep::Send, code};
   return Send(command, sizeof command);
 }
 
-bool CSockServer::SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway) {
+LinkResult CSockServer::SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway) {
   uint8_t command[netrova::kCommandSize];
   netrova::BuildStaticCommand(command, sizeof command, serial, address, mask, gateway);
+  if (const int code = failCommandsForTesting_) return {LinkStep::Send, code};
   return Send(command, sizeof command);
 }
 
@@ -245,30 +251,6 @@ bool CSockServer::Close() {
     socketsStarted_ = false;
   }
   return true;
-}
-
-int CSockServer::ReportError(int code) {
-  struct Entry {
-    int code;
-    const char* text;
-  };
-  static const Entry kTable[] = {
-      {10024, "No more socket descriptors are available."},
-      {10036,
-       "A blocking Windows Sockets 1.1 call is in progress, or the service provider is still "
-       "processing a callback function."},
-      {10041, "The specified protocol is the wrong type for this socket."},
-      {10043, "The specified protocol is not supported."},
-      {10044, "The specified socket type is not supported in this address family."},
-      {10047, "The specified address family is not supported."},
-      {10050, "The network subsystem or the associated service provider has failed."},
-      {10055, "No buffer space is available. The socket cannot be created."},
-      {10093, "A successful WSAStartup call must occur before using this function."},
-  };
-  for (const Entry& entry : kTable)
-    if (entry.code == code)
-      return ShowMessageBox(entry.text, "Qev", netrova::platform::kBoxOk | netrova::platform::kBoxIconHand);
-  return ShowMessageBox("Unknown error.", "Qev", netrova::platform::kBoxOk);
 }
 
 uint32_t CSockServer::ByteSum(uint32_t word) { return netrova::ByteSum(word); }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "link/link_result.h"
 #include "platform/event.h"
 #include "platform/interfaces.h"
 #include "platform/object.h"
@@ -33,16 +34,15 @@ class CSockServer : public CObject {
   ~CSockServer() override;
 
   // Starts sockets, binds the tracker port, finds the host address and the
-  // host's broadcast interfaces, and starts the receive thread. True when the
-  // receive thread runs.
-  bool Start();
+  // host's broadcast interfaces, and starts the receive thread; what failed,
+  // if anything. A failed start undoes nothing: Close releases what it made.
+  netrova::LinkResult Start();
 
   // Broadcasts the discovery request (the destination is reset to broadcast)
   // out of each interface found at Start, one datagram per interface; with
   // none found, one plain broadcast. A send that fails does not keep the
-  // others back; the first failure's message is shown once and the result is
-  // false.
-  bool SendDiscovery();
+  // others back; the first failure is the one returned.
+  netrova::LinkResult SendDiscovery();
 
   // Later discoveries leave only through the interface that holds `address`
   // (dotted text). False, and nothing changes, when no interface found at
@@ -52,11 +52,11 @@ class CSockServer : public CObject {
   // Later sends go to `address` when it shares the /24 network of any of the
   // host's addresses, else to 255.255.255.255. Without a host address nothing
   // changes.
-  void SelectTarget(const char* address);
+  netrova::LinkResult SelectTarget(const char* address);
 
   // Network-setting commands, to the destination SelectTarget chose.
-  bool SendDhcp(uint32_t serial);
-  bool SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway);
+  netrova::LinkResult SendDhcp(uint32_t serial);
+  netrova::LinkResult SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway);
 
   // The record of the last accepted reply (serial 0, empty text and status 1
   // before the first): serial, address text into 16 bytes, status word.
@@ -88,12 +88,14 @@ class CSockServer : public CObject {
   // it by force. True once that happened.
   void StallReceiverForTesting() { stallForTesting_ = true; }
   bool ReceiverWasForced() const { return receiverForced_; }
+  // Tests of failing sends: from now on the discovery request, or the
+  // network-setting commands, fail with Winsock code `code` (0: they work).
+  void FailDiscoveryForTesting(int code) { failDiscoveryForTesting_ = code; }
+  void FailCommandsForTesting(int code) { failCommandsForTesting_ = code; }
   // Tests of a slow consumer: each later take holds the record lock this long,
   // as a consumer thread that the system does not schedule would.
   void HoldTakesForTesting(uint32_t milliseconds) { takeHoldForTesting_ = milliseconds; }
 
-  // The engine's message box for a Winsock error code.
-  static int ReportError(int code);
   static uint32_t ByteSum(uint32_t word);
 
  private:
@@ -104,7 +106,7 @@ class CSockServer : public CObject {
   };
 
   static uint32_t ReceiveThread(CSockServer* engine);
-  bool Send(const uint8_t* data, size_t length);
+  netrova::LinkResult Send(const uint8_t* data, size_t length);
   void Deliver(const Record& record);
 
   netrova::platform::Event* replyEvent_;
@@ -127,6 +129,8 @@ class CSockServer : public CObject {
 
   std::atomic<bool> stallForTesting_{false};
   std::atomic<uint32_t> takeHoldForTesting_{0};
+  std::atomic<int> failDiscoveryForTesting_{0};
+  std::atomic<int> failCommandsForTesting_{0};
   netrova::platform::Event neverSet_; // what a stalled receive thread waits on
   bool receiverForced_ = false;
 };

@@ -1,5 +1,5 @@
-// The engine's behaviour that needs no network: target selection, the error
-// boxes, and an engine that was never started.
+// The engine's behaviour that needs no network: target selection, the
+// messages of its failures, and an engine that was never started.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,20 +7,9 @@
 
 #include "link/sock_server.h"
 #include "link/target_selection.h"
-#include "platform/message_box.h"
+#include "link/link_messages.h"
 
 namespace {
-
-struct Box {
-  std::string text, caption;
-  unsigned type;
-};
-std::vector<Box> boxes;
-
-int RecordBox(const char* text, const char* caption, unsigned type) {
-  boxes.push_back({text, caption, type});
-  return 1;
-}
 
 TEST(TargetSelection, UnicastOnlyWithinTheHostsSlash24) {
   struct Case {
@@ -99,22 +88,58 @@ TEST(TargetSelection, GatewayToProbeFollowsTheTrackersNetwork) {
         << c.tracker << " with " << c.ownCount;
 }
 
-TEST(SockServer, ReportErrorShowsTheTableTextUnderQev) {
-  netrova::platform::SetMessageBoxHook(RecordBox);
-  boxes.clear();
-  CSockServer::ReportError(10055);
-  CSockServer::ReportError(10060);
-  CSockServer::ReportError(10024);
-  CSockServer::ReportError(-1);
-  netrova::platform::SetMessageBoxHook(nullptr);
-  ASSERT_EQ(boxes.size(), 4u);
-  EXPECT_EQ(boxes[0].text, "No buffer space is available. The socket cannot be created.");
-  EXPECT_EQ(boxes[0].caption, "Qev");
-  EXPECT_EQ(boxes[0].type, 0x10u);
-  EXPECT_EQ(boxes[1].text, "Unknown error.");
-  EXPECT_EQ(boxes[1].type, 0x0u);
-  EXPECT_EQ(boxes[2].text, "No more socket descriptors are available.");
-  EXPECT_EQ(boxes[3].text, "Unknown error.");
+// What the user is told for each failed step: the start-up texts under
+// "Socket client", the Winsock table under "Qev" (with the error icon), any
+// other code as "Unknown error." without one, and nothing for the silent steps.
+TEST(LinkMessages, EachFailedStepHasItsTextCaptionAndBox) {
+  using netrova::LinkStep;
+  struct Case {
+    LinkStep step;
+    int code;
+    const char* text; // null: nothing is shown
+    const char* caption;
+    unsigned type;
+  };
+  const Case cases[] = {
+      {LinkStep::StartSockets, 0, "Failed to start socket!", "Socket client", 0x0},
+      {LinkStep::SocketVersion, 0, "Socket version 1.1 is not supported!", "Socket client", 0x0},
+      {LinkStep::Bind, 10055, "No buffer space is available. The socket cannot be created.", "Qev", 0x10},
+      {LinkStep::Send, 10024, "No more socket descriptors are available.", "Qev", 0x10},
+      {LinkStep::SetBroadcast, 10050, "The network subsystem or the associated service provider has failed.",
+       "Qev", 0x10},
+      {LinkStep::SetReuseAddress, 10093,
+       "A successful WSAStartup call must occur before using this function.", "Qev", 0x10},
+      {LinkStep::Bind, 10048, "Unknown error.", "Qev", 0x0}, // address in use: not in the table
+      {LinkStep::Send, 10060, "Unknown error.", "Qev", 0x0},
+      {LinkStep::SetReceiveTimeout, -1, "Unknown error.", "Qev", 0x0},
+      {LinkStep::CreateSocket, 10024, nullptr, nullptr, 0},
+      {LinkStep::StartReceiver, 0, nullptr, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    netrova::LinkMessage message{};
+    const bool shown = netrova::MessageFor({c.step, c.code}, &message);
+    ASSERT_EQ(shown, c.text != nullptr);
+    if (!shown) continue;
+    EXPECT_STREQ(message.text, c.text);
+    EXPECT_STREQ(message.caption, c.caption);
+    EXPECT_EQ(message.type, c.type);
+  }
+}
+
+// A result keeps every failure of an operation in order, and is true only
+// when there was none.
+TEST(LinkMessages, AResultKeepsEveryFailureInOrder) {
+  netrova::LinkResult result;
+  EXPECT_TRUE(result);
+  result.Add(netrova::LinkStep::SetBroadcast, 10050);
+  result.Add(netrova::LinkResult(netrova::LinkStep::Send, 10065));
+  EXPECT_FALSE(result);
+  ASSERT_EQ(result.size(), 2u);
+  EXPECT_EQ(result.begin()[0].step, netrova::LinkStep::SetBroadcast);
+  EXPECT_EQ(result.begin()[1].code, 10065);
+  EXPECT_TRUE(result.Failed(netrova::LinkStep::Send));
+  EXPECT_FALSE(result.Failed(netrova::LinkStep::Bind));
 }
 
 TEST(SockServer, AnEngineNeverStartedStopsAndClosesAtOnceAndHoldsTheEmptyRecord) {

@@ -1,9 +1,11 @@
+#include "platform/message_box.h"
+
 #include <cstdio>
 
 namespace netrova::platform {
 
 // No desktop here: the caption and the text go to standard error.
-int ShowNativeMessageBox(const char* text, const char* caption, unsigned) {
+int ShowMessageBox(const char* text, const char* caption, unsigned, void*) {
   std::fprintf(stderr, "%s: %s\n", caption, text);
   return 1; // IDOK
 }

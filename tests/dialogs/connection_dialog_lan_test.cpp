@@ -6,9 +6,13 @@
 //   192.168.0.170      serial 70001, status 5, answering every request twice
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -254,6 +258,129 @@ TEST(ConnectionLan, AFailedStartIsRetriedAtTheNextDiscovery) {
     other.join();
   }
   EXPECT_FALSE(firstOutcome.result);
+}
+
+// ---- failures shown in boxes owned by the dialog that caused them ---------
+
+// Holds the tracker port for its life, as another program would.
+class PortHolder {
+ public:
+  PortHolder() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(40975);
+    held_ = bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+  }
+  ~PortHolder() {
+    closesocket(socket_);
+    WSACleanup();
+  }
+  bool Held() const { return held_; }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+  bool held_ = false;
+};
+
+// A seam of the dialog, set for the life of the object.
+class Seam {
+ public:
+  Seam(const char* name, const char* value) : name_(name) {
+    if (name_ != nullptr) SetEnvironmentVariableA(name_, value);
+  }
+  ~Seam() {
+    if (name_ != nullptr) SetEnvironmentVariableA(name_, nullptr);
+  }
+
+ private:
+  const char* name_;
+};
+
+// Discovers, selects the first row and clicks `button` without waiting for
+// its handler, which a box will hold. The connection dialog owns the box.
+HWND DiscoverAndPress(DialogWatch& watch, HWND dialog, int button) {
+  EXPECT_TRUE(netrova::test::Click(dialog, 4001));
+  EXPECT_TRUE(watch.WaitRows(1, kMainLan.size()));
+  netrova::test::SelectRow(dialog, 0);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  return dialog;
+}
+
+// Every handler whose engine call can fail shows the engine's message in a
+// box owned by the dialog that caused it: that dialog is disabled while the
+// box is open and "Close" does nothing; once the box is dismissed the
+// dialogs close cleanly and OpenDlg returns false.
+TEST(ConnectionLan, EveryFailureIsABoxOwnedByTheDialogThatCausedIt) {
+  constexpr char kNoBuffers[] = "No buffer space is available. The socket cannot be created.";
+  struct Case {
+    const char* what;
+    bool holdPort;
+    const char* seam; // the dialog's seam set for the case, or null
+    const char* text; // of the first box
+    // Brings the box about; the dialog that must own it.
+    std::function<HWND(DialogWatch&, HWND)> raise;
+  };
+  const Case cases[] = {
+      {"the port is taken", true, nullptr, "Unknown error.",
+       [](DialogWatch&, HWND dialog) {
+         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(4001, BN_CLICKED), 0);
+         return dialog;
+       }},
+      {"the discovery request fails", false, "NETROVA_TEST_FAIL_DISCOVERY", kNoBuffers,
+       [](DialogWatch&, HWND dialog) {
+         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(4001, BN_CLICKED), 0);
+         return dialog;
+       }},
+      {"the DHCP command fails", false, "NETROVA_TEST_FAIL_COMMANDS", kNoBuffers,
+       [](DialogWatch& watch, HWND dialog) { return DiscoverAndPress(watch, dialog, 4005); }},
+      {"the static command fails", false, "NETROVA_TEST_FAIL_COMMANDS", kNoBuffers,
+       [](DialogWatch& watch, HWND dialog) {
+         DiscoverAndPress(watch, dialog, 4006);
+         HWND setIp = watch.WaitShown("Set IP");
+         if (setIp == nullptr) return setIp;
+         SetWindowTextA(GetDlgItem(setIp, 4013), "192.168.0.77");
+         PostMessageA(setIp, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                      0); // the first tick probes, then sends
+         return setIp;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<PortHolder> port;
+    if (c.holdPort) {
+      port = std::make_unique<PortHolder>();
+      ASSERT_TRUE(port->Held());
+    }
+    Seam seam(c.seam, "10055");
+    DialogWatch watch;
+    const Outcome o = RunOpenDlg(watch, [&](HWND dialog) {
+      HWND owner = c.raise(watch, dialog);
+      ASSERT_NE(owner, nullptr);
+      HWND box = watch.WaitShown("Qev");
+      ASSERT_NE(box, nullptr) << "no message";
+      EXPECT_EQ(netrova::test::WindowText(GetDlgItem(box, 0xFFFF)), c.text);
+      EXPECT_EQ(GetWindow(box, GW_OWNER), owner);
+      EXPECT_FALSE(IsWindowEnabled(owner)) << "the dialog behind the box can be used";
+      EXPECT_TRUE(netrova::test::Click(owner, IDCANCEL));
+      EXPECT_TRUE(IsWindow(owner)) << "closed under the call that showed the box";
+      for (; box != nullptr; box = watch.WaitShown("Qev", 2000)) { // a failed start leaves a failed send too
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(watch.WaitDestroyed(box));
+      }
+      EXPECT_TRUE(IsWindowEnabled(owner));
+      if (owner != dialog) {
+        EXPECT_TRUE(netrova::test::Click(owner, IDCANCEL));
+        EXPECT_TRUE(watch.WaitDestroyed(owner));
+      }
+      EXPECT_TRUE(netrova::test::Click(dialog, IDCANCEL));
+      EXPECT_TRUE(watch.WaitDestroyed(dialog));
+    });
+    EXPECT_FALSE(o.result);
+    EXPECT_STREQ(o.address, "untouched");
+  }
 }
 
 // A host reading the exported record while a burst is being listed takes no

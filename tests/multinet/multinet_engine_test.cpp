@@ -12,7 +12,6 @@
 #include "link/datagram.h"
 #include "link/sock_server.h"
 #include "platform/event.h"
-#include "platform/message_box.h"
 #include "platform/sockets.h"
 #include "tests/support/sandbox.h"
 
@@ -21,16 +20,6 @@ namespace {
 using netrova::platform::Event;
 
 constexpr uint32_t kWaitMs = 10000; // a bound against hanging, never a pace
-
-struct Box {
-  std::string text;
-};
-std::vector<Box> boxes;
-
-int RecordBox(const char* text, const char*, unsigned) {
-  boxes.push_back({text});
-  return 1;
-}
 
 // A discovery reply as a tracker sends it, with `serial` and status 7.
 std::vector<uint8_t> Reply(uint32_t serial) {
@@ -86,7 +75,6 @@ class Engine : public ::testing::Test {
   void TearDown() override {
     engine_.StopReceiver();
     engine_.Close();
-    netrova::platform::SetMessageBoxHook(nullptr);
   }
   Event reply_;
   CSockServer engine_{&reply_};
@@ -143,14 +131,12 @@ TEST_F(Engine, ACommandForATrackerOfTheSecondNetworkGoesToItAlone) {
 
 // Another LAN, the same trackers; native only: the test takes eth0 down
 // with ip(8), which a Windows program under Wine cannot run. The first
-// interface fails, the second still sends, and one message tells of it.
-TEST_F(Engine, AFailedInterfaceShowsOneMessageAndTheOtherStillSends) {
+// interface fails, the second still sends, and one failure tells of it.
+TEST_F(Engine, AFailedInterfaceIsOneFailureAndTheOtherStillSends) {
   ASSERT_EQ(std::system("ip link set eth0 down"), 0);
-  boxes.clear();
-  netrova::platform::SetMessageBoxHook(RecordBox);
-  EXPECT_FALSE(engine_.SendDiscovery());
-  netrova::platform::SetMessageBoxHook(nullptr);
-  EXPECT_EQ(boxes.size(), 1u);
+  const netrova::LinkResult sent = engine_.SendDiscovery();
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(sent.size(), 1u) << "one failure for the one interface that is down";
   const std::vector<std::string> seen = TakeUntil(engine_, reply_, {"10.1.0.168", "10.1.0.169"});
   EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()),
             (std::set<std::string>{"10.1.0.168", "10.1.0.169"}));

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "tests/support/sandbox.h"
 
 #ifdef _WIN32
-#include "detect/auto_detect.h"
-#include "platform/message_box.h"
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,28 +24,42 @@ std::vector<DetectCall> calls;
 
 #ifdef _WIN32
 std::vector<std::string> boxes; // under `lock`
+std::vector<HWND> openBoxes;    // under `lock`: left open for DismissAll
+thread_local HHOOK boxHook = nullptr;
+thread_local bool dismissBoxes = true;
 
-int Hook(const char* text, const char* caption, unsigned) {
-  std::lock_guard<std::mutex> guard(lock);
-  boxes.push_back(std::string(caption) + ": " + text);
-  return 1; // IDOK
+// The library's boxes come on the thread that called it: each one, once
+// activated, is read ("caption: text") and dismissed as a user would.
+LRESULT CALLBACK OnBox(int code, WPARAM wParam, LPARAM lParam) {
+  HWND box = reinterpret_cast<HWND>(wParam);
+  char kind[16] = {};
+  if (code == HCBT_ACTIVATE && GetClassNameA(box, kind, sizeof kind) > 0 && std::string(kind) == "#32770" &&
+      GetDlgItem(box, 0xFFFF) != nullptr && GetPropA(box, "netrova.seen") == nullptr) {
+    SetPropA(box, "netrova.seen", box); // activated again while it closes: counted once
+    char caption[128] = {}, text[512] = {};
+    GetWindowTextA(box, caption, sizeof caption);
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text); // a message box's text control
+    std::lock_guard<std::mutex> guard(lock);
+    boxes.push_back(std::string(caption) + ": " + text);
+    if (dismissBoxes)
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    else
+      openBoxes.push_back(box);
+  }
+  return CallNextHookEx(boxHook, code, wParam, lParam);
 }
 #endif
 
 } // namespace
 
 bool StartDiscovery(double seconds, NetrovaDetectCallback callback, void* user, bool flag) {
-#ifdef _WIN32
-  (void)flag;
-  return CAutoDetect::Instance().StartDetection(DelayFromSeconds(seconds), callback, user);
-#else
   return autoDetectConnect(seconds, callback, user, flag);
-#endif
 }
 
 void RecordResult(const NetrovaDetectResult* result, void* user) {
   DetectCall call;
   call.user = user;
+  call.atMicros = netrova::platform::MonotonicMicros();
   call.result = *result;
   std::lock_guard<std::mutex> guard(lock);
   calls.push_back(call);
@@ -69,13 +83,25 @@ bool WaitForCalls(size_t count, uint32_t timeoutMs) {
 }
 
 #ifdef _WIN32
-MessageCapture::MessageCapture() {
-  std::lock_guard<std::mutex> guard(lock);
-  boxes.clear();
-  netrova::platform::SetMessageBoxHook(Hook);
+MessageCapture::MessageCapture(bool dismiss) {
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    boxes.clear();
+  }
+  dismissBoxes = dismiss;
+  boxHook = SetWindowsHookExA(WH_CBT, OnBox, nullptr, GetCurrentThreadId());
 }
 
-MessageCapture::~MessageCapture() { netrova::platform::SetMessageBoxHook(nullptr); }
+void MessageCapture::DismissAll() {
+  std::lock_guard<std::mutex> guard(lock);
+  for (HWND box : openBoxes) PostMessageA(box, WM_COMMAND, IDOK, 0);
+  openBoxes.clear();
+}
+
+MessageCapture::~MessageCapture() {
+  if (boxHook != nullptr) UnhookWindowsHookEx(boxHook);
+  boxHook = nullptr;
+}
 
 std::vector<std::string> MessageCapture::Messages() {
   std::lock_guard<std::mutex> guard(lock);
@@ -83,7 +109,7 @@ std::vector<std::string> MessageCapture::Messages() {
 }
 #else
 // The library writes its boxes to standard error: catch that in a file.
-MessageCapture::MessageCapture() : path_(LanFile("messages." + std::to_string(getpid()))) {
+MessageCapture::MessageCapture(bool) : path_(LanFile("messages." + std::to_string(getpid()))) {
   std::fflush(stderr);
   savedStderr_ = dup(2);
   const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -100,6 +126,8 @@ MessageCapture::~MessageCapture() {
     close(savedStderr_);
   }
 }
+
+void MessageCapture::DismissAll() {} // nothing stays open on standard error
 
 std::vector<std::string> MessageCapture::Messages() {
   std::fflush(stderr);

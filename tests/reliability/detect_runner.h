@@ -11,14 +11,14 @@
 
 namespace netrova::test {
 
-// autoDetectConnect through libkestor_netrova.so natively. Under Wine the
-// DLL would show real message boxes that nobody dismisses, so there the same
-// code runs linked into the test, with its boxes routed to a hook.
+// autoDetectConnect through the shipped library: libkestor_netrova.so, or
+// Kestor_Netrova.dll under Wine.
 bool StartDiscovery(double seconds, NetrovaDetectCallback callback, void* user, bool flag = false);
 
 // One call of the host's function.
 struct DetectCall {
   void* user = nullptr;
+  uint64_t atMicros = 0; // when it came (MonotonicMicros)
   NetrovaDetectResult result{};
 };
 
@@ -29,11 +29,15 @@ void ClearRecordedCalls();
 // Waits until at least `count` calls were recorded; false after `timeoutMs`.
 bool WaitForCalls(size_t count, uint32_t timeoutMs);
 
-// The engine's message boxes shown while it exists, as "caption: text".
+// The library's messages shown on this thread while it exists, as "caption:
+// text": read from standard error natively; under Wine each real message box
+// is read and dismissed as a user would.
 class MessageCapture {
  public:
-  MessageCapture();
+  // `dismiss` false: under Wine the boxes stay open until DismissAll.
+  explicit MessageCapture(bool dismiss = true);
   ~MessageCapture();
+  void DismissAll();
   MessageCapture(const MessageCapture&) = delete;
   MessageCapture& operator=(const MessageCapture&) = delete;
   std::vector<std::string> Messages();

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "link/datagram.h"
+#include "platform/clock.h"
+#include "platform/event.h"
 #include "platform/sockets.h"
 #include "tests/reliability/detect_runner.h"
 #include "tests/support/sandbox.h"
@@ -115,6 +119,44 @@ TEST_F(Fault, InterfaceRemovedWhileCollectingStillReports) {
   const auto calls = RecordedCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].result.count, 0);
+}
+
+// LAN as above, run through remove_link.sh. A run under way reports at its
+// deadline while a later call's message (its request could not be sent) is
+// still open: the message is shown outside every lock of the runs.
+TEST_F(Fault, ARunReportsOnTimeWhileALaterCallsMessageIsOpen) {
+  int first = 0, second = 0;
+  const uint64_t start = netrova::platform::MonotonicMicros();
+  ASSERT_TRUE(StartDiscovery(2.0, RecordResult, &first));
+  ASSERT_TRUE(RemoveTheLink()) << "remove_link.sh did not remove eth0";
+  netrova::platform::Event shown, release;
+  std::vector<std::string> messages;
+  std::thread later([&] {
+    MessageCapture capture(false); // under Wine the box stays open until released
+    std::thread dismiss([&] {
+      netrova::platform::Event* go = &release;
+      netrova::platform::WaitAny(&go, 1, 60000);
+      capture.DismissAll();
+    });
+    shown.Set();
+    StartDiscovery(5.0, RecordResult, &second); // returns once its box is dismissed
+    messages = capture.Messages();
+    release.Set();
+    dismiss.join();
+  });
+  netrova::platform::Event* ready = &shown;
+  netrova::platform::WaitAny(&ready, 1, 10000);
+  ASSERT_TRUE(WaitForCalls(1, 15000)) << "the first run never reported";
+  const auto calls = RecordedCalls();
+  ASSERT_GE(calls.size(), 1u);
+  EXPECT_EQ(calls[0].user, &first);
+  const int64_t late = int64_t(calls[0].atMicros) - int64_t(start + 2000000);
+  std::printf("the first run reported %.1f ms after its deadline\n", late / 1000.0);
+  EXPECT_GE(late, 0);
+  EXPECT_LT(late, 1000000) << "the report waited for the later call's message";
+  release.Set();
+  later.join();
+  EXPECT_EQ(messages, kUnknownError);
 }
 
 } // namespace

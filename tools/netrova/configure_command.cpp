@@ -146,7 +146,6 @@ int RunSetIpCommand(int argc, char** argv) {
 
   char newText[kAddressTextSize];
   AddressNumberToText(address, newText);
-  SendMessagesToStandardError();
   TrackerSession session;
   std::string oldAddress;
   if (int code = FindTracker("set-ip", session, serial, &oldAddress)) return code;
@@ -158,9 +157,10 @@ int RunSetIpCommand(int argc, char** argv) {
   probe.Close();
   if (taken) return Fail("set-ip", kExitNotFound, std::string("IP ") + newText + " Is Used By Other Device");
 
-  session.Engine().SelectTarget(oldAddress.c_str());
-  if (!session.Engine().SendStaticIp(serial, address, mask, gateway))
-    return Fail("set-ip", kExitNetworkError, "the command could not be sent");
+  PrintLinkErrors(session.Engine().SelectTarget(oldAddress.c_str()));
+  const LinkResult sent = session.Engine().SendStaticIp(serial, address, mask, gateway);
+  PrintLinkErrors(sent);
+  if (!sent) return Fail("set-ip", kExitNetworkError, "the command could not be sent");
   Progress("waiting for the tracker at its new address...");
   std::string seen;
   const bool confirmed = session.AwaitAnswer(serial, newText, "", options.timeout, &seen);
@@ -189,13 +189,13 @@ int RunSetDhcpCommand(int argc, char** argv) {
     return kExitOk;
   }
 
-  SendMessagesToStandardError();
   TrackerSession session;
   std::string oldAddress;
   if (int code = FindTracker("set-dhcp", session, serial, &oldAddress)) return code;
-  session.Engine().SelectTarget(oldAddress.c_str());
-  if (!session.Engine().SendDhcp(serial))
-    return Fail("set-dhcp", kExitNetworkError, "the command could not be sent");
+  PrintLinkErrors(session.Engine().SelectTarget(oldAddress.c_str()));
+  const LinkResult sent = session.Engine().SendDhcp(serial);
+  PrintLinkErrors(sent);
+  if (!sent) return Fail("set-dhcp", kExitNetworkError, "the command could not be sent");
   Progress("waiting for the tracker at its new address...");
   std::string seen;
   const bool confirmed = session.AwaitAnswer(serial, "", oldAddress, options.timeout, &seen);

@@ -84,10 +84,10 @@ bool AwaitReport(Outcome& outcome, double seconds) {
 bool DiscoverThrough(const char* address, double seconds, NetrovaDetectResult* result) {
   netrova::platform::Event reply;
   CSockServer engine(&reply);
-  engine.Start();
+  netrova::PrintLinkErrors(engine.Start());
   const bool known = engine.LimitDiscoveryTo(address);
   if (known) {
-    engine.SendDiscovery();
+    netrova::PrintLinkErrors(engine.SendDiscovery());
     const uint64_t end = netrova::platform::MonotonicMicros() + uint64_t(seconds * 1e6);
     for (uint64_t now; (now = netrova::platform::MonotonicMicros()) < end;) {
       netrova::platform::Event* ready = &reply;

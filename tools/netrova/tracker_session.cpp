@@ -4,19 +4,17 @@
 
 #include "link/datagram.h"
 #include "platform/clock.h"
-#include "platform/message_box.h"
+#include "link/link_messages.h"
 #include "platform/sockets.h"
 
 namespace netrova {
 
-namespace {
-int PrintMessage(const char* text, const char* caption, unsigned) {
-  std::fprintf(stderr, "netrova: %s: %s\n", caption, text);
-  return 1;
+void PrintLinkErrors(const LinkResult& result) {
+  for (const LinkError& error : result) {
+    LinkMessage message;
+    if (MessageFor(error, &message)) std::fprintf(stderr, "netrova: %s: %s\n", message.caption, message.text);
+  }
 }
-} // namespace
-
-void SendMessagesToStandardError() { platform::SetMessageBoxHook(PrintMessage); }
 
 bool TrackerPortTaken() {
   platform::Socket probe = platform::Socket::Open(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -42,7 +40,9 @@ bool TrackerSession::Open(std::string* error) {
     return false;
   }
   engine_ = std::make_unique<CSockServer>(&reply_);
-  if (!engine_->Start()) {
+  const LinkResult started = engine_->Start();
+  if (!started) {
+    PrintLinkErrors(started);
     *error = "the tracker port 40975 could not be opened";
     return false;
   }
@@ -58,7 +58,7 @@ bool TrackerSession::AwaitAnswer(uint32_t serial, const std::string& at, const s
     const uint64_t now = platform::MonotonicMicros();
     if (now >= deadline) return false;
     if (now >= nextRequest) {
-      engine_->SendDiscovery();
+      PrintLinkErrors(engine_->SendDiscovery());
       nextRequest = now + 1000000;
     }
     const uint64_t until = nextRequest < deadline ? nextRequest : deadline;

@@ -34,9 +34,9 @@ class TrackerSession {
   std::unique_ptr<CSockServer> engine_;
 };
 
-// Routes the engine's message boxes to standard error: a command line has no
-// one to click them away.
-void SendMessagesToStandardError();
+// Writes what the engine ran into to standard error, in the system's own
+// words (the texts and captions of its messages).
+void PrintLinkErrors(const LinkResult& result);
 
 // Whether another program holds the tracker port. Sockets must be started.
 bool TrackerPortTaken();

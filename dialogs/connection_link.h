@@ -1,0 +1,30 @@
+// What "Set IP" and "Tracker IP" use of the "Tracker Connection" dialog that
+// opened them: its probe, its engine's aim and static command, and its address
+// text. A small interface, so that neither dialog needs the connection
+// dialog's class, and a test can stand in for it.
+#pragma once
+
+#include <cstdint>
+
+#include "link/link_result.h"
+
+namespace netrova {
+
+class ConnectionLink {
+ public:
+  // Does `address` answer an ICMP echo within 5 seconds? False when it does
+  // not, or when no probe can run.
+  virtual bool Probe(const char* address) = 0;
+  // Later commands go to `address` when it shares a /24 network of the host,
+  // else to everyone.
+  virtual LinkResult Aim(const char* address) = 0;
+  // The static network-setting command, to where Aim pointed.
+  virtual LinkResult SendStatic(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway) = 0;
+  // The connection dialog's address text becomes `text`.
+  virtual void SetAddressText(const char* text) = 0;
+
+ protected:
+  ~ConnectionLink() = default;
+};
+
+} // namespace netrova

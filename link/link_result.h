@@ -1,0 +1,60 @@
+// What an operation of the socket engine ran into, as values: each failed
+// step with its Winsock code. The engine never talks to the user; whoever
+// owns it turns these into the messages of link/link_messages.h.
+#pragma once
+
+#include <cstddef>
+
+namespace netrova {
+
+// The step of an engine operation that failed.
+enum class LinkStep {
+  StartSockets,      // the sockets library would not start
+  SocketVersion,     // it started, but not with version 2.2
+  CreateSocket,      // no datagram socket could be had
+  Bind,              // the tracker port could not be bound (another program holds it)
+  SetBroadcast,      // SO_BROADCAST
+  SetReceiveTimeout, // SO_RCVTIMEO
+  StartReceiver,     // the receive thread could not be created
+  Send,              // a datagram did not go out
+  SetReuseAddress,   // SO_REUSEADDR after the discovery request
+};
+
+struct LinkError {
+  LinkStep step;
+  int code; // the Winsock code; 0 where the step has none
+};
+
+// The failures of one operation, in the order they happened; true when there
+// were none. An operation that goes on past a failure may record several.
+class LinkResult {
+ public:
+  static constexpr size_t kMaxErrors = 4;
+
+  LinkResult() = default;
+  LinkResult(LinkStep step, int code) { Add(step, code); }
+
+  void Add(LinkStep step, int code) {
+    if (count_ < kMaxErrors) errors_[count_++] = LinkError{step, code};
+  }
+  void Add(const LinkResult& other) {
+    for (const LinkError& error : other) Add(error.step, error.code);
+  }
+  // True when nothing failed.
+  explicit operator bool() const { return count_ == 0; }
+  bool Failed(LinkStep step) const {
+    for (const LinkError& error : *this)
+      if (error.step == step) return true;
+    return false;
+  }
+
+  const LinkError* begin() const { return errors_; }
+  const LinkError* end() const { return errors_ + count_; }
+  size_t size() const { return count_; }
+
+ private:
+  LinkError errors_[kMaxErrors] = {};
+  size_t count_ = 0;
+};
+
+} // namespace netrova
