@@ -6,6 +6,7 @@
 
 #include "detect/link_error_box.h"
 #include "dialogs/dhcp_flow.h"
+#include "dialogs/dialog_parts.h"
 #include "dialogs/enter_ip.h"
 #include "dialogs/static_ip_set.h"
 #include "link/ping.h"
@@ -18,6 +19,13 @@
 #include "resources/resource.h"
 
 using netrova::DhcpFlow;
+using netrova::dialogs::BusyScope;
+using netrova::dialogs::CopyText;
+using netrova::dialogs::FindDialogIcon;
+using netrova::dialogs::FormatRow;
+using netrova::dialogs::kRowSize;
+using netrova::dialogs::kRunTickMs;
+using netrova::dialogs::ShowDialogIcons;
 using netrova::platform::Event;
 using netrova::platform::Thread;
 
@@ -28,19 +36,10 @@ constexpr UINT kRowsWaiting = WM_APP + 1;
 // The DHCP flow's timer; killed by every teardown.
 constexpr UINT_PTR kDhcpTimer = 1;
 constexpr short kProgressEnd = 600;
-constexpr size_t kRowSize = 64;     // a row holds at most 63 characters
 constexpr size_t kRowReadSize = 80; // room for reading a row back
 constexpr const char kNoTracker[] = "No tracker available.";
 // What "Connect Tracker" refuses besides an empty text (differs from kNoTracker).
 constexpr const char kRefusedAddress[] = "NO tracker available";
-
-// Copies at most `size` - 1 characters of `text` and a terminator.
-void CopyText(char* out, size_t size, const char* text) {
-  size_t n = std::strlen(text);
-  if (n > size - 1) n = size - 1;
-  std::memcpy(out, text, n);
-  out[n] = '\0';
-}
 
 // atoi: leading blanks, a sign, digits; out-of-range values are clamped.
 int Number(const char* text) {
@@ -49,18 +48,6 @@ int Number(const char* text) {
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int>(value);
 }
-
-// Marks a DHCP press or tick as being handled for as long as it lives.
-class DhcpStep {
- public:
-  explicit DhcpStep(bool& flag) : flag_(flag) { flag_ = true; }
-  ~DhcpStep() { flag_ = false; }
-  DhcpStep(const DhcpStep&) = delete;
-  DhcpStep& operator=(const DhcpStep&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // A number from the environment, for the tests' seams; 0 when unset.
 unsigned long TestSetting(const char* name) {
@@ -85,9 +72,7 @@ CDlgNetrova::CDlgNetrova(CWnd* parent) : CDialog(kTemplate, parent) {
   replyEvent_ = std::make_unique<Event>();
   stopEvent_ = std::make_unique<Event>();
   CopyText(address_, sizeof address_, kNoTracker);
-  LPCSTR icon = MAKEINTRESOURCEA(IDI_NETROVA);
-  HINSTANCE resources = ::netrova::ui::FindResourceHandle(icon, reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
-  if (resources != nullptr) icon_ = LoadIconW(resources, MAKEINTRESOURCEW(IDI_NETROVA));
+  icon_ = FindDialogIcon();
   NETROVA_MANAGE_STATE(); // only after the icon: it comes from the caller's resources
 }
 
@@ -114,10 +99,7 @@ void CDlgNetrova::DoDataExchange(CDataExchange* exchange) {
 
 BOOL CDlgNetrova::OnInitDialog() {
   NETROVA_MANAGE_STATE();
-  SetIcon(icon_, TRUE);
-  SetIcon(icon_, FALSE);
-  HICON own = LoadIconA(::netrova::ui::CurrentModuleState().instance, MAKEINTRESOURCEA(IDI_NETROVA));
-  if (own != nullptr) SetIcon(own, FALSE);
+  ShowDialogIcons(*this, icon_);
   CDialog::OnInitDialog();
   probe_ = std::make_unique<netrova::CPing>();
   progress_.SetRange(0, kProgressEnd);
@@ -196,7 +178,7 @@ LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
   int newest = -1;
   for (const Reply& reply : replies) {
     char row[kRowSize];
-    std::snprintf(row, sizeof row, "%-12d%-20s", static_cast<int>(reply.serial), reply.address);
+    FormatRow(row, reply.serial, reply.address);
     serial_ = reply.serial;
     CopyText(address_, sizeof address_, reply.address);
     const int index = list.AddString(row);
@@ -270,7 +252,7 @@ void CDlgNetrova::OnButtonSetIp() {
   CListBox list(GetDlgItem(IDC_LIST_IP));
   list.ResetContent();
   char row[kRowSize];
-  std::snprintf(row, sizeof row, "%-12d%-20s", static_cast<int>(serial_), address_);
+  FormatRow(row, serial_, address_);
   const int index = list.AddString(row);
   if (index >= 0) list.SetItemData(index, status_);
   list.SetCurSel(0);
@@ -282,7 +264,7 @@ void CDlgNetrova::OnButtonDhcp() {
   // A failed send shows the engine's message box, whose message loop runs
   // inside this handler: a press or tick meanwhile is dropped, not nested.
   if (inDhcpStep_) return;
-  DhcpStep step(inDhcpStep_);
+  BusyScope step(inDhcpStep_);
   OnSelchangeListIp();
   if (serial_ == 0 || !selected_ || engine_ == nullptr) {
     SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChooseTracker);
@@ -291,7 +273,7 @@ void CDlgNetrova::OnButtonDhcp() {
   netrova::LinkResult sent = engine_->SelectTarget(address_);
   sent.Add(engine_->SendDhcp(serial_));
   Report(sent);
-  SetTimer(kDhcpTimer, DhcpFlow::kTickMs);
+  SetTimer(kDhcpTimer, kRunTickMs);
   SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChecking);
   ::UpdateWindow(GetDlgItem(IDC_STATUS).m_hWnd); // shown before the probe blocks this thread
   DhcpFlow& flow = DhcpFlow::Shared();
@@ -310,7 +292,7 @@ void CDlgNetrova::OnTimer(UINT_PTR) {
   // The closing discovery may show the engine's message box; the ticks that
   // its message loop delivers do not broadcast once more each.
   if (inDhcpStep_) return;
-  DhcpStep step(inDhcpStep_);
+  BusyScope step(inDhcpStep_);
   DhcpFlow& flow = DhcpFlow::Shared();
   const DhcpFlow::Tick tick = flow.Advance();
   progress_.SetPos(tick.position);

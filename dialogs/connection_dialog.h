@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "dialogs/connection_link.h"
+#include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs_api.h"
 #include "link/link_result.h"
 #include "module/dialog_platform/cstring.h"
@@ -30,7 +31,7 @@ class Thread;
 class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
  public:
   static constexpr UINT kTemplate = 4000;
-  static constexpr size_t kAddressSize = 52; // address text with its terminator
+  static constexpr size_t kAddressSize = netrova::dialogs::kAddressTextSize;
 
   // Creates the reply and stop events and loads icon group 5 from the
   // resources in force.

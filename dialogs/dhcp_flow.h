@@ -18,7 +18,6 @@ class DhcpFlow {
   static constexpr int kPressStep = 6;    // added by every press with a tracker taken
   static constexpr int kAnsweredStep = 6; // per tick while the gateway answered
   static constexpr int kSilentStep = 1;   // per tick while it did not
-  static constexpr unsigned kTickMs = 140;
 
   static constexpr const char kChooseTracker[] = "Choose a Tracker for DHCP Configuration";
   static constexpr const char kChecking[] = "Check DHCP Availability";

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dialogs/connection_link.h"
+#include "dialogs/dialog_parts.h"
 #include "module/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"
 #include "resources/resource.h"
@@ -80,9 +81,7 @@ bool ShownForm(const char* text, char* shown) {
 
 CEnterIP::CEnterIP(CWnd* parent, netrova::ConnectionLink* connection)
     : CDialog(kTemplate, parent), connection_(connection) {
-  LPCSTR icon = MAKEINTRESOURCEA(IDI_NETROVA);
-  HINSTANCE resources = ::netrova::ui::FindResourceHandle(icon, reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
-  if (resources != nullptr) icon_ = LoadIconW(resources, MAKEINTRESOURCEW(IDI_NETROVA));
+  icon_ = netrova::dialogs::FindDialogIcon();
 }
 
 CEnterIP::~CEnterIP() = default;
@@ -117,10 +116,7 @@ BOOL CEnterIP::OnInitDialog() {
   char preset[16];
   if (!ReadFTPInfo() || !ShownForm(registryAddress_, preset)) std::strcpy(preset, kDefaultAddress);
   SetDlgItemTextA(IDC_ENTERIP_ADDRESS, preset);
-  SetIcon(icon_, TRUE);
-  SetIcon(icon_, FALSE);
-  HICON own = LoadIconA(::netrova::ui::CurrentModuleState().instance, MAKEINTRESOURCEA(IDI_NETROVA));
-  if (own != nullptr) SetIcon(own, FALSE);
+  netrova::dialogs::ShowDialogIcons(*this, icon_);
   return TRUE;
 }
 

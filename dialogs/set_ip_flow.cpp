@@ -1,5 +1,6 @@
 #include "dialogs/set_ip_flow.h"
 
+#include "dialogs/dialog_parts.h"
 #include "dialogs/srw_hold.h"
 
 #include <cstring>
@@ -36,13 +37,6 @@ class Unsettled {
 SetIpFlow sharedFlow;
 Unsettled unsettled;
 Unsettled& Unsettled::OfProcess() { return unsettled; }
-
-void CopyAddress(char* out, const char* text) {
-  size_t n = text != nullptr ? std::strlen(text) : 0;
-  if (n > SetIpAim::kAddressSize - 1) n = SetIpAim::kAddressSize - 1;
-  if (n > 0) std::memcpy(out, text, n);
-  out[n] = '\0';
-}
 
 } // namespace
 
@@ -85,7 +79,7 @@ int SetIpFlow::Ticks() const {
 
 void SetIpAim::Open(uint32_t serial, const char* address) {
   serial_ = serial;
-  CopyAddress(address_, address);
+  dialogs::CopyText(address_, sizeof address_, address);
   known_ = !Unsettled::OfProcess().Holds(serial);
 }
 
@@ -99,7 +93,7 @@ void SetIpAim::Sent(uint32_t serial) {
 void SetIpAim::Completed(uint32_t serial, const char* address) {
   Unsettled::OfProcess().Remove(serial);
   if (serial != serial_) return; // a command for another serial left this tracker where it was
-  CopyAddress(address_, address);
+  dialogs::CopyText(address_, sizeof address_, address);
   known_ = true;
 }
 

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "dialogs/dialog_parts.h"
+
 namespace netrova {
 
 // The tick counter and the sent flag of the runs: one pair for the whole
@@ -60,7 +62,6 @@ class SetIpFlow {
 class SetIpAim {
  public:
   static constexpr const char kEveryone[] = "255.255.255.255";
-  static constexpr size_t kAddressSize = 52;
 
   // Until Open: nothing known, so at everyone.
   SetIpAim() = default;
@@ -78,7 +79,7 @@ class SetIpAim {
  private:
   uint32_t serial_ = 0; // the tracker the dialog is for
   bool known_ = false;  // it is at `address_`
-  char address_[kAddressSize] = {};
+  char address_[dialogs::kAddressTextSize] = {};
 };
 
 } // namespace netrova

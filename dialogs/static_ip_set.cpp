@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dialogs/connection_link.h"
+#include "dialogs/dialog_parts.h"
 #include "detect/link_error_box.h"
 #include "link/datagram.h"
 #include "module/dialog_platform/data_exchange.h"
@@ -22,14 +23,6 @@ constexpr const char kUsed[] = "IP %s Is Used By Other Device";
 constexpr const char kInvalid[] = "IP Address %s Is Invalid";
 constexpr const char kNotSent[] = "Sending IP %s Failed";
 
-// Copies at most `size` - 1 characters of `text` and a terminator.
-void CopyText(char* out, size_t size, const char* text) {
-  size_t n = std::strlen(text);
-  if (n > size - 1) n = size - 1;
-  std::memcpy(out, text, n);
-  out[n] = '\0';
-}
-
 // An address a tracker can be given: not ending in .1 (the gateway's place)
 // or .255 (which also refuses text that does not parse, all bits set), and
 // not in 0.0.0.0/8 (an empty field reads as 0.0.0.0), loopback, multicast or
@@ -44,9 +37,7 @@ bool IsUsableAddress(uint32_t address) {
 } // namespace
 
 CStaticIPSet::CStaticIPSet(CWnd* parent) : CDialog(kTemplate, parent) {
-  LPCSTR icon = MAKEINTRESOURCEA(IDI_NETROVA);
-  HINSTANCE resources = ::netrova::ui::FindResourceHandle(icon, reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
-  if (resources != nullptr) icon_ = LoadIconW(resources, MAKEINTRESOURCEW(IDI_NETROVA));
+  icon_ = netrova::dialogs::FindDialogIcon();
 }
 
 CStaticIPSet::~CStaticIPSet() = default;
@@ -58,7 +49,7 @@ END_MESSAGE_MAP()
 
 void CStaticIPSet::SetIPInfo(int serial, const char* address, netrova::ConnectionLink* connection) {
   serial_ = serial;
-  CopyText(newAddress_, sizeof newAddress_, address != nullptr ? address : "");
+  netrova::dialogs::CopyText(newAddress_, sizeof newAddress_, address != nullptr ? address : "");
   aim_.Open(static_cast<uint32_t>(serial), newAddress_);
   connection_ = connection;
 }
@@ -69,10 +60,7 @@ void CStaticIPSet::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL CStaticIPSet::OnInitDialog() {
-  SetIcon(icon_, TRUE);
-  SetIcon(icon_, FALSE);
-  HICON own = LoadIconA(::netrova::ui::CurrentModuleState().instance, MAKEINTRESOURCEA(IDI_NETROVA));
-  if (own != nullptr) SetIcon(own, FALSE);
+  netrova::dialogs::ShowDialogIcons(*this, icon_);
   CDialog::OnInitDialog();
 
   SetDlgItemInt(IDC_SETIP_SERIAL, static_cast<UINT>(serial_), TRUE);
@@ -99,8 +87,8 @@ void CStaticIPSet::OnBnClickedSetIp() {
   char text[kFieldSize] = {};
   GetDlgItem(IDC_SETIP_ADDRESS).GetWindowTextA(text, kFieldSize);
   address_ = netrova::AddressNumberFromText(text);
-  CopyText(oldAddress_, sizeof oldAddress_, newAddress_);
-  CopyText(newAddress_, sizeof newAddress_, text);
+  netrova::dialogs::CopyText(oldAddress_, sizeof oldAddress_, newAddress_);
+  netrova::dialogs::CopyText(newAddress_, sizeof newAddress_, text);
 
   GetDlgItem(IDC_SETIP_MASK).GetWindowTextA(text, kFieldSize);
   mask_ = netrova::AddressNumberFromText(text);
@@ -108,18 +96,14 @@ void CStaticIPSet::OnBnClickedSetIp() {
   gateway_ = netrova::AddressNumberFromText(text);
 
   ShowStatus(kChecking);
-  SetTimer(kRunTimer, kTickMs); // restarts a run that is ticking
+  SetTimer(kRunTimer, netrova::dialogs::kRunTickMs); // restarts a run that is ticking
 }
 
 void CStaticIPSet::OnTimer(UINT_PTR) {
   // The engine's message box (a failed send) runs a message loop inside this
   // handler; a tick arriving meanwhile must not probe and send once more.
   if (inTick_) return;
-  struct Busy {
-    bool& flag;
-    explicit Busy(bool& f) : flag(f) { flag = true; }
-    ~Busy() { flag = false; }
-  } busy(inTick_);
+  netrova::dialogs::BusyScope busy(inTick_);
 
   SetIpFlow& flow = SetIpFlow::Shared();
   progress_.SetPos(flow.Ticks() + 1);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "dialogs/set_ip_flow.h"
+#include "dialogs/dialog_parts.h"
 #include "module/dialog_platform/dialog.h"
 #include "module/dialog_platform/progress_ctrl.h"
 
@@ -24,9 +25,8 @@ class CStaticIPSet : public CDialog {
  public:
   static constexpr UINT kTemplate = 4002;
   static constexpr UINT_PTR kRunTimer = 1;
-  static constexpr UINT kTickMs = 140;
-  static constexpr size_t kAddressSize = 52; // address texts with their terminator
-  static constexpr int kFieldSize = 50;      // what a press reads from an address field
+  static constexpr size_t kAddressSize = netrova::dialogs::kAddressTextSize;
+  static constexpr int kFieldSize = 50; // what a press reads from an address field
 
   // Template 4002; loads icon group 5 from the resources in force.
   explicit CStaticIPSet(CWnd* parent = nullptr);

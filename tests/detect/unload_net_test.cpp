@@ -51,7 +51,17 @@ void* Load() {
 }
 void* Find(void* library, const char* name) { return dlsym(library, name); }
 void Unload(void* library) { dlclose(library); }
-bool StillLoaded() { return false; } // kept mapped on purpose (-z nodelete): nothing to observe
+// Kept mapped on purpose (-z nodelete): the code a run's threads may still be
+// ending in must stay.
+bool StillLoaded() {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return false;
+  std::string path = self;
+  path = path.substr(0, path.rfind('/') + 1) + kLibrary;
+  void* mapped = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (mapped != nullptr) dlclose(mapped);
+  return mapped != nullptr;
+}
 void Pause() { usleep(20000); }
 #endif
 
@@ -84,7 +94,12 @@ TEST(Unload, UnloadingWhileARunCollectsStillEndsTheRunCleanly) {
   EXPECT_EQ(reportedCount, 1);
   EXPECT_TRUE(Eventually([&] { return netrova::test::ProcessThreadCount() <= threadsBefore; }))
       << "threads before " << threadsBefore << ", now " << netrova::test::ProcessThreadCount();
+#ifdef _WIN32
+  // The last thread of the run gave back the library's last reference.
   EXPECT_TRUE(Eventually([] { return !StillLoaded(); })) << "the library stayed loaded after its run";
+#else
+  EXPECT_TRUE(StillLoaded()) << "the library was unmapped while a thread of its run could still be ending";
+#endif
 }
 
 } // namespace

@@ -11,9 +11,10 @@ netrova_sandbox_test(NAME dialogs.enter_ip WINE TIMEOUT 180
 
 # The state of "Set IP" runs, without a window; the LAN only gives the
 # program a Wine prefix of its own.
-add_executable(set_ip_flow_test ${CMAKE_CURRENT_LIST_DIR}/set_ip_flow_test.cpp ${PROJECT_SOURCE_DIR}/dialogs/set_ip_flow.cpp)
+add_executable(set_ip_flow_test ${CMAKE_CURRENT_LIST_DIR}/set_ip_flow_test.cpp ${PROJECT_SOURCE_DIR}/dialogs/set_ip_flow.cpp
+  ${PROJECT_SOURCE_DIR}/dialogs/dialog_parts.cpp)
 target_include_directories(set_ip_flow_test PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(set_ip_flow_test PRIVATE GTest::gtest_main)
+target_link_libraries(set_ip_flow_test PRIVATE netrova_dialog_platform GTest::gtest_main)
 netrova_sandbox_test(NAME dialogs.set_ip_flow WINE
   COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:set_ip_flow_test>)
 

@@ -92,6 +92,20 @@ bool RemoveTheLink() {
   return false;
 }
 
+// Waits (bounded) until the tracker's simulator has logged answers to
+// `count` requests since the LAN began.
+bool TrackerAnswered(size_t count) {
+  const std::string log = netrova::test::TrackerLogFor("192.168.0.168");
+  for (int i = 0; i < 400; ++i) {
+    size_t answered = 0;
+    for (const std::string& line : netrova::test::ReadLines(log))
+      if (line.rfind("answered ", 0) == 0) ++answered;
+    if (answered >= count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
+}
+
 // LAN as above, run through remove_link.sh. The interface goes while the run
 // collects: the run still reports what it heard before. A run without any
 // network then fails to send (the engine's message) and reports nothing.
@@ -101,7 +115,7 @@ TEST_F(Fault, InterfaceRemovedWhileCollectingStillReports) {
     MessageCapture capture;
     int user = 0;
     ASSERT_TRUE(StartDiscovery(3.0, RecordResult, &user));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the tracker has answered
+    ASSERT_TRUE(TrackerAnswered(2)) << "the tracker never answered this run's request";
     ASSERT_TRUE(RemoveTheLink()) << "remove_link.sh did not remove eth0";
     ASSERT_TRUE(WaitForCalls(1, 20000)) << "no report";
     EXPECT_EQ(capture.Messages(), kNoMessages);
