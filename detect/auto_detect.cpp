@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/sock_server.h"
+#include "link/tracker_list.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/module_state.h"
@@ -20,7 +21,6 @@ using netrova::platform::MonotonicMicros;
 
 namespace {
 
-constexpr char kEmptySlot[] = "0.0.0.0"; // what an unfilled slot holds; a reply from it is never stored
 // The longest delay armed at once, which every system timer takes (Wine's
 // multimedia timer refuses more than 65 535 ms); a longer one is re-armed.
 constexpr uint32_t kLongestArmMs = 60000;
@@ -32,50 +32,24 @@ std::condition_variable_any& Released() {
   return *cv;
 }
 
-// One record taken from the engine.
-struct Taken {
-  uint32_t serial = 0;
-  uint32_t status = 1;
-  char address[CSockServer::kTextSize] = {};
-};
-
 } // namespace
 
 // One call: its callback and user pointer, its deadline, the distinct
 // trackers heard while it collected.
 struct CAutoDetect::Run {
-  Run(NetrovaDetectCallback c, void* u) : callback(c), user(u) {
-    for (int i = 0; i < NETROVA_MAX_TRACKERS; ++i) {
-      std::memcpy(addresses[i], kEmptySlot, sizeof kEmptySlot);
-      serials[i] = 0;
-      statuses[i] = 1;
-    }
-  }
-
-  // Keeps the record when its address is new and a slot is free; once all
-  // slots are full, records are dropped without a look.
-  void Store(const Taken& record) {
-    if (count >= NETROVA_MAX_TRACKERS) return;
-    if (std::strcmp(record.address, kEmptySlot) == 0) return;
-    for (int i = 0; i < count; ++i)
-      if (std::strcmp(addresses[i], record.address) == 0) return;
-    std::memcpy(addresses[count], record.address, sizeof record.address);
-    serials[count] = record.serial;
-    statuses[count] = record.status;
-    ++count;
-  }
+  Run(NetrovaDetectCallback c, void* u) : callback(c), user(u) {}
 
   // The one call of the host's function, with a record that lives for the call.
   void Report(bool toNobody) const {
     if (callback == nullptr || toNobody || netrova::platform::ProcessExiting()) return;
     NetrovaDetectResult result;
     std::memset(&result, 0, sizeof result);
-    result.count = count;
+    result.count = trackers.Count();
     for (int i = 0; i < NETROVA_MAX_TRACKERS; ++i) {
-      if (i < count) {
-        std::memcpy(result.addresses[i], addresses[i], NETROVA_ADDRESS_FIELD);
-        result.serials[i] = serials[i];
-        result.statuses[i] = statuses[i];
+      if (i < result.count) {
+        std::memcpy(result.addresses[i], trackers[i].address, sizeof trackers[i].address);
+        result.serials[i] = trackers[i].serial;
+        result.statuses[i] = trackers[i].status;
       } else {
         result.statuses[i] = 1; // an empty entry: no text, serial 0, status 1
       }
@@ -86,11 +60,7 @@ struct CAutoDetect::Run {
   NetrovaDetectCallback callback;
   void* user;
   uint64_t deadlineMicros = 0; // the callback never comes before this
-
-  int count = 0;
-  char addresses[NETROVA_MAX_TRACKERS][NETROVA_ADDRESS_FIELD];
-  uint32_t serials[NETROVA_MAX_TRACKERS];
-  uint32_t statuses[NETROVA_MAX_TRACKERS];
+  netrova::TrackerList trackers;
 };
 
 // The runs that overlap in time, with the one engine they share and the
@@ -100,7 +70,7 @@ struct CAutoDetect::Session {
   explicit Session(CAutoDetect* o) : owner(o), engine(&replyEvent) {}
 
   void Work();
-  void TakeReplies(std::vector<Taken>* taken);
+  void TakeReplies(std::vector<netrova::TrackerList::Entry>* taken);
   // Both under the owner's lock.
   void Arm(uint64_t now);
   uint32_t WaitBound(uint64_t now) const;
@@ -147,15 +117,15 @@ uint32_t CAutoDetect::Session::WaitBound(uint64_t now) const {
   return uint32_t(std::min<uint64_t>((earliest - now + 999) / 1000, kLongestArmMs));
 }
 
-void CAutoDetect::Session::TakeReplies(std::vector<Taken>* taken) {
+void CAutoDetect::Session::TakeReplies(std::vector<netrova::TrackerList::Entry>* taken) {
   netrova::platform::ModuleStateScope state; // the engine is reached in the module's state
-  Taken record;
+  netrova::TrackerList::Entry record;
   while (engine.TakeTrackerInfo(&record.serial, record.address, &record.status)) taken->push_back(record);
 }
 
 void CAutoDetect::Session::Work() {
   Event* events[] = {&replyEvent, &wake}; // a waiting reply is served first
-  std::vector<Taken> taken;
+  std::vector<netrova::TrackerList::Entry> taken; // every run hears every record
   std::vector<std::unique_ptr<Run>> due;
   bool toNobody = false;
   for (;;) {
@@ -174,7 +144,8 @@ void CAutoDetect::Session::Work() {
     {
       std::lock_guard<std::mutex> lock(owner->lock_);
       for (const auto& run : runs)
-        for (const Taken& record : taken) run->Store(record);
+        for (const netrova::TrackerList::Entry& record : taken)
+          run->trackers.Add(record.serial, record.address, record.status);
       if (woken) timerArmed = false;
       const uint64_t now = MonotonicMicros();
       for (size_t i = 0; i < runs.size();) {
