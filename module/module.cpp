@@ -32,13 +32,6 @@ std::optional<CNetrovaApp> application;
 bool started = false; // the framework start succeeded
 bool onResourceChain = false;
 
-void* EnterHook() { return netrova::ui::EnterModuleState(); }
-void LeaveHook(void* saved, const char* entry) {
-  netrova::ui::LeaveModuleState(static_cast<ModuleState*>(saved), entry);
-}
-void DestroyedHook(const char* name) { netrova::ui::TraceModule("destroying %s", name); }
-const netrova::platform::ModuleStateHooks hooks = {&EnterHook, &LeaveHook, &DestroyedHook};
-
 bool TraceRequested() {
   char value[8] = {};
   const DWORD n = GetEnvironmentVariableA("NETROVA_MODULE_TRACE", value, sizeof value);
@@ -52,11 +45,11 @@ bool MakeStaticObjects(HINSTANCE instance) {
   moduleState->instance = instance;
   moduleState->resources = instance;
   moduleState->dynamicLink = true;
-  netrova::ui::SetModuleOwnState(&*moduleState);
+  netrova::platform::SetModuleOwnState(&*moduleState);
   if (!netrova::platform::AtModuleUnload(
           "the module state",
           [](void*) {
-            netrova::ui::SetModuleOwnState(nullptr);
+            netrova::platform::SetModuleOwnState(nullptr);
             moduleState.reset();
           },
           nullptr))
@@ -73,20 +66,20 @@ bool StartFramework(HINSTANCE instance) {
   moduleState->resources = instance;
   if (application) application->m_hInstance = instance;
   started = true;
-  netrova::ui::TraceModule("framework started");
+  netrova::platform::TraceModule("framework started");
   return true;
 }
 
 void EndFramework() {
   if (!started) return;
   started = false;
-  netrova::ui::TraceModule("framework ended");
+  netrova::platform::TraceModule("framework ended");
 }
 
 void ProcessDetach(HINSTANCE instance) {
-  ModuleState* saved = netrova::ui::EnterModuleState();
+  void* saved = netrova::platform::SwitchModuleState(netrova::platform::ModuleOwnState());
   if (application) {
-    netrova::ui::TraceModule("CNetrovaApp::ExitInstance");
+    netrova::platform::TraceModule("CNetrovaApp::ExitInstance");
     application->ExitInstance();
   }
   // Our framework keeps no temporary objects; what a thread holds is its
@@ -95,27 +88,25 @@ void ProcessDetach(HINSTANCE instance) {
   if (onResourceChain) netrova::ui::RemoveResourceModule(instance);
   onResourceChain = false;
   netrova::platform::DestroyModuleObjects();
-  netrova::platform::InstallModuleStateHooks(nullptr);
-  netrova::ui::LeaveModuleState(saved, nullptr);
-  netrova::ui::FreeAllThreadData();
-  netrova::ui::TraceModule("unloaded");
+  netrova::platform::SwitchModuleState(saved);
+  netrova::platform::FreeAllThreadModuleStates();
+  netrova::platform::TraceModule("unloaded");
 }
 
 // The load, steps 2 to 7; false refuses it.
 bool ProcessAttach(HINSTANCE instance) {
-  netrova::ui::EnableModuleTrace(TraceRequested());
-  netrova::platform::InstallModuleStateHooks(&hooks);
+  netrova::platform::EnableModuleTrace(TraceRequested());
   // The module's own state does not exist yet: the save keeps the caller's,
-  // the switch takes effect as soon as it is made.
-  ModuleState* saved = netrova::ui::EnterModuleState();
+  // the switch to the own state follows as soon as it is made.
+  void* saved = netrova::platform::SwitchModuleState(nullptr);
   bool accepted = MakeStaticObjects(instance);
-  netrova::ui::EnterModuleState(); // now the module's own
+  netrova::platform::SwitchModuleState(netrova::platform::ModuleOwnState());
   if (accepted && !StartFramework(instance)) {
     EndFramework();
     accepted = false;
   }
   if (accepted && application) {
-    netrova::ui::TraceModule("CNetrovaApp::InitInstance");
+    netrova::platform::TraceModule("CNetrovaApp::InitInstance");
     if (!application->InitInstance()) {
       application->ExitInstance();
       EndFramework();
@@ -132,8 +123,8 @@ bool ProcessAttach(HINSTANCE instance) {
       accepted = false;
     }
   }
-  netrova::ui::LeaveModuleState(saved, nullptr);
-  netrova::ui::TraceModule(accepted ? "loaded" : "load refused");
+  netrova::platform::SwitchModuleState(saved);
+  netrova::platform::TraceModule(accepted ? "loaded" : "load refused");
   return accepted;
 }
 
@@ -154,7 +145,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     case DLL_THREAD_DETACH:
       // The thread's framework data, if an entry made some; a thread that
       // never called in has none and gets none made here.
-      netrova::ui::FreeThreadData();
+      netrova::platform::FreeThreadModuleState();
       return TRUE;
     case DLL_PROCESS_DETACH:
       // At process exit every other thread has already been ended, wherever

@@ -2,6 +2,6 @@
 
 #include "module/dialog_platform/module_state.h"
 
-CNetrovaApp::CNetrovaApp() : CWinApp(nullptr) { ::netrova::ui::TraceModule("CNetrovaApp constructed"); }
+CNetrovaApp::CNetrovaApp() : CWinApp(nullptr) { ::netrova::platform::TraceModule("CNetrovaApp constructed"); }
 
 CNetrovaApp::~CNetrovaApp() = default;

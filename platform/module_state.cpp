@@ -1,3 +1,4 @@
+// The objects destroyed at unload, the same on every platform.
 #include "platform/module_state.h"
 
 #include <atomic>
@@ -18,7 +19,6 @@ struct UnloadObject {
   void* object;
 };
 
-const ModuleStateHooks* installed = nullptr;
 std::atomic<bool> processExiting{false};
 
 // The list's lock is the system's own, constant-initialised: the load and
@@ -57,15 +57,6 @@ UnloadList& List() { return unloadList; }
 
 } // namespace
 
-ModuleStateScope::ModuleStateScope(const char* entry)
-    : entry_(entry), saved_(installed != nullptr ? installed->enter() : nullptr) {}
-
-ModuleStateScope::~ModuleStateScope() {
-  if (installed != nullptr) installed->leave(saved_, entry_);
-}
-
-void InstallModuleStateHooks(const ModuleStateHooks* hooks) { installed = hooks; }
-
 bool AtModuleUnload(const char* name, void (*destroy)(void*), void* object) {
   UnloadList& list = List();
   std::lock_guard<ListLock> lock(list.lock);
@@ -92,7 +83,7 @@ void DestroyModuleObjects() {
       next = list.objects.back();
       list.objects.pop_back();
     }
-    if (installed != nullptr && installed->destroyed != nullptr) installed->destroyed(next.name);
+    TraceModule("destroying %s", next.name);
     next.destroy(next.object);
   }
 }

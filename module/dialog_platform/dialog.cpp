@@ -53,7 +53,7 @@ END_MESSAGE_MAP()
 INT_PTR CALLBACK CDialog::DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // The module's window procedure: every message is handled in the state of
   // the module that holds the dialogs, whoever runs the modal loop.
-  ::netrova::ui::ModuleStateScope state;
+  ::netrova::platform::ModuleStateScope state;
   CDialog* dialog = nullptr;
   if (message == WM_INITDIALOG) {
     dialog = reinterpret_cast<CDialog*>(lParam);
