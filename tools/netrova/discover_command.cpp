@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "link/sock_server.h"
 #include "netrova.h"
@@ -14,20 +15,27 @@
 #include "tools/netrova/exit_codes.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/tracker_session.h"
+#include "tools/netrova/typed_input.h"
 
 namespace {
 
 constexpr double kDefaultSeconds = 2.0;
+// The least wait at which the outcome does not depend on the run: the
+// answers of a LAN arrive within milliseconds, while a shorter delay than
+// the system timer takes (0) ends the run before any answer.
+constexpr double kLeastSeconds = 0.2;
+// The longest delay every system timer takes (Wine's takes no more).
 constexpr double kLongestSeconds = 65.0;
 constexpr uint32_t kTeardownBoundMs = 30000; // beyond the delay, before we call the run lost
 
 const char kUsage[] =
     "usage: netrova discover [--seconds S] [--json|--csv] [--interface ADDRESS]\n"
     "  Broadcasts the discovery request out of each network interface (only the\n"
-    "  one that holds ADDRESS with --interface), waits S seconds (default 2) and prints\n"
-    "  every tracker that answered: serial, address, status; or a JSON array, or\n"
-    "  CSV with a header line. Exit 0 when a tracker answered, 1 when none did,\n"
-    "  3 when the tracker port is taken by another program.\n";
+    "  one that holds ADDRESS, dotted decimal, with --interface), waits S seconds\n"
+    "  (0.2 to 65, default 2) and prints every tracker that answered: serial, address,\n"
+    "  status; or a JSON array, or CSV with a header line. Exit 0 when a tracker\n"
+    "  answered, 1 when none did (\"no tracker answered\" on standard error), 2 for\n"
+    "  usage errors, 3 when the tracker port is taken by another program.\n";
 
 struct Outcome {
   netrova::platform::Event done;
@@ -111,35 +119,47 @@ bool DiscoverThrough(const char* address, double seconds, NetrovaDetectResult* r
   return known;
 }
 
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "netrova discover: %s\n%s", what.c_str(), kUsage);
+  return netrova::kExitUsage;
+}
+
 } // namespace
 
 int RunDiscoverCommand(int argc, char** argv) {
   double seconds = kDefaultSeconds;
   enum class Format { Rows, Json, Csv } format = Format::Rows;
-  const char* interfaceAddress = nullptr;
+  const char* formatOption = nullptr;
+  netrova::TypedAddress interfaceAddress;
+  bool limited = false;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    const char* arg = argv[i];
+    const bool takesValue = std::strcmp(arg, "--seconds") == 0 || std::strcmp(arg, "--interface") == 0;
+    if (takesValue && i + 1 == argc) return UsageError(std::string(arg) + " needs a value");
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (std::strcmp(argv[i], "--json") == 0) {
-      format = Format::Json;
-    } else if (std::strcmp(argv[i], "--csv") == 0) {
-      format = Format::Csv;
-    } else if (std::strcmp(argv[i], "--interface") == 0 && i + 1 < argc) {
-      interfaceAddress = argv[++i];
-    } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+    } else if (std::strcmp(arg, "--json") == 0 || std::strcmp(arg, "--csv") == 0) {
+      const Format wanted = arg[2] == 'j' ? Format::Json : Format::Csv;
+      if (formatOption != nullptr && format != wanted)
+        return UsageError(std::string(formatOption) + " and " + arg + " exclude each other");
+      format = wanted;
+      formatOption = arg;
+    } else if (std::strcmp(arg, "--interface") == 0) {
+      const char* typed = argv[++i];
+      if (!netrova::ReadTypedAddress(typed, &interfaceAddress))
+        return UsageError(netrova::NotDottedAddress("interface address", typed));
+      limited = true;
+    } else if (std::strcmp(arg, "--seconds") == 0) {
+      const char* text = argv[++i];
       char* end = nullptr;
       errno = 0;
-      seconds = std::strtod(argv[++i], &end);
-      // 65 s is the longest delay every system timer takes (Wine's takes no more).
-      if (end == argv[i] || *end != '\0' || errno != 0 || !(seconds >= 0) || seconds > kLongestSeconds) {
-        std::fprintf(stderr, "netrova discover: --seconds wants a number from 0 to 65, not \"%s\"\n",
-                     argv[i]);
-        return netrova::kExitUsage;
-      }
+      seconds = std::strtod(text, &end);
+      if (end == text || *end != '\0' || errno != 0 || !(seconds >= kLeastSeconds) ||
+          seconds > kLongestSeconds)
+        return UsageError(std::string("--seconds wants seconds from 0.2 to 65, not \"") + text + "\"");
     } else {
-      std::fprintf(stderr, "netrova discover: unknown argument \"%s\"\n%s", argv[i], kUsage);
-      return netrova::kExitUsage;
+      return UsageError(std::string("unknown argument \"") + arg + "\"");
     }
   }
 
@@ -154,10 +174,10 @@ int RunDiscoverCommand(int argc, char** argv) {
   }
 
   Outcome outcome;
-  if (interfaceAddress == nullptr) {
+  if (!limited) {
     autoDetectConnect(seconds, OnResult, &outcome, false);
   } else {
-    if (!DiscoverThrough(interfaceAddress, seconds, &outcome.result)) return netrova::kExitUsage;
+    if (!DiscoverThrough(interfaceAddress.text.c_str(), seconds, &outcome.result)) return netrova::kExitUsage;
     outcome.done.Set();
   }
   if (!AwaitReport(outcome, seconds)) {
@@ -169,5 +189,9 @@ int RunDiscoverCommand(int argc, char** argv) {
     case Format::Csv: PrintCsv(outcome.result); break;
     case Format::Rows: PrintRows(outcome.result); break;
   }
-  return outcome.result.count > 0 ? netrova::kExitOk : netrova::kExitNotFound;
+  if (outcome.result.count == 0) {
+    std::fprintf(stderr, "netrova discover: no tracker answered\n");
+    return netrova::kExitNotFound;
+  }
+  return netrova::kExitOk;
 }

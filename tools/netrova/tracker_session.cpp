@@ -49,28 +49,32 @@ bool TrackerSession::Open(std::string* error) {
   return true;
 }
 
-bool TrackerSession::AwaitAnswer(uint32_t serial, const std::string& at, const std::string& notAt,
-                                 double seconds, std::string* answeredFrom) {
+template <typename Take>
+void TrackerSession::Gather(double seconds, Take take) {
   const uint64_t deadline = platform::MonotonicMicros() + uint64_t(seconds * 1e6);
-  uint64_t nextRequest = 0;
   platform::Event* events[] = {&reply_};
-  for (;;) {
-    const uint64_t now = platform::MonotonicMicros();
-    if (now >= deadline) return false;
-    if (now >= nextRequest) {
-      engine_->SendDiscovery();
-      nextRequest = now + 1000000;
-    }
-    const uint64_t until = nextRequest < deadline ? nextRequest : deadline;
-    if (platform::WaitAny(events, 1, uint32_t((until - now + 999) / 1000)) != 0) continue;
-    uint32_t answeredSerial = 0, status = 0;
+  for (uint64_t now; (now = platform::MonotonicMicros()) < deadline;) {
+    if (platform::WaitAny(events, 1, uint32_t((deadline - now + 999) / 1000)) != 0) continue;
+    uint32_t serial = 0, status = 0;
     char address[kAddressTextSize] = {};
-    engine_->GetTrackerInfo(&answeredSerial, address, &status);
-    if (answeredSerial != serial || notAt == address) continue;
-    if (!at.empty() && at != address) continue;
-    *answeredFrom = address;
-    return true;
+    engine_->GetTrackerInfo(&serial, address, &status);
+    take(serial, address);
   }
+}
+
+std::vector<TrackerSession::Sighting> TrackerSession::Round(double seconds) {
+  std::vector<Sighting> heard;
+  engine_->SendDiscovery();
+  Gather(seconds, [&](uint32_t serial, const char* address) {
+    for (const Sighting& seen : heard)
+      if (seen.serial == serial && seen.address == address) return;
+    heard.push_back({serial, address});
+  });
+  return heard;
+}
+
+void TrackerSession::Ignore(double seconds) {
+  Gather(seconds, [](uint32_t, const char*) {});
 }
 
 } // namespace netrova
