@@ -1,7 +1,8 @@
 // Plays the user of `netrova dialog` from another process: finds "Tracker
-// Connection", then either closes it or discovers and connects the newest row.
+// Connection", then either closes it, or discovers and connects the newest
+// row, or connects without a tracker listed and types ADDRESS in "Tracker IP".
 //
-//   dialog_clicker close|connect
+//   dialog_clicker close|connect|type ADDRESS
 #include <windows.h>
 
 #include <cstdio>
@@ -27,24 +28,44 @@ void Press(HWND dialog, int id) {
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
 }
 
+// The shown window with this caption; null when none shows within the bound.
+HWND Shown(const char* caption) {
+  HWND window = nullptr;
+  Within([&] {
+    window = FindWindowA(nullptr, caption);
+    return window != nullptr && IsWindowVisible(window);
+  });
+  return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: dialog_clicker close|connect\n");
+  const bool typing = argc == 3 && std::strcmp(argv[1], "type") == 0;
+  if (argc != 2 && !typing) {
+    std::fprintf(stderr, "usage: dialog_clicker close|connect|type ADDRESS\n");
     return 2;
   }
   // Found once it is shown: before that it may still be initialising.
-  HWND dialog = nullptr;
-  if (!Within([&] {
-        dialog = FindWindowA(nullptr, "Tracker Connection");
-        return dialog != nullptr && IsWindowVisible(dialog);
-      })) {
+  HWND dialog = Shown("Tracker Connection");
+  if (dialog == nullptr) {
     std::fprintf(stderr, "dialog_clicker: no \"Tracker Connection\" window\n");
     return 1;
   }
   if (std::strcmp(argv[1], "close") == 0) {
     PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+  }
+  if (typing) {
+    Press(dialog, 4004); // "Connect Tracker" with no tracker listed opens "Tracker IP"
+    HWND enter = Shown("Tracker IP");
+    if (enter == nullptr) {
+      std::fprintf(stderr, "dialog_clicker: no \"Tracker IP\" window\n");
+      return 1;
+    }
+    // Shown means initialised, so the preset is in and this text replaces it.
+    SendMessageA(GetDlgItem(enter, 4021), WM_SETTEXT, 0, LPARAM(argv[2]));
+    Press(enter, IDOK);
     return 0;
   }
   Press(dialog, 4001); // "IP Discovery"

@@ -1,70 +1,212 @@
 #!/bin/sh
-# netrova's commands end to end, inside a sandbox LAN with a DHCP server and
-# one tracker (serial 70001 at 192.168.0.168). The arguments are how to run
+# netrova's commands end to end, inside a sandbox LAN: one group of cases per
+# LAN, each LAN as CMakeLists.txt builds it.
+#   netrova_cli_test.sh GROUP NETROVA...
+# GROUP is commands, duplicates or unprivileged; NETROVA is how to run
 # netrova: its path, or the Wine runner followed by netrova.exe.
 set -u
 [ -n "${NETROVA_LAN:-}" ] || { echo "netrova_cli_test: run me inside a sandbox LAN" >&2; exit 2; }
+group="$1"
+shift
 failures=0
+as="" # what netrova runs under: empty (as root), or a command that drops privileges
 
-# Runs netrova; its output (without carriage returns) lands in $out, its exit code in $rc.
+# Runs netrova with the arguments; standard output (without carriage returns)
+# lands in $out, standard error in $err, both in $all, the exit code in $rc.
 netrova() {
-  tmp="$NETROVA_LAN_DIR/cli.out"
-  "$@" >"$tmp" 2>&1
+  $as "$@" >"$NETROVA_LAN_DIR/cli.out" 2>"$NETROVA_LAN_DIR/cli.err"
   rc=$?
-  out="$(tr -d '\r' <"$tmp")"
-}
-expect() { # NAME WANTED-RC PATTERN
-  if [ "$rc" -ne "$2" ] || ! printf '%s\n' "$out" | grep -q -- "$3"; then
-    echo "FAIL $1: exit $rc (wanted $2), output:"; printf '%s\n' "$out"
-    failures=$((failures + 1))
-  else
-    echo "ok   $1"
-  fi
+  out="$(tr -d '\r' <"$NETROVA_LAN_DIR/cli.out")"
+  err="$(tr -d '\r' <"$NETROVA_LAN_DIR/cli.err")"
+  all="$(printf '%s\n%s' "$out" "$err")"
 }
 
-netrova "$@" set-ip --dry-run 70001 192.168.1.50 255.255.255.0 192.168.1.1
-expect "dry run prints the static command" 0 \
-  "^80 80 80 80 9A 00 84 FF 71 11 01 00 32 01 A8 C0 00 FF FF FF 01 01 A8 C0 A2 08 00 00 81 81 81 81$"
-netrova "$@" set-dhcp --dry-run 70001
-expect "dry run prints the DHCP command" 0 \
-  "^80 80 80 80 9A 00 84 FF 71 11 01 00 FD FF FF FF FD FF FF FF FD FF FF FF 8E 0E 00 00 81 81 81 81$"
+# One pattern of a case against the last run: a grep pattern for the whole
+# output, or with "out:" or "err:" in front for standard output or standard
+# error alone; with "not:" in front it must not match.
+holds() {
+  pattern="$1" negate=0 text="$all"
+  case "$pattern" in not:*) negate=1 pattern="${pattern#not:}" ;; esac
+  case "$pattern" in
+    out:*) text="$out" pattern="${pattern#out:}" ;;
+    err:*) text="$err" pattern="${pattern#err:}" ;;
+  esac
+  if printf '%s\n' "$text" | grep -q -- "$pattern"; then [ "$negate" = 0 ]; else [ "$negate" = 1 ]; fi
+}
 
-netrova "$@" set-ip 70001 192.168.0.255 255.255.255.0 0.0.0.0
-expect ".255 is refused" 2 "IP Address 192.168.0.255 Is Invalid"
-netrova "$@" set-ip 70001 192.168.0.60 255.255.0.255 0.0.0.0
-expect "a mask with a hole is refused" 2 "not a contiguous subnet mask"
-netrova "$@" set-ip 70001 192.168.0.60 255.255.255.0 192.168.7.1
-expect "a gateway outside the subnet is refused" 2 "outside the new subnet"
-netrova "$@" set-ip 70001 192.168.0.1x 255.255.255.0 0.0.0.0
-expect "text that is no address is refused" 2 "is no dotted address"
-netrova "$@" set-ip 70001 192.168.0.1 255.255.255.0 0.0.0.0
-expect ".1 is refused" 2 "IP Address 192.168.0.1 Is Invalid"
-netrova "$@" set-ip 70001 192.168.0.20 255.255.255.0 0.0.0.0
-expect "an address that answers the probe is refused" 1 "IP 192.168.0.20 Is Used By Other Device"
-netrova "$@" set-ip 4242 192.168.0.60 255.255.255.0 0.0.0.0
-expect "an absent tracker" 1 "tracker 4242 does not answer"
+trim() { printf '%s' "$1" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//'; }
 
-netrova "$@" set-ip --json 70001 192.168.0.60 255.255.255.0 192.168.0.1
-expect "set-ip is confirmed at the new address" 0 '{"serial": 70001, "address": "192.168.0.60", "result": "confirmed"}'
-netrova "$@" discover --csv --seconds 1
-expect "discovery finds it there" 0 "^70001,192.168.0.60,1$"
+# Runs the table of cases on standard input against the netrova given as
+# arguments. One case a line, in order (a case may move a tracker for the
+# next): NAME | EXIT CODE | PATTERNS | ARGUMENTS. PATTERNS are joined by
+# " && "; ARGUMENTS are split at blanks. Blank lines and # lines are skipped.
+cases() {
+  while IFS='|' read -r name want patterns args; do
+    name="$(trim "$name")"
+    case "$name" in "" | "#"*) continue ;; esac
+    want="$(trim "$want")" patterns="$(trim "$patterns")" args="$(trim "$args")"
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    netrova "$@" $args
+    ok=1
+    [ "$rc" -eq "$want" ] || ok=0
+    rest="$patterns"
+    while [ -n "$rest" ]; do
+      pattern="${rest%% && *}"
+      if [ "$pattern" = "$rest" ]; then rest=""; else rest="${rest#* && }"; fi
+      holds "$pattern" || ok=0
+    done
+    if [ "$ok" = 1 ]; then
+      echo "ok   $name"
+    else
+      echo "FAIL $name: netrova $args: exit $rc (wanted $want), wanted: $patterns"
+      printf '  stdout: %s\n' "$out"
+      printf '  stderr: %s\n' "$err"
+      failures=$((failures + 1))
+    fi
+  done
+}
 
-netrova "$@" set-dhcp 70001
-expect "set-dhcp is confirmed at a leased address" 0 "^confirmed 70001 at 192.168.0.1[0-9][0-9]$"
+# The namespace of the tracker that logged "tracker SERIAL at ...".
+tracker_namespace() {
+  log="$(grep -l "^tracker $1 at " "$NETROVA_LAN_DIR"/tracker-*.log | head -n 1)"
+  n="${log##*/tracker-}"
+  echo "$NETROVA_LAN-t${n%.log}"
+}
 
-# Another program on the tracker port: said in words, exit 3. It holds the
-# port until its standard input, a fifo, is closed.
-mkfifo "$NETROVA_LAN_DIR/holder.in" "$NETROVA_LAN_DIR/holder.out"
-python3 -c 'import socket,sys,time
+case "$group" in
+commands)
+  # Trackers: 70001 at .168 (DHCP fallback .250); 28673 at .211, the octal
+  # reading of 070001; 8 at .10, the octal reading of 010; 70004 at .214,
+  # which drops echo requests. Gateway and DHCP server at .1.
+  ip netns exec "$(tracker_namespace 70004)" sysctl -qw net.ipv4.icmp_echo_ignore_all=1 ||
+    { echo "cannot make tracker 70004 drop echo requests"; exit 1; }
+  cases "$@" <<'TABLE'
+# The setting is read and judged before anything is sent.
+dry run prints the static command | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 32 01 A8 C0 00 FF FF FF 01 01 A8 C0 A2 08 00 00 81 81 81 81$ | set-ip --dry-run 70001 192.168.1.50 255.255.255.0 192.168.1.1
+dry run prints the DHCP command | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 FD FF FF FF FD FF FF FF FD FF FF FF 8E 0E 00 00 81 81 81 81$ | set-dhcp --dry-run 70001
+the broadcast address of a /24 is refused | 2 | ^refused 70001: IP Address 192.168.0.255 Is Invalid: it is the broadcast address of 192.168.0.0/24$ | set-ip 70001 192.168.0.255 255.255.255.0 0.0.0.0
+a mask with a hole is refused | 2 | not a contiguous subnet mask | set-ip 70001 192.168.0.60 255.255.0.255 0.0.0.0
+a gateway outside the subnet is refused | 2 | outside the new subnet | set-ip 70001 192.168.0.60 255.255.255.0 192.168.7.1
+text that is no address is refused | 2 | the address "192.168.0.1x" is not a dotted address | set-ip 70001 192.168.0.1x 255.255.255.0 0.0.0.0
+0.0.0.0 is refused | 2 | ^refused 70002: IP Address 0.0.0.0 Is Invalid | set-ip 70002 0.0.0.0 255.255.255.0 192.168.0.1
+a multicast address is refused | 2 | ^refused 70002: IP Address 224.0.0.5 Is Invalid | set-ip 70002 224.0.0.5 255.255.255.0 0.0.0.0
+a loopback address is refused | 2 | ^refused 70002: IP Address 127.0.0.5 Is Invalid | set-ip 70002 127.0.0.5 255.255.255.0 0.0.0.0
+the network address of the subnet is refused | 2 | ^refused 70002: IP Address 192.168.0.0 Is Invalid: it is the network address of 192.168.0.0/24$ | set-ip 70002 192.168.0.0 255.255.255.0 192.168.0.1
+a gateway equal to the address is refused | 2 | ^refused 70002: the gateway 192.168.0.70 is the new address itself$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.70
+a gateway at the subnet's network address is refused | 2 | ^refused 70002: the gateway 192.168.0.0 is the network address of 192.168.0.0/24$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.0
+a gateway at the subnet's broadcast address is refused | 2 | ^refused 70002: the gateway 192.168.0.255 is the broadcast address of 192.168.0.0/24$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.255
+a host ending in .255 of a /16 is taken | 0 | ^80 80 80 80 9A 00 84 FF 72 11 01 00 FF 01 00 0A 00 00 FF FF 01 00 00 0A B4 05 00 00 81 81 81 81$ | set-ip --dry-run 70002 10.0.1.255 255.255.0.0 10.0.0.1
+a refusal is a JSON object on stdout | 2 | out:^{"serial": 70002, "address": "224.0.0.5", "result": "refused", "reason": "IP Address 224.0.0.5 Is Invalid: | set-ip --json 70002 224.0.0.5 255.255.255.0 0.0.0.0
+
+# What a person types: serials decimal, addresses strict dotted decimal.
+a short address is refused | 2 | ^refused 70001: the address "192.168.1" is not a dotted address$ | set-ip 70001 192.168.1 255.255.255.0 0.0.0.0
+a plain number is no address | 2 | the address "3232235521" is not a dotted address | set-ip 70001 3232235521 255.255.255.0 0.0.0.0
+hexadecimal octets are refused | 2 | the gateway "0xc0.0xa8.0.1" is not a dotted address | set-ip 70001 192.168.0.60 255.255.255.0 0xc0.0xa8.0.1
+a hexadecimal serial is refused | 2 | ^refused: the serial "0x10" is not a decimal number$ | set-dhcp 0x10
+a serial beyond 32 bits is refused | 2 | the serial "4294967296" is not a decimal number | set-dhcp 4294967296
+a serial with a leading zero is decimal | 1 | ^not-found 10: tracker 10 does not answer$ | set-dhcp 010
+and tracker 8 stays where it was | 0 | ^8,192.168.0.10,1$ | discover --csv --seconds 1
+070001 is tracker 70001 | 0 | ^confirmed 70001 at 192.168.0.50$ | set-ip 070001 192.168.0.50 255.255.255.0 192.168.0.1
+and tracker 28673 stays where it was | 0 | ^70001,192.168.0.50,1$ && ^28673,192.168.0.211,1$ | discover --csv --seconds 1
+a leading zero in an octet is decimal to the probe | 0 | ^answered$ | probe 192.168.000.001
+192.168.0.010 is probed at .10 | 0 | ^answered$ | probe 192.168.0.010
+a short address is not probed | 2 | the address "192.168.1" is not a dotted address | probe 192.168.1
+a plain number is not probed | 2 | the address "3232235521" is not a dotted address | probe 3232235521
+hexadecimal octets are not probed | 2 | the address "0xc0.0xa8.0.1" is not a dotted address | probe 0xc0.0xa8.0.1
+a leading zero reaches the library as decimal | 0 | ^70001,192.168.0.50,1$ | discover --csv --seconds 1 --interface 192.168.0.020
+an interface that is no address is refused | 2 | the interface address "banana" is not a dotted address | discover --interface banana
+
+# Addresses already taken, and the tracker's own.
+the tracker's own address is said as such | 2 | ^refused 70001: tracker 70001 already has the address 192.168.0.50$ | set-ip 70001 192.168.0.50 255.255.255.0 192.168.0.1
+.1 of a /24 is a host, here held by the gateway | 1 | ^in-use 70001: IP 192.168.0.1 Is Used By Other Device$ | set-ip 70001 192.168.0.1 255.255.255.0 0.0.0.0
+an address that answers the probe is refused | 1 | IP 192.168.0.20 Is Used By Other Device | set-ip 70001 192.168.0.20 255.255.255.0 0.0.0.0
+tracker 70004 drops echo requests | 1 | ^silent$ | probe 192.168.0.214
+so its discovery answer tells that its address is taken | 1 | ^in-use 70001: IP 192.168.0.214 Is Used By Other Device (tracker 70004 answers there)$ | set-ip 70001 192.168.0.214 255.255.255.0 192.168.0.1
+and both trackers stay where they were | 0 | ^70001,192.168.0.50,1$ && ^70004,192.168.0.214,1$ | discover --csv --seconds 1
+an absent tracker | 1 | ^not-found 4242: tracker 4242 does not answer$ | set-ip 4242 192.168.0.60 255.255.255.0 0.0.0.0
+an absent tracker in JSON | 1 | out:^{"serial": 4242, "result": "not-found", "reason": "tracker 4242 does not answer"}$ | set-dhcp --json 4242
+
+# Options.
+--timeout 0 is refused with the true range | 2 | --timeout wants seconds from 1 to 600, not "0" | set-ip --timeout 0 70001 192.168.0.60 255.255.255.0 0.0.0.0
+a last --timeout without its value | 2 | err:--timeout needs a value | set-ip 70001 192.168.0.60 255.255.255.0 0.0.0.0 --timeout
+a last --at without its value | 2 | err:--at needs a value | set-dhcp 70001 --at
+a last --seconds without its value | 2 | err:--seconds needs a value | discover --seconds
+--json and --csv together | 2 | err:--json and --csv exclude each other | discover --json --csv
+--seconds 0 is refused | 2 | err:--seconds wants seconds from 0.2 to 65, not "0" | discover --seconds 0
+the least --seconds finds the trackers | 0 | ^70001,192.168.0.50,1$ && ^70004,192.168.0.214,1$ | discover --csv --seconds 0.2
+the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface ADDRESS && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check | --help
+
+# Moves, each confirmed by what answers afterwards.
+set-ip is confirmed at the new address | 0 | out:^{"serial": 70001, "address": "192.168.0.60", "result": "confirmed"}$ | set-ip --json 70001 192.168.0.60 255.255.255.0 192.168.0.1
+discovery finds it there | 0 | ^70001,192.168.0.60,1$ | discover --csv --seconds 1
+set-dhcp is confirmed at a leased address | 0 | ^confirmed 70001 at 192.168.0.1[0-9][0-9]$ | set-dhcp 70001
+the same lease again is said as such | 0 | ^same-address 70001 at 192.168.0.1[0-9][0-9]$ | set-dhcp 70001
+and in JSON | 0 | out:^{"serial": 70001, "address": "192.168.0.1[0-9][0-9]", "result": "same-address"}$ | set-dhcp --json 70001
+too short a look to tell is unconfirmed, with what was seen | 1 | ^unconfirmed 70001 at -: tracker 70001 was not seen at a new address within 1 s (it still answers at 192.168.0.1[0-9][0-9])$ | set-dhcp --timeout 1 70001
+TABLE
+
+  # Another program on the tracker port: said in words, exit 3. It holds the
+  # port until its standard input, a fifo, is closed.
+  mkfifo "$NETROVA_LAN_DIR/holder.in" "$NETROVA_LAN_DIR/holder.out"
+  python3 -c 'import socket,sys
 s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM); s.bind(("0.0.0.0",40975))
 print("bound",flush=True); sys.stdin.read()' <"$NETROVA_LAN_DIR/holder.in" >"$NETROVA_LAN_DIR/holder.out" &
-holder=$!
-exec 7>"$NETROVA_LAN_DIR/holder.in"
-read -r _ <"$NETROVA_LAN_DIR/holder.out" # "bound"
-netrova "$@" discover --seconds 1
-expect "a taken port is a network error" 3 "already in use by another program"
-exec 7>&-
-wait $holder
+  holder=$!
+  exec 7>"$NETROVA_LAN_DIR/holder.in"
+  read -r _ <"$NETROVA_LAN_DIR/holder.out" # "bound"
+  cases "$@" <<'TABLE'
+a taken port is a network error | 3 | already in use by another program | discover --seconds 1
+and set-ip says so | 3 | out:^network-error 70001: UDP port 40975 is already in use by another program$ | set-ip 70001 192.168.0.61 255.255.255.0 0.0.0.0
+TABLE
+  exec 7>&-
+  wait $holder
+  ;;
+
+duplicates)
+  # Serial 70003 four times: 192.168.0.220 and .221, 10.1.0.222 on the
+  # second network, and 10.2.0.5 on the first network, in no network of the
+  # host. A third network (10.5.0.20) has no tracker. DHCP server at .1.
+  cases "$@" <<'TABLE'
+a serial at several addresses is refused, with the addresses | 2 | ^refused 70003: tracker 70003 answers from more than one address (10.1.0.222, 10.2.0.5, 192.168.0.220, 192.168.0.221): pick one with --at ADDRESS$ | set-dhcp 70003
+and in JSON | 2 | out:"result": "refused", "reason": "tracker 70003 answers from more than one address && out:"addresses": \["10.1.0.222", "10.2.0.5", "192.168.0.220", "192.168.0.221"\]}$ | set-ip --json 70003 192.168.0.60 255.255.255.0 0.0.0.0
+--at an address where the serial does not answer | 1 | ^not-found 70003: tracker 70003 does not answer at 192.168.0.99 (it answers at 10.1.0.222, 10.2.0.5, 192.168.0.220, 192.168.0.221)$ | set-dhcp --at 192.168.0.99 70003
+--at where only a broadcast reaches is refused | 2 | ^refused 70003: a command to 10.2.0.5 goes out by broadcast | set-ip --at 10.2.0.5 70003 10.2.0.6 255.255.255.0 0.0.0.0
+--at that is no address is refused | 2 | the address "10.2.0" is not a dotted address | set-dhcp --at 10.2.0 70003
+--at picks one for DHCP, confirmed only at a new address | 0 | ^confirmed 70003 at 192.168.0.1[0-9][0-9]$ | set-dhcp --at 192.168.0.221 70003
+--at picks one on the second network | 0 | ^confirmed 70003 at 10.1.0.230$ | set-ip --at 010.001.000.222 70003 10.1.0.230 255.255.255.0 10.1.0.1
+each moved alone, the others stayed | 0 | ^70003,192.168.0.220,1$ && ^70003,10.2.0.5,1$ && ^70003,10.1.0.230,1$ && ^70003,192.168.0.1[0-9][0-9],1$ && not:192.168.0.221 && not:10.1.0.222 | discover --csv --seconds 1
+an interface address with leading zeros | 0 | ^70003,10.1.0.230,1$ && not:192.168.0 | discover --csv --seconds 1 --interface 10.1.0.020
+no tracker answered is said on stderr | 1 | err:^netrova discover: no tracker answered$ && not:out:. | discover --seconds 1 --interface 10.5.0.20
+TABLE
+  ;;
+
+unprivileged)
+  # netrova without CAP_NET_RAW (under Wine its wineserver, started by its
+  # first run, has none either). Tracker 70001 at .168, gateway at .1,
+  # another device at .5.
+  as="setpriv --bounding-set=-net_raw --inh-caps=-net_raw --"
+  sysctl -qw net.ipv4.ping_group_range="1 0" || exit 1
+  cases "$@" <<'TABLE'
+no probe can be sent: said, with its own exit code | 4 | err:^netrova probe: cannot probe: no raw socket, and && not:out:. | probe 192.168.0.1
+a setting that cannot be checked is not written | 4 | out:^unchecked 70001: cannot probe: no raw socket, and && out:; --no-check sends without the check$ | set-ip 70001 192.168.0.5 255.255.255.0 0.0.0.0
+and in JSON | 4 | out:^{"serial": 70001, "address": "192.168.0.5", "result": "unchecked", "reason": "cannot probe: | set-ip --json 70001 192.168.0.5 255.255.255.0 0.0.0.0
+so the tracker stays where it was | 0 | ^70001,192.168.0.168,1$ && not:192.168.0.5 | discover --csv --seconds 1
+--no-check writes knowingly | 0 | ^confirmed 70001 at 192.168.0.60$ | set-ip --no-check 70001 192.168.0.60 255.255.255.0 192.168.0.1
+TABLE
+  sysctl -qw net.ipv4.ping_group_range="0 2147483647" || exit 1
+  cases "$@" <<'TABLE'
+with ICMP datagram sockets allowed the probe runs | 0 | ^answered$ | probe 192.168.0.1
+and says silent where nothing answers | 1 | ^silent$ | probe 192.168.0.77
+so a taken address is refused | 1 | ^in-use 70001: IP 192.168.0.5 Is Used By Other Device$ | set-ip 70001 192.168.0.5 255.255.255.0 0.0.0.0
+and a free one is written | 0 | ^confirmed 70001 at 192.168.0.61$ | set-ip 70001 192.168.0.61 255.255.255.0 192.168.0.1
+TABLE
+  ;;
+
+*)
+  echo "netrova_cli_test: unknown group $group" >&2
+  exit 2
+  ;;
+esac
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"

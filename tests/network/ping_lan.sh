@@ -80,7 +80,8 @@ case "$mode" in
     check 0 answered "$@" --no-raw 192.168.0.1
     check 0 answered "$@" 192.168.0.5
     check 1 silent "$@" 192.168.0.77
-    check 1 silent "$@" 192.168.0.01
+    # Typed text is read as decimal and normalised before the probe sees it.
+    check 0 answered "$@" 192.168.0.01
     check 2 "usage: netrova probe \[--no-raw\] ADDRESS" "$@"
     check 2 "usage: netrova probe \[--no-raw\] ADDRESS" "$@" nonsense
     check 2 "usage: netrova probe \[--no-raw\] ADDRESS" "$@" 192.168.0.1 192.168.0.2

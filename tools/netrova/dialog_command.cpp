@@ -12,7 +12,8 @@ namespace {
 const char kUsage[] =
     "usage: netrova dialog [--json]\n"
     "  Shows the \"Tracker Connection\" dialog. Prints the tracker connected (serial,\n"
-    "  address, status; exit 0), or `cancelled` (exit 1).\n";
+    "  address, status; exit 0); `typed ADDRESS` for an address typed in \"Tracker IP\",\n"
+    "  which nothing has checked (exit 0); or `cancelled` (exit 1).\n";
 } // namespace
 
 int RunDialogCommand(int argc, char** argv) {
@@ -34,9 +35,14 @@ int RunDialogCommand(int argc, char** argv) {
     std::printf(json ? "{\"result\": \"cancelled\"}\n" : "cancelled\n");
     return kExitNotFound;
   }
+  // Serial 0 names no tracker: the address was typed by hand, and no answer
+  // from it was ever seen.
+  const bool typed = serial == 0;
   if (json)
-    std::printf("{\"serial\": %lu, \"address\": \"%s\", \"status\": %lu, \"result\": \"connected\"}\n",
-                serial, address, status);
+    std::printf("{\"serial\": %lu, \"address\": \"%s\", \"status\": %lu, \"result\": \"%s\"}\n", serial,
+                address, status, typed ? "typed" : "connected");
+  else if (typed)
+    std::printf("typed %s\n", address);
   else
     std::printf("%lu %s %lu\n", serial, address, status);
   return kExitOk;

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "detect/auto_detect.h"
 #include "link/sock_server.h"
+#include "link/tracker_list.h"
 #include "netrova.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -14,20 +17,27 @@
 #include "tools/netrova/exit_codes.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/tracker_session.h"
+#include "tools/netrova/typed_input.h"
 
 namespace {
 
 constexpr double kDefaultSeconds = 2.0;
+// The least wait at which the outcome does not depend on the run: the
+// answers of a LAN arrive within milliseconds, while a shorter delay than
+// the system timer takes (0) ends the run before any answer.
+constexpr double kLeastSeconds = 0.2;
+// The longest delay every system timer takes (Wine's takes no more).
 constexpr double kLongestSeconds = 65.0;
 constexpr uint32_t kTeardownBoundMs = 30000; // beyond the delay, before we call the run lost
 
 const char kUsage[] =
     "usage: netrova discover [--seconds S] [--json|--csv] [--interface ADDRESS]\n"
     "  Broadcasts the discovery request out of each network interface (only the\n"
-    "  one that holds ADDRESS with --interface), waits S seconds (default 2) and prints\n"
-    "  every tracker that answered: serial, address, status; or a JSON array, or\n"
-    "  CSV with a header line. Exit 0 when a tracker answered, 1 when none did,\n"
-    "  3 when the tracker port is taken by another program.\n";
+    "  one that holds ADDRESS, dotted decimal, with --interface), waits S seconds\n"
+    "  (0.2 to 65, default 2) and prints every tracker that answered: serial, address,\n"
+    "  status; or a JSON array, or CSV with a header line. Exit 0 when a tracker\n"
+    "  answered, 1 when none did (\"no tracker answered\" on standard error), 2 for\n"
+    "  usage errors, 3 when the tracker port is taken by another program.\n";
 
 struct Outcome {
   netrova::platform::Event done;
@@ -78,37 +88,41 @@ bool AwaitReport(Outcome& outcome, double seconds) {
 }
 
 // --interface: the engine itself, so that the request leaves through the one
-// interface that holds `address`; replies are kept as the library keeps them
-// (distinct addresses, first heard first, at most NETROVA_MAX_TRACKERS).
-// False, with a message, when no interface of the host holds `address`.
-bool DiscoverThrough(const char* address, double seconds, NetrovaDetectResult* result) {
+// interface that holds `address`; replies are kept as the auto-detection keeps
+// them (one TrackerList). What the start ran into, in `started`; false, with a
+// message, when no interface of the host holds `address`.
+bool DiscoverThrough(const char* address, double seconds, NetrovaDetectResult* result,
+                     netrova::LinkResult* started) {
   netrova::platform::Event reply;
   CSockServer engine(&reply);
-  netrova::PrintLinkErrors(engine.Start());
+  *started = engine.Start();
   const bool known = engine.LimitDiscoveryTo(address);
-  if (known) {
+  netrova::TrackerList trackers;
+  if (*started && known) {
     netrova::PrintLinkErrors(engine.SendDiscovery());
     const uint64_t end = netrova::platform::MonotonicMicros() + uint64_t(seconds * 1e6);
     for (uint64_t now; (now = netrova::platform::MonotonicMicros()) < end;) {
       netrova::platform::Event* ready = &reply;
-      if (netrova::platform::WaitAny(&ready, 1, uint32_t((end - now + 999) / 1000)) != 0) continue;
-      uint32_t serial = 0, status = 0;
-      char text[CSockServer::kTextSize];
-      engine.TakeTrackerInfo(&serial, text, &status);
-      bool seen = false;
-      for (int i = 0; i < result->count && !seen; ++i) seen = std::strcmp(result->addresses[i], text) == 0;
-      if (seen || result->count == NETROVA_MAX_TRACKERS) continue;
-      result->serials[result->count] = serial;
-      std::snprintf(result->addresses[result->count], NETROVA_ADDRESS_FIELD, "%s", text);
-      result->statuses[result->count] = status;
-      ++result->count;
+      if (netrova::platform::WaitAny(&ready, 1, uint32_t((end - now + 999) / 1000)) == 0)
+        trackers.TakeFrom(engine);
     }
   }
   engine.StopReceiver();
   engine.Close();
-  if (!known)
+  result->count = trackers.Count();
+  for (int i = 0; i < trackers.Count(); ++i) {
+    result->serials[i] = trackers[i].serial;
+    std::snprintf(result->addresses[i], NETROVA_ADDRESS_FIELD, "%s", trackers[i].address);
+    result->statuses[i] = trackers[i].status;
+  }
+  if (*started && !known)
     std::fprintf(stderr, "netrova discover: no interface of this host holds the address \"%s\"\n", address);
-  return known;
+  return known || !*started;
+}
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "netrova discover: %s\n%s", what.c_str(), kUsage);
+  return netrova::kExitUsage;
 }
 
 } // namespace
@@ -116,50 +130,56 @@ bool DiscoverThrough(const char* address, double seconds, NetrovaDetectResult* r
 int RunDiscoverCommand(int argc, char** argv) {
   double seconds = kDefaultSeconds;
   enum class Format { Rows, Json, Csv } format = Format::Rows;
-  const char* interfaceAddress = nullptr;
+  const char* formatOption = nullptr;
+  netrova::TypedAddress interfaceAddress;
+  bool limited = false;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    const char* arg = argv[i];
+    const bool takesValue = std::strcmp(arg, "--seconds") == 0 || std::strcmp(arg, "--interface") == 0;
+    if (takesValue && i + 1 == argc) return UsageError(std::string(arg) + " needs a value");
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (std::strcmp(argv[i], "--json") == 0) {
-      format = Format::Json;
-    } else if (std::strcmp(argv[i], "--csv") == 0) {
-      format = Format::Csv;
-    } else if (std::strcmp(argv[i], "--interface") == 0 && i + 1 < argc) {
-      interfaceAddress = argv[++i];
-    } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+    } else if (std::strcmp(arg, "--json") == 0 || std::strcmp(arg, "--csv") == 0) {
+      const Format wanted = arg[2] == 'j' ? Format::Json : Format::Csv;
+      if (formatOption != nullptr && format != wanted)
+        return UsageError(std::string(formatOption) + " and " + arg + " exclude each other");
+      format = wanted;
+      formatOption = arg;
+    } else if (std::strcmp(arg, "--interface") == 0) {
+      const char* typed = argv[++i];
+      if (!netrova::ReadTypedAddress(typed, &interfaceAddress))
+        return UsageError(netrova::NotDottedAddress("interface address", typed));
+      limited = true;
+    } else if (std::strcmp(arg, "--seconds") == 0) {
+      const char* text = argv[++i];
       char* end = nullptr;
       errno = 0;
-      seconds = std::strtod(argv[++i], &end);
-      // 65 s is the longest delay every system timer takes (Wine's takes no more).
-      if (end == argv[i] || *end != '\0' || errno != 0 || !(seconds >= 0) || seconds > kLongestSeconds) {
-        std::fprintf(stderr, "netrova discover: --seconds wants a number from 0 to 65, not \"%s\"\n",
-                     argv[i]);
-        return netrova::kExitUsage;
-      }
+      seconds = std::strtod(text, &end);
+      if (end == text || *end != '\0' || errno != 0 || !(seconds >= kLeastSeconds) ||
+          seconds > kLongestSeconds)
+        return UsageError(std::string("--seconds wants seconds from 0.2 to 65, not \"") + text + "\"");
     } else {
-      std::fprintf(stderr, "netrova discover: unknown argument \"%s\"\n%s", argv[i], kUsage);
-      return netrova::kExitUsage;
+      return UsageError(std::string("unknown argument \"") + arg + "\"");
     }
   }
 
-  // The library would report a taken port only in a message; say it in words.
-  int major = 0, minor = 0;
-  netrova::platform::StartSockets(&major, &minor);
-  const bool taken = netrova::TrackerPortTaken();
-  netrova::platform::StopSockets();
-  if (taken) {
-    std::fprintf(stderr, "netrova discover: UDP port 40975 is already in use by another program\n");
-    return netrova::kExitNetworkError;
-  }
-
+  // What the discovery's start ran into comes back as values: a taken port
+  // is said in words, other failures in the system's own.
   Outcome outcome;
-  if (interfaceAddress == nullptr) {
-    autoDetectConnect(seconds, OnResult, &outcome, false);
+  netrova::LinkResult started;
+  if (!limited) {
+    started = CAutoDetect::Instance().StartDetection(DelayFromSeconds(seconds), OnResult, &outcome);
   } else {
-    if (!DiscoverThrough(interfaceAddress, seconds, &outcome.result)) return netrova::kExitUsage;
+    const bool known = DiscoverThrough(interfaceAddress.text.c_str(), seconds, &outcome.result, &started);
+    if (!known) return netrova::kExitUsage;
     outcome.done.Set();
   }
+  if (netrova::TrackerPortTaken(started)) {
+    std::fprintf(stderr, "netrova discover: UDP port 40975 is already in use by another program\n");
+    return netrova::kExitNetworkError; // a run still collecting ends with the process
+  }
+  netrova::PrintLinkErrors(started);
   if (!AwaitReport(outcome, seconds)) {
     std::fprintf(stderr, "netrova discover: the discovery did not report back\n");
     return netrova::kExitNetworkError;
@@ -169,5 +189,9 @@ int RunDiscoverCommand(int argc, char** argv) {
     case Format::Csv: PrintCsv(outcome.result); break;
     case Format::Rows: PrintRows(outcome.result); break;
   }
-  return outcome.result.count > 0 ? netrova::kExitOk : netrova::kExitNotFound;
+  if (outcome.result.count == 0) {
+    std::fprintf(stderr, "netrova discover: no tracker answered\n");
+    return netrova::kExitNotFound;
+  }
+  return netrova::kExitOk;
 }

@@ -13,14 +13,20 @@ namespace {
 const char kUsage[] =
     "usage: netrova COMMAND [ARGS]\n"
     "commands:\n"
-    "  discover [--seconds S] [--json|--csv]      list the trackers that answer a discovery\n"
-    "  probe ADDRESS                              does ADDRESS answer an ICMP echo within 5 s\n"
-    "  set-ip SERIAL ADDRESS MASK GATEWAY         give a tracker a static address\n"
-    "  set-dhcp SERIAL                            switch a tracker to DHCP\n"
+    "  discover [--seconds S] [--json|--csv] [--interface ADDRESS]\n"
+    "      list the trackers that answer a discovery within S seconds (0.2 to 65)\n"
+    "  probe [--no-raw] ADDRESS\n"
+    "      does ADDRESS answer an ICMP echo within 5 s\n"
+    "  set-ip [--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check]\n"
+    "         SERIAL ADDRESS MASK GATEWAY\n"
+    "      give a tracker a static address\n"
+    "  set-dhcp [--dry-run] [--json] [--timeout S] [--at ADDRESS] SERIAL\n"
+    "      switch a tracker to DHCP\n"
 #ifdef _WIN32
-    "  dialog                                     show the \"Tracker Connection\" dialog\n"
+    "  dialog [--json]\n"
+    "      show the \"Tracker Connection\" dialog\n"
 #endif
-    "Each command takes --help.\n";
+    "Serials are decimal, addresses dotted decimal. Each command takes --help.\n";
 
 } // namespace
 

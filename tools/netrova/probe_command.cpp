@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "link/datagram.h"
-#include "link/ping.h"
 #include "platform/sockets.h"
+#include "tools/netrova/exit_codes.h"
+#include "tools/netrova/reachability.h"
+#include "tools/netrova/typed_input.h"
 
 namespace netrova {
 
@@ -16,61 +17,64 @@ const char kUsage[] = "usage: netrova probe [--no-raw] ADDRESS\n";
 void PrintHelp() {
   std::fputs(kUsage, stdout);
   std::fputs(
-      "Sends one ICMP echo request to ADDRESS (dotted IPv4 text) and waits up to 5 seconds\n"
-      "for an answer from exactly that address. Prints `answered` (exit 0) or `silent` (exit 1).\n"
+      "Sends one ICMP echo request to ADDRESS (dotted decimal; leading zeros are decimal)\n"
+      "and waits up to 5 seconds for an answer from exactly that address. Prints\n"
+      "`answered` (exit 0) or `silent` (exit 1); when no request can be sent at all,\n"
+      "says why (exit 4). Probing needs a raw ICMP socket (root or CAP_NET_RAW on Linux,\n"
+      "an administrator on Windows) or the system's unprivileged echo: on Linux an ICMP\n"
+      "datagram socket, allowed when net.ipv4.ping_group_range holds the process's group;\n"
+      "on Windows the ICMP echo service.\n"
       "  --no-raw  do not use a raw ICMP socket even where one could be opened; use the\n"
       "            system's unprivileged echo (ICMP datagram socket or echo service)\n",
       stdout);
 }
 
-int UsageError(const char* what) {
-  std::fprintf(stderr, "netrova probe: %s\n%s", what, kUsage);
-  return 2;
-}
-
-// Dotted text that names an address; inet_addr's "no address" answer
-// (255.255.255.255) would otherwise send to the broadcast address.
-bool IsAddressText(const char* text) {
-  return std::strcmp(text, "255.255.255.255") == 0 || AddressNumberFromText(text) != kAddressNone;
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "netrova probe: %s\n%s", what.c_str(), kUsage);
+  return kExitUsage;
 }
 
 } // namespace
 
 int RunProbeCommand(int argc, char** argv) {
   PingRoutes routes;
-  const char* address = nullptr;
+  const char* typed = nullptr;
   for (int i = 0; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       PrintHelp();
-      return 0;
+      return kExitOk;
     }
     if (std::strcmp(arg, "--no-raw") == 0) {
       routes.rawSocket = false;
     } else if (arg[0] == '-') {
       return UsageError("unknown option");
-    } else if (address != nullptr) {
+    } else if (typed != nullptr) {
       return UsageError("one address only");
     } else {
-      address = arg;
+      typed = arg;
     }
   }
-  if (address == nullptr) return UsageError("no address given");
-  if (!IsAddressText(address)) return UsageError("not a dotted IPv4 address");
+  if (typed == nullptr) return UsageError("no address given");
+  TypedAddress address;
+  if (!ReadTypedAddress(typed, &address)) return UsageError(NotDottedAddress("address", typed));
 
   // The probe relies on the process having started the sockets.
-  // A failure to start them is one more way of getting no answer.
-  const bool started = platform::StartSockets(nullptr, nullptr);
-  bool answered = false;
-  if (started) {
-    CPing probe(routes);
-    answered = probe.Ping(address);
-    probe.Close();
+  ProbeReport report;
+  if (platform::StartSockets(nullptr, nullptr)) {
+    report = ProbeAddress(address.text, routes);
+    platform::StopSockets();
+  } else {
+    report = {Reach::CannotProbe, "cannot probe: the sockets could not be started"};
   }
-  if (started) platform::StopSockets();
+  if (report.reach == Reach::CannotProbe) {
+    std::fprintf(stderr, "netrova probe: %s\n", report.why.c_str());
+    return kExitCannotCheck;
+  }
+  const bool answered = report.reach == Reach::Answered;
   std::puts(answered ? "answered" : "silent");
   std::fflush(stdout);
-  return answered ? 0 : 1;
+  return answered ? kExitOk : kExitNotFound;
 }
 
 } // namespace netrova

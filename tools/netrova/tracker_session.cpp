@@ -16,10 +16,10 @@ void PrintLinkErrors(const LinkResult& result) {
   }
 }
 
-bool TrackerPortTaken() {
-  platform::Socket probe = platform::Socket::Open(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  return probe.Valid() && !probe.Bind(0, kTrackerPort) &&
-         platform::LastSocketError() == platform::wsa::kAddressInUse;
+bool TrackerPortTaken(const LinkResult& result) {
+  for (const LinkError& error : result)
+    if (error.step == LinkStep::Bind && error.code == platform::wsa::kAddressInUse) return true;
+  return false;
 }
 
 TrackerSession::TrackerSession() = default;
@@ -31,46 +31,43 @@ TrackerSession::~TrackerSession() {
 }
 
 bool TrackerSession::Open(std::string* error) {
-  int major = 0, minor = 0;
-  platform::StartSockets(&major, &minor); // balanced below; the engine starts its own
-  const bool taken = TrackerPortTaken();
-  platform::StopSockets();
-  if (taken) {
-    *error = "UDP port 40975 is already in use by another program";
-    return false;
-  }
   engine_ = std::make_unique<CSockServer>(&reply_);
   const LinkResult started = engine_->Start();
-  if (!started) {
+  if (started) return true;
+  if (TrackerPortTaken(started)) {
+    *error = "UDP port 40975 is already in use by another program";
+  } else {
     PrintLinkErrors(started);
     *error = "the tracker port 40975 could not be opened";
-    return false;
   }
-  return true;
+  return false;
 }
 
-bool TrackerSession::AwaitAnswer(uint32_t serial, const std::string& at, const std::string& notAt,
-                                 double seconds, std::string* answeredFrom) {
+template <typename Take>
+void TrackerSession::Gather(double seconds, Take take) {
   const uint64_t deadline = platform::MonotonicMicros() + uint64_t(seconds * 1e6);
-  uint64_t nextRequest = 0;
   platform::Event* events[] = {&reply_};
-  for (;;) {
-    const uint64_t now = platform::MonotonicMicros();
-    if (now >= deadline) return false;
-    if (now >= nextRequest) {
-      PrintLinkErrors(engine_->SendDiscovery());
-      nextRequest = now + 1000000;
-    }
-    const uint64_t until = nextRequest < deadline ? nextRequest : deadline;
-    if (platform::WaitAny(events, 1, uint32_t((until - now + 999) / 1000)) != 0) continue;
-    uint32_t answeredSerial = 0, status = 0;
+  for (uint64_t now; (now = platform::MonotonicMicros()) < deadline;) {
+    if (platform::WaitAny(events, 1, uint32_t((deadline - now + 999) / 1000)) != 0) continue;
+    uint32_t serial = 0, status = 0;
     char address[kAddressTextSize] = {};
-    engine_->TakeTrackerInfo(&answeredSerial, address, &status);
-    if (answeredSerial != serial || notAt == address) continue;
-    if (!at.empty() && at != address) continue;
-    *answeredFrom = address;
-    return true;
+    while (engine_->TakeTrackerInfo(&serial, address, &status)) take(serial, address);
   }
+}
+
+std::vector<TrackerSession::Sighting> TrackerSession::Round(double seconds) {
+  std::vector<Sighting> heard;
+  PrintLinkErrors(engine_->SendDiscovery());
+  Gather(seconds, [&](uint32_t serial, const char* address) {
+    for (const Sighting& seen : heard)
+      if (seen.serial == serial && seen.address == address) return;
+    heard.push_back({serial, address});
+  });
+  return heard;
+}
+
+void TrackerSession::Ignore(double seconds) {
+  Gather(seconds, [](uint32_t, const char*) {});
 }
 
 } // namespace netrova

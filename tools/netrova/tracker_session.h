@@ -1,10 +1,12 @@
-// The command line's own use of the socket engine: find one tracker by its
-// serial, send it a command, and watch for its answer afterwards.
+// The command line's own use of the socket engine: discover in rounds, to
+// find a tracker by its serial before a command and to see where it answers
+// afterwards.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/sock_server.h"
 #include "platform/event.h"
@@ -21,15 +23,27 @@ class TrackerSession {
   // Takes the tracker port; false with the reason in words.
   bool Open(std::string* error);
 
-  // Discovers, asking again every second, until `serial` answers from an
-  // address other than `notAt` (and equal to `at`, when given), for at most
-  // `seconds`. Gives the address it answered from.
-  bool AwaitAnswer(uint32_t serial, const std::string& at, const std::string& notAt, double seconds,
-                   std::string* answeredFrom);
+  // One answer to a discovery request: which serial, from which address.
+  struct Sighting {
+    uint32_t serial = 0;
+    std::string address;
+  };
+
+  // Sends one discovery request and gathers the distinct answers (serial
+  // and address) that arrive within `seconds`, in the order first heard.
+  std::vector<Sighting> Round(double seconds);
+
+  // Takes and drops every answer that arrives within `seconds`, sending
+  // nothing: what comes before a command had time to act says nothing of it.
+  void Ignore(double seconds);
 
   CSockServer& Engine() { return *engine_; }
 
  private:
+  // Hands every answer that arrives within `seconds` to take(serial, address).
+  template <typename Take>
+  void Gather(double seconds, Take take);
+
   platform::Event reply_;
   std::unique_ptr<CSockServer> engine_;
 };
@@ -38,7 +52,7 @@ class TrackerSession {
 // words (the texts and captions of its messages).
 void PrintLinkErrors(const LinkResult& result);
 
-// Whether another program holds the tracker port. Sockets must be started.
-bool TrackerPortTaken();
+// Whether `result` says that another program holds the tracker port.
+bool TrackerPortTaken(const LinkResult& result);
 
 } // namespace netrova

@@ -1,0 +1,27 @@
+// Reading what a person types on the command line: serials are decimal,
+// addresses strict dotted decimal, normalised before the library sees them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace netrova {
+
+// Decimal digits only (leading zeros are decimal: "070001" is 70001), at
+// most 4294967295. No sign, no blanks, no "0x", nothing after the digits.
+bool ParseSerial(const char* text, uint32_t* serial);
+
+// A typed address: strict dotted decimal (see ParseDottedAddress) into its
+// address number and its normal text ("192.168.000.010" gives
+// "192.168.0.10"), which is what goes on to the library.
+struct TypedAddress {
+  uint32_t number = 0;
+  std::string text;
+};
+bool ReadTypedAddress(const char* typed, TypedAddress* out);
+
+// The words for text that ReadTypedAddress refused: `the address "x" is
+// not a dotted address`, with `what` in place of "address".
+std::string NotDottedAddress(const char* what, const char* typed);
+
+} // namespace netrova
