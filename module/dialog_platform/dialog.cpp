@@ -87,7 +87,18 @@ INT_PTR CALLBACK CDialog::DialogProcedure(HWND window, UINT message, WPARAM wPar
 }
 
 INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) return OnInitDialog();
+  if (message == WM_INITDIALOG) {
+    RECT before{};
+    ::GetWindowRect(m_hWnd, &before);
+    const BOOL result = OnInitDialog();
+    // As a framework dialog does: it opens centred on its owner, or on the
+    // screen, unless OnInitDialog placed it itself.
+    RECT after{};
+    if (m_hWnd != nullptr && ::GetWindowRect(m_hWnd, &after) && ::EqualRect(&before, &after) &&
+        (::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) == 0)
+      CenterWindow();
+    return result;
+  }
 
   const ::netrova::ui::MessageMapEntry* entry = ::netrova::ui::FindEntry(GetMessageMap(), message, wParam);
   if (entry == nullptr) return FALSE;

@@ -6,6 +6,22 @@
 #include <cstring>
 
 #include "module/dialog_platform/data_exchange.h"
+#include "module/dialog_platform/placement.h"
+
+void CWnd::CenterWindow() {
+  RECT window;
+  if (!::GetWindowRect(m_hWnd, &window)) return;
+  HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+  const bool onOwner = owner != nullptr && ::IsWindowVisible(owner) && !::IsIconic(owner);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoA(::MonitorFromWindow(onOwner ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
+    return;
+  RECT reference = monitor.rcWork;
+  if (onOwner && !::GetWindowRect(owner, &reference)) return;
+  const POINT at = ::netrova::ui::CentredPosition(window, reference, monitor.rcWork);
+  ::SetWindowPos(m_hWnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 CWnd CWnd::GetDlgItem(int id) const { return CWnd(::GetDlgItem(m_hWnd, id)); }
 

@@ -40,6 +40,10 @@ class CWnd : public CObject {
   UINT_PTR SetTimer(UINT_PTR timerNumber, UINT elapseMs);
   BOOL KillTimer(UINT_PTR timerNumber);
 
+  // Centres the window on its owner, or on the screen's work area when it
+  // has no owner or the owner is hidden or minimised; keeps it on the screen.
+  void CenterWindow();
+
   // WM_SETICON; the icon set before.
   HICON SetIcon(HICON icon, BOOL bigIcon);
 

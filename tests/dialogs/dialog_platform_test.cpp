@@ -1,6 +1,6 @@
-// The dialog framework on a template of its own: modal results, message map
+// The dialog framework on templates of its own: modal results, message map
 // dispatch, data exchange, the text and number helpers, the exception
-// boundary, the lock and the string.
+// boundary, where a dialog opens, the lock and the string.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,6 +8,8 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "module/dialog_platform/cstring.h"
 #include "module/dialog_platform/data_exchange.h"
 #include "module/dialog_platform/dialog.h"
+#include "module/dialog_platform/placement.h"
 #include "module/dialog_platform/progress_ctrl.h"
 #include "module/dialog_platform/sync.h"
 #include "tests/dialogs/dialog_driver.h"
@@ -25,6 +28,7 @@ namespace {
 using netrova::test::DialogWatch;
 
 constexpr char kCaption[] = "Platform Test";
+constexpr char kOwnedCaption[] = "Owned Test";
 
 class TestDialog : public CDialog {
  public:
@@ -40,6 +44,8 @@ class TestDialog : public CDialog {
   DWORD shownAddress = 0;
   std::string cut;
   PBRANGE range{};
+  // Where OnInitDialog puts the dialog itself, when set.
+  std::optional<POINT> placeAt;
 
  protected:
   BOOL OnInitDialog() override {
@@ -61,6 +67,7 @@ class TestDialog : public CDialog {
     progress_.SetRange(0, 600);
     progress_.SendMessageA(PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
     SendDlgItemMessageA(m_hWnd, 102, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("row"));
+    if (placeAt) SetWindowPos(m_hWnd, nullptr, placeAt->x, placeAt->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     return TRUE;
   }
   void DoDataExchange(CDataExchange* exchange) override {
@@ -92,7 +99,25 @@ BEGIN_MESSAGE_MAP(TestDialog, CDialog)
   ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-INT_PTR RunModal(TestDialog& dialog, const std::function<void(HWND)>& script) {
+// Opens "Owned Test" with itself as the owner when Go is pressed.
+class OwnerDialog : public CDialog {
+ public:
+  OwnerDialog() : CDialog(100) {}
+
+ protected:
+  void OnGo() {
+    CDialog owned(101, this);
+    owned.DoModal();
+  }
+
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OwnerDialog, CDialog)
+  ON_BN_CLICKED(101, OnGo)
+END_MESSAGE_MAP()
+
+INT_PTR RunModal(CDialog& dialog, const std::function<void(HWND)>& script) {
   DialogWatch watch;
   return netrova::test::RunWithDriver<INT_PTR>(watch, kCaption, script, [&] { return dialog.DoModal(); });
 }
@@ -148,6 +173,102 @@ TEST(PlatformDialog, DataExchangeBindsAndTextHelpersCarryValues) {
   EXPECT_EQ(dialog.shownAddress, DWORD(MAKEIPADDRESS(10, 1, 2, 3)))
       << "the address control's fields are filled";
   EXPECT_EQ(dialog.cut, "abc") << "at most the limit less one, and a terminator";
+}
+
+// The centre of `r`, doubled so that no rounding hides a pixel.
+POINT DoubledCentre(const RECT& r) { return POINT{r.left + r.right, r.top + r.bottom}; }
+
+// Centred to the pixel: the doubled centres differ by at most 1 (an odd
+// difference of sizes leaves half a pixel).
+void ExpectCentredOn(const RECT& window, const RECT& reference) {
+  const POINT w = DoubledCentre(window), r = DoubledCentre(reference);
+  EXPECT_LE(std::abs(w.x - r.x), 1) << "window " << window.left << ".." << window.right << ", reference "
+                                    << reference.left << ".." << reference.right;
+  EXPECT_LE(std::abs(w.y - r.y), 1) << "window " << window.top << ".." << window.bottom << ", reference "
+                                    << reference.top << ".." << reference.bottom;
+}
+
+TEST(PlatformDialog, OpensCentredOnTheScreenUnlessItPlacedItself) {
+  RECT screen{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0));
+  for (const bool placesItself : {false, true}) {
+    SCOPED_TRACE(placesItself ? "placed by OnInitDialog" : "no owner");
+    TestDialog dialog;
+    if (placesItself) dialog.placeAt = POINT{17, 23};
+    RECT shown{};
+    RunModal(dialog, [&](HWND d) {
+      GetWindowRect(d, &shown);
+      netrova::test::Click(d, IDOK);
+    });
+    if (placesItself) {
+      EXPECT_EQ(shown.left, 17);
+      EXPECT_EQ(shown.top, 23);
+    } else {
+      ExpectCentredOn(shown, screen);
+    }
+  }
+}
+
+TEST(PlatformDialog, AnOwnedDialogOpensCentredOnItsOwner) {
+  OwnerDialog owner;
+  DialogWatch watch;
+  RECT ownerRect{}, ownedRect{};
+  netrova::test::RunWithDriver<INT_PTR>(
+      watch, kCaption,
+      [&](HWND d) {
+        // Away from the screen's centre, so that the two references differ.
+        SetWindowPos(d, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Posted: the handler runs the owned dialog modally.
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), 0);
+        HWND owned = watch.WaitShown(kOwnedCaption);
+        ASSERT_NE(owned, nullptr);
+        GetWindowRect(d, &ownerRect);
+        GetWindowRect(owned, &ownedRect);
+        PostMessageA(owned, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(watch.WaitDestroyed(owned));
+        netrova::test::Click(d, IDCANCEL);
+      },
+      [&] { return owner.DoModal(); });
+  EXPECT_EQ(ownerRect.left, 20);
+  ExpectCentredOn(ownedRect, ownerRect);
+}
+
+// Window, reference and work area as left, top, right, bottom.
+TEST(PlatformPlacement, CentredOnTheReferenceAndKeptInsideTheWorkArea) {
+  const struct {
+    const char* what;
+    RECT window, reference, workArea;
+    POINT at;
+  } kCases[] = {
+      {"centred on the screen", {0, 0, 200, 100}, {0, 0, 1024, 768}, {0, 0, 1024, 768}, {412, 334}},
+      {"centred on an owner", {0, 0, 100, 50}, {20, 30, 320, 230}, {0, 0, 1024, 768}, {120, 105}},
+      {"where it stands makes no difference",
+       {500, 600, 600, 650},
+       {20, 30, 320, 230},
+       {0, 0, 1024, 768},
+       {120, 105}},
+      {"an owner off the left and top edge",
+       {0, 0, 300, 200},
+       {-200, -150, 100, 50},
+       {0, 0, 1024, 768},
+       {0, 0}},
+      {"an owner at the right and bottom edge",
+       {0, 0, 300, 200},
+       {900, 700, 1100, 800},
+       {0, 0, 1024, 768},
+       {724, 568}},
+      {"a work area below a task bar", {0, 0, 200, 100}, {0, 0, 1024, 40}, {0, 40, 1024, 768}, {412, 40}},
+      {"larger than the work area: its corner stays on screen",
+       {0, 0, 1200, 900},
+       {0, 0, 1024, 768},
+       {0, 0, 1024, 768},
+       {0, 0}},
+  };
+  for (const auto& c : kCases) {
+    const POINT at = netrova::ui::CentredPosition(c.window, c.reference, c.workArea);
+    EXPECT_EQ(at.x, c.at.x) << c.what;
+    EXPECT_EQ(at.y, c.at.y) << c.what;
+  }
 }
 
 TEST(PlatformSync, ASingleLockExcludesOtherThreads) {
