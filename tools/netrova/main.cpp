@@ -11,22 +11,30 @@
 namespace {
 
 const char kUsage[] =
-    "usage: netrova COMMAND [ARGS]\n"
-    "commands:\n"
+    "Usage: netrova COMMAND [OPTIONS] [ARGUMENTS]\n"
+    "Finds trackers on the local IPv4 network and sets their network address.\n"
+    "\n"
+    "Commands:\n"
     "  discover [--seconds S] [--json|--csv] [--interface ADDRESS]\n"
-    "      list the trackers that answer a discovery within S seconds (0.2 to 65)\n"
+    "      list the trackers that answer a discovery within S seconds (0.2 to 65),\n"
+    "      optionally only through the interface that holds ADDRESS\n"
     "  probe [--no-raw] ADDRESS\n"
     "      does ADDRESS answer an ICMP echo within 5 s\n"
     "  set-ip [--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check]\n"
     "         SERIAL ADDRESS MASK GATEWAY\n"
-    "      give a tracker a static address\n"
+    "      give a tracker a static address, then look for it there\n"
     "  set-dhcp [--dry-run] [--json] [--timeout S] [--at ADDRESS] SERIAL\n"
-    "      switch a tracker to DHCP\n"
+    "      switch a tracker to DHCP, then look for it at a new address\n"
 #ifdef _WIN32
     "  dialog [--json]\n"
-    "      show the \"Tracker Connection\" dialog\n"
+    "      show the \"Tracker Connection\" dialog and print the tracker connected\n"
 #endif
-    "Serials are decimal, addresses dotted decimal. Each command takes --help.\n";
+    "\n"
+    "Options:\n"
+    "  --help     this text; each command also takes --help\n"
+    "  --version  the version of netrova and its library\n"
+    "\n"
+    "Serials are decimal, addresses dotted decimal.\n";
 
 } // namespace
 
@@ -45,6 +53,10 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "probe") == 0) return netrova::RunProbeCommand(argc - 2, argv + 2);
   if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (std::strcmp(command, "--version") == 0) {
+    std::printf("netrova %s\n", NETROVA_VERSION);
     return 0;
   }
   std::fprintf(stderr, "netrova: unknown command \"%s\"\n%s", command, kUsage);

@@ -58,6 +58,11 @@ bool SignalReady(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(sim::kUsage, stdout); // asked for: the usage on stdout, and success
+      return 0;
+    }
   auto options = sim::ParseOptions(argc, argv);
   if (!options) return 2;
   std::string why;

@@ -29,16 +29,6 @@ constexpr FaultEntry kFaults[] = {
     {"silent", Fault::Silent},
 };
 
-const char kUsage[] =
-    "usage: tracker-sim --interface IF [--address A.B.C.D/P]... [--addresses A.B.C.D/P+N]...\n"
-    "         [--serial N] [--serial-step N] [--status N] [--fault KIND]\n"
-    "         [--flood N | --flood-malformed N] [--flood-rate PER-SECOND]\n"
-    "         [--fallback A.B.C.D/P] [--log FILE] [--ready FILE] [--dhcp-script FILE]\n"
-    "Plays one tracker per address on IF inside a sandbox network namespace.\n"
-    "KIND: none too-short no-start no-end trailing-garbage not-a-reply bad-checksum\n"
-    "      checksum-high-byte extra-valid32 twice silent\n"
-    "--flood N answers each request with N datagrams, valid replies of each address\n"
-    "mixed with every malformed kind; --flood-malformed N sends only the malformed ones.\n";
 
 bool ParseNumber(const char* text, uint32_t* out) {
   errno = 0;
@@ -59,6 +49,17 @@ bool StrictDotted(const std::string& text, uint32_t* out) {
 }
 
 } // namespace
+
+extern const char kUsage[] =
+    "usage: tracker-sim --interface IF [--address A.B.C.D/P]... [--addresses A.B.C.D/P+N]...\n"
+    "         [--serial N] [--serial-step N] [--status N] [--fault KIND]\n"
+    "         [--flood N | --flood-malformed N] [--flood-rate PER-SECOND]\n"
+    "         [--fallback A.B.C.D/P] [--log FILE] [--ready FILE] [--dhcp-script FILE]\n"
+    "Plays one tracker per address on IF inside a sandbox network namespace.\n"
+    "KIND: none too-short no-start no-end trailing-garbage not-a-reply bad-checksum\n"
+    "      checksum-high-byte extra-valid32 twice silent\n"
+    "--flood N answers each request with N datagrams, valid replies of each address\n"
+    "mixed with every malformed kind; --flood-malformed N sends only the malformed ones.\n";
 
 std::string NumberToText(uint32_t number) {
   char text[netrova::kAddressTextSize];

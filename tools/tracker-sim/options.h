@@ -52,6 +52,9 @@ struct Options {
 };
 
 // Parses argv; on error or --help prints to stderr and returns nothing.
+// The command's usage text.
+extern const char kUsage[];
+
 std::optional<Options> ParseOptions(int argc, char** argv);
 
 } // namespace sim
