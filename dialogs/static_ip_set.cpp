@@ -6,6 +6,7 @@
 #include "dialogs/connection_link.h"
 #include "dialogs/dialog_parts.h"
 #include "detect/link_error_box.h"
+#include "link/address_rules.h"
 #include "link/datagram.h"
 #include "module/dialog_platform/data_exchange.h"
 #include "module/dialog_platform/module_state.h"
@@ -22,16 +23,19 @@ constexpr const char kDone[] = "IP Configuration  Is  Done";
 constexpr const char kUsed[] = "IP %s Is Used By Other Device";
 constexpr const char kInvalid[] = "IP Address %s Is Invalid";
 constexpr const char kNotSent[] = "Sending IP %s Failed";
+constexpr const char kBadMask[] = "SubMask %s Is Invalid";
+constexpr const char kBadGateway[] = "GateWay %s Is Not In The Subnet";
 
-// An address a tracker can be given: not ending in .1 (the gateway's place)
-// or .255 (which also refuses text that does not parse, all bits set), and
-// not in 0.0.0.0/8 (an empty field reads as 0.0.0.0), loopback, multicast or
-// the reserved range above it.
-bool IsUsableAddress(uint32_t address) {
-  const uint32_t last = address & 0xFF;
-  const uint32_t first = address >> 24;
-  if (last == 1 || last == 255) return false;
-  return first != 0 && first != 127 && first < 224;
+// The status text for the first rule the setting breaks: the dialog's own
+// refusals of the address, and a mask or gateway that would leave the tracker
+// unreachable; null when it breaks none.
+const char* RefusalFor(netrova::SettingFault fault) {
+  switch (fault) {
+    case netrova::SettingFault::None: return nullptr;
+    case netrova::SettingFault::MaskNotContiguous: return kBadMask;
+    case netrova::SettingFault::GatewayOutsideSubnet: return kBadGateway;
+    default: return kInvalid;
+  }
 }
 
 } // namespace
@@ -90,10 +94,10 @@ void CStaticIPSet::OnBnClickedSetIp() {
   netrova::dialogs::CopyText(oldAddress_, sizeof oldAddress_, newAddress_);
   netrova::dialogs::CopyText(newAddress_, sizeof newAddress_, text);
 
-  GetDlgItem(IDC_SETIP_MASK).GetWindowTextA(text, kFieldSize);
-  mask_ = netrova::AddressNumberFromText(text);
-  GetDlgItem(IDC_SETIP_GATEWAY).GetWindowTextA(text, kFieldSize);
-  gateway_ = netrova::AddressNumberFromText(text);
+  GetDlgItem(IDC_SETIP_MASK).GetWindowTextA(maskText_, kFieldSize);
+  mask_ = netrova::AddressNumberFromText(maskText_);
+  GetDlgItem(IDC_SETIP_GATEWAY).GetWindowTextA(gatewayText_, kFieldSize);
+  gateway_ = netrova::AddressNumberFromText(gatewayText_);
 
   ShowStatus(kChecking);
   SetTimer(kRunTimer, netrova::dialogs::kRunTickMs); // restarts a run that is ticking
@@ -111,7 +115,14 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
   flow.Tick();
 
   if (std::strcmp(newAddress_, oldAddress_) == 0) return StopWith(kUsed);
-  if (!IsUsableAddress(address_)) return StopWith(kInvalid);
+  const netrova::SettingFault fault =
+      netrova::FirstFault({address_, mask_, gateway_}, netrova::DialogRules());
+  if (const char* refusal = RefusalFor(fault)) {
+    const char* shown = fault == netrova::SettingFault::MaskNotContiguous      ? maskText_
+                        : fault == netrova::SettingFault::GatewayOutsideSubnet ? gatewayText_
+                                                                               : newAddress_;
+    return StopWith(refusal, shown);
+  }
 
   const uint32_t serial = static_cast<uint32_t>(serial_);
   if (!flow.Sent()) {
@@ -153,10 +164,12 @@ void CStaticIPSet::OnCancel() {
   CDialog::OnCancel();
 }
 
-void CStaticIPSet::StopWith(const char* format) {
+void CStaticIPSet::StopWith(const char* format) { StopWith(format, newAddress_); }
+
+void CStaticIPSet::StopWith(const char* format, const char* shown) {
   KillTimer(kRunTimer);
   char text[128];
-  std::snprintf(text, sizeof text, format, newAddress_);
+  std::snprintf(text, sizeof text, format, shown);
   ShowStatus(text);
   progress_.SetPos(0);
 }

@@ -53,8 +53,10 @@ class CStaticIPSet : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // Ends the run with `format` (one %s: the new address) in the status line.
+  // Ends the run with `format` (one %s: the new address, or `shown`) in the
+  // status line.
   void StopWith(const char* format);
+  void StopWith(const char* format, const char* shown);
   void ShowStatus(const char* text);
 
   char newAddress_[kAddressSize] = {}; // the address being set
@@ -62,6 +64,8 @@ class CStaticIPSet : public CDialog {
   uint32_t address_ = 0;               // address numbers made at each press
   uint32_t mask_ = 0;
   uint32_t gateway_ = 0;
+  char maskText_[kFieldSize] = {}; // the mask and gateway as typed at the press
+  char gatewayText_[kFieldSize] = {};
   char oldAddress_[kAddressSize] = {};            // the new address as it stood before the press
   netrova::SetIpAim aim_;                         // where the tracker is known to be, if anywhere
   netrova::ConnectionLink* connection_ = nullptr; // probe, aim, static command, address text

@@ -89,6 +89,9 @@ constexpr SettingRule kCommandLineRules[] = {
 
 constexpr SettingRule kDialogRules[] = {
     {SettingFault::AddressEndsInOneOr255, AddressOneOr255},
+    {SettingFault::AddressInZeroNetwork, AddressZero},
+    {SettingFault::AddressIsLoopback, AddressLoopback},
+    {SettingFault::AddressIsMulticastOrReserved, AddressMulticast},
     {SettingFault::MaskNotContiguous, MaskBroken},
     {SettingFault::GatewayOutsideSubnet, GatewayOutside},
 };

@@ -65,8 +65,28 @@ LinkResult CSockServer::Start() {
 }
 
 LinkResult CSockServer::Send(const uint8_t* data, size_t length) {
+  if (destination_ == kBroadcast) return Broadcast(data, length, 0);
   if (socket_.SendTo(data, length, destination_, netrova::kTrackerPort)) return {};
   return {LinkStep::Send, netrova::platform::LastSocketError()};
+}
+
+LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t onlyInterface) {
+  std::vector<uint32_t> through; // each interface once, in the order found
+  for (const netrova::platform::InterfaceAddress& entry : interfaces_)
+    if ((onlyInterface == 0 || entry.index == onlyInterface) &&
+        std::find(through.begin(), through.end(), entry.index) == through.end())
+      through.push_back(entry.index);
+  if (through.empty()) {
+    if (socket_.SendTo(data, length, kBroadcast, netrova::kTrackerPort)) return {};
+    return {LinkStep::Send, netrova::platform::LastSocketError()};
+  }
+  // A send that fails does not keep the others back; the first failure counts.
+  int firstError = 0;
+  for (uint32_t index : through)
+    if (!socket_.SendToThrough(data, length, kBroadcast, netrova::kTrackerPort, index) && firstError == 0)
+      firstError = netrova::platform::LastSocketError();
+  if (firstError != 0) return {LinkStep::Send, firstError};
+  return {};
 }
 
 LinkResult CSockServer::SendDiscovery() {
@@ -80,27 +100,9 @@ LinkResult CSockServer::SendDiscovery() {
   }
   uint8_t request[netrova::kRequestSize];
   netrova::BuildDiscoveryRequest(request, sizeof request);
-  std::vector<uint32_t> through; // each interface once, in the order found
-  for (const netrova::platform::InterfaceAddress& entry : interfaces_)
-    if ((discoveryInterface_ == 0 || entry.index == discoveryInterface_) &&
-        std::find(through.begin(), through.end(), entry.index) == through.end())
-      through.push_back(entry.index);
-  if (through.empty()) {
-    const LinkResult sent = Send(request, sizeof request);
-    result.Add(sent);
-    if (!sent) return result;
-  } else {
-    // A send that fails does not keep the others back; the first failure counts.
-    int firstError = 0;
-    for (uint32_t index : through)
-      if (!socket_.SendToThrough(request, sizeof request, destination_, netrova::kTrackerPort, index) &&
-          firstError == 0)
-        firstError = netrova::platform::LastSocketError();
-    if (firstError != 0) {
-      result.Add(LinkStep::Send, firstError);
-      return result;
-    }
-  }
+  const LinkResult sent = Broadcast(request, sizeof request, discoveryInterface_);
+  result.Add(sent);
+  if (!sent) return result;
   if (!socket_.SetInt(SOL_SOCKET, SO_REUSEADDR, 1))
     result.Add(LinkStep::SetReuseAddress, netrova::platform::LastSocketError());
   return result;

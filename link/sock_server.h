@@ -54,7 +54,10 @@ class CSockServer : public CObject {
   // changes.
   netrova::LinkResult SelectTarget(const char* address);
 
-  // Network-setting commands, to the destination SelectTarget chose.
+  // Network-setting commands, to the destination SelectTarget chose; a
+  // broadcast leaves through every interface found at Start, as the
+  // discovery request does, so that a tracker heard on any of the host's
+  // networks hears it.
   netrova::LinkResult SendDhcp(uint32_t serial);
   netrova::LinkResult SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway);
 
@@ -107,6 +110,9 @@ class CSockServer : public CObject {
 
   static uint32_t ReceiveThread(CSockServer* engine);
   netrova::LinkResult Send(const uint8_t* data, size_t length);
+  // 255.255.255.255 out of each interface found at Start (or only
+  // `onlyInterface`, when not 0); with none found, one plain broadcast.
+  netrova::LinkResult Broadcast(const uint8_t* data, size_t length, uint32_t onlyInterface);
   void Deliver(const Record& record);
 
   netrova::platform::Event* replyEvent_;

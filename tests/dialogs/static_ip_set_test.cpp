@@ -178,6 +178,8 @@ TEST(SetIpRefusals, InvalidAddressesAreRefusedAndAnAddressThatAnswersIsUsed) {
   struct Case {
     const char* typed;
     std::string status;
+    const char* mask = "255.255.255.0";
+    const char* gateway = "192.168.0.1";
   };
   const Case cases[] = {
       {"192.168.0.255", InvalidText("192.168.0.255")},
@@ -186,6 +188,9 @@ TEST(SetIpRefusals, InvalidAddressesAreRefusedAndAnAddressThatAnswersIsUsed) {
       {"127.0.0.5", InvalidText("127.0.0.5")},
       {"224.0.0.5", InvalidText("224.0.0.5")},
       {"192.168.0.169", UsedText("192.168.0.169")}, // answers the probe
+      // A setting that would leave the tracker unreachable is refused too.
+      {"192.168.0.77", "SubMask 255.0.255.0 Is Invalid", "255.0.255.0"},
+      {"192.168.0.78", "GateWay 192.168.7.1 Is Not In The Subnet", "255.255.255.0", "192.168.7.1"},
   };
   Logs logs;
   DialogWatch watch;
@@ -195,8 +200,10 @@ TEST(SetIpRefusals, InvalidAddressesAreRefusedAndAnAddressThatAnswersIsUsed) {
     HWND setIp = OpenSetIp(watch, connection, RowText(70001, "192.168.0.168"));
     ASSERT_NE(setIp, nullptr);
     for (const Case& c : cases) {
-      SCOPED_TRACE(c.typed);
+      SCOPED_TRACE(std::string(c.typed) + " " + c.mask + " " + c.gateway);
       log.Clear();
+      SetWindowTextA(GetDlgItem(setIp, 4014), c.mask);
+      SetWindowTextA(GetDlgItem(setIp, 4015), c.gateway);
       Press(setIp, c.typed);
       ASSERT_EQ(Field(setIp, 4013), c.typed);
       ASSERT_TRUE(netrova::test::Step(setIp));
@@ -540,6 +547,9 @@ TEST(SetIpNoTracker, TheListIsRebuiltOnlyForACompletedRun) {
       HWND setIp = watch.WaitShown(kSetIpCaption);
       ASSERT_NE(setIp, nullptr);
       if (c.typed != nullptr) {
+        // The gateway proposed for "No tracker available." is 0.0.0.1, outside
+        // any subnet of the address: the user types one that fits.
+        SetWindowTextA(GetDlgItem(setIp, 4015), "192.168.0.1");
         Press(setIp, c.typed);
         netrova::test::StepUntilOutcome(log, setIp);
         EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));

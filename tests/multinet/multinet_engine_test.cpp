@@ -129,6 +129,26 @@ TEST_F(Engine, ACommandForATrackerOfTheSecondNetworkGoesToItAlone) {
   EXPECT_TRUE(DatagramsHeardBy("192.168.0.168", 32).empty());
 }
 
+// Another LAN: the same trackers and one more, 172.16.5.5 on the second
+// network, outside every /24 of the host. A command for it goes by broadcast,
+// out of both interfaces as the discovery request does, so the tracker heard
+// through the second network hears it too (one broadcast by the default route
+// would reach the first network only).
+TEST_F(Engine, ABroadcastCommandLeavesThroughEveryInterface) {
+  engine_.SelectTarget("172.16.5.5");
+  ASSERT_TRUE(engine_.SendDhcp(9999)); // a serial nobody has: the trackers only log it
+  ASSERT_TRUE(engine_.SendDiscovery());
+  const std::vector<std::string> seen = TakeUntil(engine_, reply_, {"192.168.0.168", "172.16.5.5"});
+  const std::set<std::string> answered(seen.begin(), seen.end());
+  ASSERT_EQ(answered.count("192.168.0.168") + answered.count("172.16.5.5"), 2u) << "a tracker did not answer";
+
+  uint8_t command[netrova::kCommandSize];
+  netrova::BuildDhcpCommand(command, sizeof command, 9999);
+  const std::string hex = " len 32 hex " + netrova::test::HexText(command, sizeof command);
+  EXPECT_EQ(DatagramsHeardBy("172.16.5.5", 32), std::vector<std::string>{"from 10.1.0.20:40975" + hex});
+  EXPECT_EQ(DatagramsHeardBy("192.168.0.168", 32), std::vector<std::string>{"from 192.168.0.20:40975" + hex});
+}
+
 // Another LAN, the same trackers; native only: the test takes eth0 down
 // with ip(8), which a Windows program under Wine cannot run. The first
 // interface fails, the second still sends, and one failure tells of it.
