@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "dialogs/connection_link.h"
+#include "link/address_rules.h"
+#include "link/datagram.h"
 #include "dialogs/dialog_parts.h"
 #include "module/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"
@@ -61,19 +63,9 @@ struct WipedText {
 // single dots and nothing else, which is all the control's four fields can
 // hold. False for any other text, which the control cannot show.
 bool ShownForm(const char* text, char* shown) {
-  unsigned parts[4] = {};
-  const char* p = text;
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0 && *p++ != '.') return false;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-      if (++digits > 3) return false;
-      parts[i] = parts[i] * 10 + unsigned(*p - '0');
-    }
-    if (digits == 0 || parts[i] > 255) return false;
-  }
-  if (*p != '\0') return false;
-  std::snprintf(shown, 16, "%u.%u.%u.%u", parts[0], parts[1], parts[2], parts[3]);
+  uint32_t number = 0;
+  if (!netrova::ParseDottedAddress(text, &number)) return false;
+  netrova::AddressNumberToText(number, shown);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/tracker-sim/options.h"
 
+#include "link/address_rules.h"
 #include "link/datagram.h"
 
 #include <cerrno>
@@ -29,22 +30,12 @@ constexpr FaultEntry kFaults[] = {
     {"silent", Fault::Silent},
 };
 
-
 bool ParseNumber(const char* text, uint32_t* out) {
   errno = 0;
   char* end = nullptr;
   unsigned long long v = std::strtoull(text, &end, 0);
   if (errno != 0 || end == text || *end != '\0' || v > 0xFFFFFFFFull) return false;
   *out = static_cast<uint32_t>(v);
-  return true;
-}
-
-bool StrictDotted(const std::string& text, uint32_t* out) {
-  unsigned a, b, c, d;
-  char tail;
-  if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4) return false;
-  if (a > 255 || b > 255 || c > 255 || d > 255) return false;
-  *out = (a << 24) | (b << 16) | (c << 8) | d;
   return true;
 }
 
@@ -74,7 +65,7 @@ std::string ToText(const Address& address) {
 std::optional<Address> ParseAddress(const std::string& text) {
   size_t slash = text.find('/');
   Address address;
-  if (!StrictDotted(text.substr(0, slash), &address.number)) return std::nullopt;
+  if (!netrova::ParseDottedAddress(text.substr(0, slash).c_str(), &address.number)) return std::nullopt;
   if (slash != std::string::npos) {
     uint32_t prefix = 0;
     if (!ParseNumber(text.c_str() + slash + 1, &prefix) || prefix < 1 || prefix > 32) return std::nullopt;
