@@ -139,7 +139,7 @@ a last --seconds without its value | 2 | err:--seconds needs a value | discover 
 --json and --csv together | 2 | err:--json and --csv exclude each other | discover --json --csv
 --seconds 0 is refused | 2 | err:--seconds wants seconds from 0.2 to 65, not "0" | discover --seconds 0
 the least --seconds finds the trackers | 0 | ^70001,192.168.0.50,1$ && ^70004,192.168.0.214,1$ | discover --csv --seconds 0.2
-the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface ADDRESS && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check | --help
+the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface ADDRESS && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check && watch \[--every S\] \[--json\] | --help
 
 # Moves, each confirmed by what answers afterwards.
 set-ip is confirmed at the new address | 0 | out:^{"serial": 70001, "address": "192.168.0.60", "result": "confirmed"}$ | set-ip --json 70001 192.168.0.60 255.255.255.0 192.168.0.1

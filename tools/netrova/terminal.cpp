@@ -18,10 +18,13 @@ namespace {
 
 constexpr int kAssumedWidth = 80; // when the terminal does not say
 
-void WriteCut(const std::vector<std::string>& lines, int width) {
+// Each line cut to `width`, followed by `lineEnd` (what blanks the rest of
+// a line drawn before) and a new line.
+void WriteCut(const std::vector<std::string>& lines, int width, const char* lineEnd) {
   for (const std::string& line : lines) {
     const size_t room = width > 1 ? size_t(width - 1) : line.size();
     std::fwrite(line.data(), 1, line.size() < room ? line.size() : room, stdout);
+    std::fputs(lineEnd, stdout);
     std::fputc('\n', stdout);
   }
   std::fflush(stdout);
@@ -36,7 +39,7 @@ void LiveScreen::Show(const std::vector<std::string>& lines) {
   const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(console, &info)) {
-    WriteCut(lines, kAssumedWidth);
+    WriteCut(lines, kAssumedWidth, "");
     return;
   }
   if (shown_ > 0) {
@@ -47,7 +50,7 @@ void LiveScreen::Show(const std::vector<std::string>& lines) {
                                 &written);
     SetConsoleCursorPosition(console, top);
   }
-  WriteCut(lines, info.dwSize.X);
+  WriteCut(lines, info.dwSize.X, "");
   shown_ = int(lines.size());
 }
 
@@ -57,9 +60,14 @@ void LiveScreen::Show(const std::vector<std::string>& lines) {
   winsize size{};
   const int width =
       ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : kAssumedWidth;
-  // Up to the first line of the last drawing, and clear from there down.
-  if (shown_ > 0) std::printf("\033[%dA\r\033[J", shown_);
-  WriteCut(lines, width);
+  // Up to the first line of the last drawing; each line blanks what is left
+  // of the old one, and what the old drawing had below the new one goes last.
+  // (Blanking the whole screen at once would put it in some terminals'
+  // scroll-back, a copy per drawing.)
+  if (shown_ > 0) std::printf("\033[%dA\r", shown_);
+  WriteCut(lines, width, "\033[K");
+  std::fputs("\033[J", stdout);
+  std::fflush(stdout);
   shown_ = int(lines.size());
 }
 
