@@ -110,15 +110,15 @@ hexadecimal octets are refused | 2 | the gateway "0xc0.0xa8.0.1" is not a dotted
 a hexadecimal serial is refused | 2 | ^refused: the serial "0x10" is not a decimal number$ | set-dhcp 0x10
 a serial beyond 32 bits is refused | 2 | the serial "4294967296" is not a decimal number | set-dhcp 4294967296
 a serial with a leading zero is decimal | 1 | ^not-found 10: tracker 10 does not answer$ | set-dhcp 010
-and tracker 8 stays where it was | 0 | ^8,192.168.0.10,1$ | discover --csv --seconds 1
+and tracker 8 stays where it was | 0 | ^8,192.168.0.10,1,[0-9a-f:]*$ | discover --csv --seconds 1
 070001 is tracker 70001 | 0 | ^confirmed 70001 at 192.168.0.50$ | set-ip 070001 192.168.0.50 255.255.255.0 192.168.0.1
-and tracker 28673 stays where it was | 0 | ^70001,192.168.0.50,1$ && ^28673,192.168.0.211,1$ | discover --csv --seconds 1
+and tracker 28673 stays where it was | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ && ^28673,192.168.0.211,1,[0-9a-f:]*$ | discover --csv --seconds 1
 a leading zero in an octet is decimal to the probe | 0 | ^answered$ | probe 192.168.000.001
 192.168.0.010 is probed at .10 | 0 | ^answered$ | probe 192.168.0.010
 a short address is not probed | 2 | the address "192.168.1" is not a dotted address | probe 192.168.1
 a plain number is not probed | 2 | the address "3232235521" is not a dotted address | probe 3232235521
 hexadecimal octets are not probed | 2 | the address "0xc0.0xa8.0.1" is not a dotted address | probe 0xc0.0xa8.0.1
-a leading zero reaches the library as decimal | 0 | ^70001,192.168.0.50,1$ | discover --csv --seconds 1 --interface 192.168.0.020
+a leading zero reaches the library as decimal | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ | discover --csv --seconds 1 --interface 192.168.0.020
 an interface that is no address is refused | 2 | the interface address "banana" is not a dotted address | discover --interface banana
 
 # Addresses already taken, and the tracker's own.
@@ -127,7 +127,7 @@ the tracker's own address is said as such | 2 | ^refused 70001: tracker 70001 al
 an address that answers the probe is refused | 1 | IP 192.168.0.20 Is Used By Other Device | set-ip 70001 192.168.0.20 255.255.255.0 0.0.0.0
 tracker 70004 drops echo requests | 1 | ^silent$ | probe 192.168.0.214
 so its discovery answer tells that its address is taken | 1 | ^in-use 70001: IP 192.168.0.214 Is Used By Other Device (tracker 70004 answers there)$ | set-ip 70001 192.168.0.214 255.255.255.0 192.168.0.1
-and both trackers stay where they were | 0 | ^70001,192.168.0.50,1$ && ^70004,192.168.0.214,1$ | discover --csv --seconds 1
+and both trackers stay where they were | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ && ^70004,192.168.0.214,1,[0-9a-f:]*$ | discover --csv --seconds 1
 an absent tracker | 1 | ^not-found 4242: tracker 4242 does not answer$ | set-ip 4242 192.168.0.60 255.255.255.0 0.0.0.0
 an absent tracker in JSON | 1 | out:^{"serial": 4242, "result": "not-found", "reason": "tracker 4242 does not answer"}$ | set-dhcp --json 4242
 
@@ -138,12 +138,12 @@ a last --at without its value | 2 | err:--at needs a value | set-dhcp 70001 --at
 a last --seconds without its value | 2 | err:--seconds needs a value | discover --seconds
 --json and --csv together | 2 | err:--json and --csv exclude each other | discover --json --csv
 --seconds 0 is refused | 2 | err:--seconds wants seconds from 0.2 to 65, not "0" | discover --seconds 0
-the least --seconds finds the trackers | 0 | ^70001,192.168.0.50,1$ && ^70004,192.168.0.214,1$ | discover --csv --seconds 0.2
+the least --seconds finds the trackers | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ && ^70004,192.168.0.214,1,[0-9a-f:]*$ | discover --csv --seconds 0.2
 the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface ADDRESS && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check && watch \[--every S\] \[--json\] | --help
 
 # Moves, each confirmed by what answers afterwards.
 set-ip is confirmed at the new address | 0 | out:^{"serial": 70001, "address": "192.168.0.60", "result": "confirmed"}$ | set-ip --json 70001 192.168.0.60 255.255.255.0 192.168.0.1
-discovery finds it there | 0 | ^70001,192.168.0.60,1$ | discover --csv --seconds 1
+discovery finds it there | 0 | ^70001,192.168.0.60,1,[0-9a-f:]*$ | discover --csv --seconds 1
 set-dhcp is confirmed at a leased address | 0 | ^confirmed 70001 at 192.168.0.1[0-9][0-9]$ | set-dhcp 70001
 the same lease again is said as such | 0 | ^same-address 70001 at 192.168.0.1[0-9][0-9]$ | set-dhcp 70001
 and in JSON | 0 | out:^{"serial": 70001, "address": "192.168.0.1[0-9][0-9]", "result": "same-address"}$ | set-dhcp --json 70001
@@ -179,8 +179,8 @@ and in JSON | 2 | out:"result": "refused", "reason": "tracker 70003 answers from
 --at that is no address is refused | 2 | the address "10.2.0" is not a dotted address | set-dhcp --at 10.2.0 70003
 --at picks one for DHCP, confirmed only at a new address | 0 | ^confirmed 70003 at 192.168.0.1[0-9][0-9]$ | set-dhcp --at 192.168.0.221 70003
 --at picks one on the second network | 0 | ^confirmed 70003 at 10.1.0.230$ | set-ip --at 010.001.000.222 70003 10.1.0.230 255.255.255.0 10.1.0.1
-each moved alone, the others stayed | 0 | ^70003,192.168.0.220,1$ && ^70003,10.2.0.5,1$ && ^70003,10.1.0.230,1$ && ^70003,192.168.0.1[0-9][0-9],1$ && not:192.168.0.221 && not:10.1.0.222 | discover --csv --seconds 1
-an interface address with leading zeros | 0 | ^70003,10.1.0.230,1$ && not:192.168.0 | discover --csv --seconds 1 --interface 10.1.0.020
+each moved alone, the others stayed | 0 | ^70003,192.168.0.220,1,[0-9a-f:]*$ && ^70003,10.2.0.5,1,[0-9a-f:]*$ && ^70003,10.1.0.230,1,[0-9a-f:]*$ && ^70003,192.168.0.1[0-9][0-9],1,[0-9a-f:]*$ && not:192.168.0.221 && not:10.1.0.222 | discover --csv --seconds 1
+an interface address with leading zeros | 0 | ^70003,10.1.0.230,1,[0-9a-f:]*$ && not:192.168.0 | discover --csv --seconds 1 --interface 10.1.0.020
 no tracker answered is said on stderr | 1 | err:^netrova discover: no tracker answered$ && not:out:. | discover --seconds 1 --interface 10.5.0.20
 TABLE
   ;;
@@ -195,7 +195,7 @@ unprivileged)
 no probe can be sent: said, with its own exit code | 4 | err:^netrova probe: cannot probe: no raw socket, and && not:out:. | probe 192.168.0.1
 a setting that cannot be checked is not written | 4 | out:^unchecked 70001: cannot probe: no raw socket, and && out:; --no-check sends without the check$ | set-ip 70001 192.168.0.5 255.255.255.0 0.0.0.0
 and in JSON | 4 | out:^{"serial": 70001, "address": "192.168.0.5", "result": "unchecked", "reason": "cannot probe: | set-ip --json 70001 192.168.0.5 255.255.255.0 0.0.0.0
-so the tracker stays where it was | 0 | ^70001,192.168.0.168,1$ && not:192.168.0.5 | discover --csv --seconds 1
+so the tracker stays where it was | 0 | ^70001,192.168.0.168,1,[0-9a-f:]*$ && not:192.168.0.5 | discover --csv --seconds 1
 --no-check writes knowingly | 0 | ^confirmed 70001 at 192.168.0.60$ | set-ip --no-check 70001 192.168.0.60 255.255.255.0 192.168.0.1
 TABLE
   sysctl -qw net.ipv4.ping_group_range="0 2147483647" || exit 1
