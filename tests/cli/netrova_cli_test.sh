@@ -2,7 +2,7 @@
 # netrova's commands end to end, inside a sandbox LAN: one group of cases per
 # LAN, each LAN as CMakeLists.txt builds it.
 #   netrova_cli_test.sh GROUP NETROVA...
-# GROUP is commands, duplicates or unprivileged; NETROVA is how to run
+# GROUP is commands, duplicates, unprivileged or hardware; NETROVA is how to run
 # netrova: its path, or the Wine runner followed by netrova.exe.
 set -u
 [ -n "${NETROVA_LAN:-}" ] || { echo "netrova_cli_test: run me inside a sandbox LAN" >&2; exit 2; }
@@ -73,6 +73,11 @@ tracker_namespace() {
   echo "$NETROVA_LAN-t${n%.log}"
 }
 
+# The hardware address of eth0 in namespace $1, as that namespace names it.
+hardware_of() {
+  ip -n "$1" -o link show eth0 | sed -n 's/.* link\/ether \([0-9a-f:]*\) .*/\1/p'
+}
+
 case "$group" in
 commands)
   # Trackers: 70001 at .168 (DHCP fallback .250); 28673 at .211, the octal
@@ -105,24 +110,24 @@ hexadecimal octets are refused | 2 | the gateway "0xc0.0xa8.0.1" is not a dotted
 a hexadecimal serial is refused | 2 | ^refused: the serial "0x10" is not a decimal number$ | set-dhcp 0x10
 a serial beyond 32 bits is refused | 2 | the serial "4294967296" is not a decimal number | set-dhcp 4294967296
 a serial with a leading zero is decimal | 1 | ^not-found 10: tracker 10 does not answer$ | set-dhcp 010
-and tracker 8 stays where it was | 0 | ^8,192.168.0.10,1$ | discover --csv --seconds 1
+and tracker 8 stays where it was | 0 | ^8,192.168.0.10,1,[0-9a-f:]*$ | discover --csv --seconds 1
 070001 is tracker 70001 | 0 | ^confirmed 70001 at 192.168.0.50$ | set-ip 070001 192.168.0.50 255.255.255.0 192.168.0.1
-and tracker 28673 stays where it was | 0 | ^70001,192.168.0.50,1$ && ^28673,192.168.0.211,1$ | discover --csv --seconds 1
+and tracker 28673 stays where it was | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ && ^28673,192.168.0.211,1,[0-9a-f:]*$ | discover --csv --seconds 1
 a leading zero in an octet is decimal to the probe | 0 | ^answered$ | probe 192.168.000.001
 192.168.0.010 is probed at .10 | 0 | ^answered$ | probe 192.168.0.010
 a short address is not probed | 2 | the address "192.168.1" is not a dotted address | probe 192.168.1
 a plain number is not probed | 2 | the address "3232235521" is not a dotted address | probe 3232235521
 hexadecimal octets are not probed | 2 | the address "0xc0.0xa8.0.1" is not a dotted address | probe 0xc0.0xa8.0.1
-a leading zero reaches the library as decimal | 0 | ^70001,192.168.0.50,1$ | discover --csv --seconds 1 --interface 192.168.0.020
+a leading zero reaches the library as decimal | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ | discover --csv --seconds 1 --interface 192.168.0.020
 an interface that is no address is refused | 2 | the interface address "banana" is not a dotted address | discover --interface banana
 
 # Addresses already taken, and the tracker's own.
 the tracker's own address is said as such | 2 | ^refused 70001: tracker 70001 already has the address 192.168.0.50$ | set-ip 70001 192.168.0.50 255.255.255.0 192.168.0.1
-.1 of a /24 is a host, here held by the gateway | 1 | ^in-use 70001: IP 192.168.0.1 Is Used By Other Device$ | set-ip 70001 192.168.0.1 255.255.255.0 0.0.0.0
+.1 of a /24 is a host, here held by the gateway | 1 | ^in-use 70001: IP 192.168.0.1 Is Used By Other Device (it answered a ping)$ | set-ip 70001 192.168.0.1 255.255.255.0 0.0.0.0
 an address that answers the probe is refused | 1 | IP 192.168.0.20 Is Used By Other Device | set-ip 70001 192.168.0.20 255.255.255.0 0.0.0.0
 tracker 70004 drops echo requests | 1 | ^silent$ | probe 192.168.0.214
 so its discovery answer tells that its address is taken | 1 | ^in-use 70001: IP 192.168.0.214 Is Used By Other Device (tracker 70004 answers there)$ | set-ip 70001 192.168.0.214 255.255.255.0 192.168.0.1
-and both trackers stay where they were | 0 | ^70001,192.168.0.50,1$ && ^70004,192.168.0.214,1$ | discover --csv --seconds 1
+and both trackers stay where they were | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ && ^70004,192.168.0.214,1,[0-9a-f:]*$ | discover --csv --seconds 1
 an absent tracker | 1 | ^not-found 4242: tracker 4242 does not answer$ | set-ip 4242 192.168.0.60 255.255.255.0 0.0.0.0
 an absent tracker in JSON | 1 | out:^{"serial": 4242, "result": "not-found", "reason": "tracker 4242 does not answer"}$ | set-dhcp --json 4242
 
@@ -133,12 +138,12 @@ a last --at without its value | 2 | err:--at needs a value | set-dhcp 70001 --at
 a last --seconds without its value | 2 | err:--seconds needs a value | discover --seconds
 --json and --csv together | 2 | err:--json and --csv exclude each other | discover --json --csv
 --seconds 0 is refused | 2 | err:--seconds wants seconds from 0.2 to 65, not "0" | discover --seconds 0
-the least --seconds finds the trackers | 0 | ^70001,192.168.0.50,1$ && ^70004,192.168.0.214,1$ | discover --csv --seconds 0.2
-the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface ADDRESS && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check | --help
+the least --seconds finds the trackers | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ && ^70004,192.168.0.214,1,[0-9a-f:]*$ | discover --csv --seconds 0.2
+the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface ADDRESS && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check && watch \[--every S\] \[--json\] | --help
 
 # Moves, each confirmed by what answers afterwards.
 set-ip is confirmed at the new address | 0 | out:^{"serial": 70001, "address": "192.168.0.60", "result": "confirmed"}$ | set-ip --json 70001 192.168.0.60 255.255.255.0 192.168.0.1
-discovery finds it there | 0 | ^70001,192.168.0.60,1$ | discover --csv --seconds 1
+discovery finds it there | 0 | ^70001,192.168.0.60,1,[0-9a-f:]*$ | discover --csv --seconds 1
 set-dhcp is confirmed at a leased address | 0 | ^confirmed 70001 at 192.168.0.1[0-9][0-9]$ | set-dhcp 70001
 the same lease again is said as such | 0 | ^same-address 70001 at 192.168.0.1[0-9][0-9]$ | set-dhcp 70001
 and in JSON | 0 | out:^{"serial": 70001, "address": "192.168.0.1[0-9][0-9]", "result": "same-address"}$ | set-dhcp --json 70001
@@ -174,8 +179,8 @@ and in JSON | 2 | out:"result": "refused", "reason": "tracker 70003 answers from
 --at that is no address is refused | 2 | the address "10.2.0" is not a dotted address | set-dhcp --at 10.2.0 70003
 --at picks one for DHCP, confirmed only at a new address | 0 | ^confirmed 70003 at 192.168.0.1[0-9][0-9]$ | set-dhcp --at 192.168.0.221 70003
 --at picks one on the second network | 0 | ^confirmed 70003 at 10.1.0.230$ | set-ip --at 010.001.000.222 70003 10.1.0.230 255.255.255.0 10.1.0.1
-each moved alone, the others stayed | 0 | ^70003,192.168.0.220,1$ && ^70003,10.2.0.5,1$ && ^70003,10.1.0.230,1$ && ^70003,192.168.0.1[0-9][0-9],1$ && not:192.168.0.221 && not:10.1.0.222 | discover --csv --seconds 1
-an interface address with leading zeros | 0 | ^70003,10.1.0.230,1$ && not:192.168.0 | discover --csv --seconds 1 --interface 10.1.0.020
+each moved alone, the others stayed | 0 | ^70003,192.168.0.220,1,[0-9a-f:]*$ && ^70003,10.2.0.5,1,[0-9a-f:]*$ && ^70003,10.1.0.230,1,[0-9a-f:]*$ && ^70003,192.168.0.1[0-9][0-9],1,[0-9a-f:]*$ && not:192.168.0.221 && not:10.1.0.222 | discover --csv --seconds 1
+an interface address with leading zeros | 0 | ^70003,10.1.0.230,1,[0-9a-f:]*$ && not:192.168.0 | discover --csv --seconds 1 --interface 10.1.0.020
 no tracker answered is said on stderr | 1 | err:^netrova discover: no tracker answered$ && not:out:. | discover --seconds 1 --interface 10.5.0.20
 TABLE
   ;;
@@ -190,15 +195,55 @@ unprivileged)
 no probe can be sent: said, with its own exit code | 4 | err:^netrova probe: cannot probe: no raw socket, and && not:out:. | probe 192.168.0.1
 a setting that cannot be checked is not written | 4 | out:^unchecked 70001: cannot probe: no raw socket, and && out:; --no-check sends without the check$ | set-ip 70001 192.168.0.5 255.255.255.0 0.0.0.0
 and in JSON | 4 | out:^{"serial": 70001, "address": "192.168.0.5", "result": "unchecked", "reason": "cannot probe: | set-ip --json 70001 192.168.0.5 255.255.255.0 0.0.0.0
-so the tracker stays where it was | 0 | ^70001,192.168.0.168,1$ && not:192.168.0.5 | discover --csv --seconds 1
+so the tracker stays where it was | 0 | ^70001,192.168.0.168,1,[0-9a-f:]*$ && not:192.168.0.5 | discover --csv --seconds 1
 --no-check writes knowingly | 0 | ^confirmed 70001 at 192.168.0.60$ | set-ip --no-check 70001 192.168.0.60 255.255.255.0 192.168.0.1
 TABLE
   sysctl -qw net.ipv4.ping_group_range="0 2147483647" || exit 1
   cases "$@" <<'TABLE'
 with ICMP datagram sockets allowed the probe runs | 0 | ^answered$ | probe 192.168.0.1
 and says silent where nothing answers | 1 | ^silent$ | probe 192.168.0.77
-so a taken address is refused | 1 | ^in-use 70001: IP 192.168.0.5 Is Used By Other Device$ | set-ip 70001 192.168.0.5 255.255.255.0 0.0.0.0
+so a taken address is refused | 1 | ^in-use 70001: IP 192.168.0.5 Is Used By Other Device (it answered a ping)$ | set-ip 70001 192.168.0.5 255.255.255.0 0.0.0.0
 and a free one is written | 0 | ^confirmed 70001 at 192.168.0.61$ | set-ip 70001 192.168.0.61 255.255.255.0 192.168.0.1
+TABLE
+  ;;
+
+hardware)
+  # Trackers 70001 at .168 and 70002 at .169, each in a namespace of its own,
+  # and 70005 at .180 and .181 in one more; a host at .7 that ignores echo
+  # requests. The hardware addresses are those of each namespace's eth0.
+  mac1="$(hardware_of "$(tracker_namespace 70001)")"
+  mac2="$(hardware_of "$(tracker_namespace 70002)")"
+  mac5="$(hardware_of "$(tracker_namespace 70005)")"
+  quiet="$(hardware_of "$NETROVA_LAN-q1")"
+  [ -n "$mac1" ] && [ -n "$mac2" ] && [ -n "$mac5" ] && [ -n "$quiet" ] ||
+    { echo "cannot read the hardware addresses of the LAN"; exit 1; }
+  # The patterns hold these addresses: the table is expanded by the shell.
+  cases "$@" <<TABLE
+# Discovery gives each tracker the hardware address of its namespace.
+in JSON, "mac" last | 0 | out:{"serial": 70001, "address": "192.168.0.168", "status": 1, "mac": "$mac1"} && out:{"serial": 70002, "address": "192.168.0.169", "status": 1, "mac": "$mac2"} && out:{"serial": 70005, "address": "192.168.0.180", "status": 1, "mac": "$mac5"} && out:{"serial": 70005, "address": "192.168.0.181", "status": 1, "mac": "$mac5"} | discover --json --seconds 1
+in CSV, the column mac last | 0 | out:^serial,address,status,mac$ && out:^70001,192.168.0.168,1,$mac1$ && out:^70002,192.168.0.169,1,$mac2$ && out:^70005,192.168.0.180,1,$mac5$ && out:^70005,192.168.0.181,1,$mac5$ | discover --csv --seconds 1
+in rows, after the status | 0 | out:^70001  *192.168.0.168  *1  *$mac1$ && out:^70002  *192.168.0.169  *1  *$mac2$ | discover --seconds 1
+TABLE
+
+  # A tracker that knows this host answers without asking for it, so this
+  # host learns nothing of the tracker: the missing entry is filled in.
+  ip neigh flush dev eth0 && [ -z "$(ip neigh show 192.168.0.168)" ] ||
+    { echo "cannot empty this host's neighbour table"; exit 1; }
+  cases "$@" <<TABLE
+an entry missing after the discovery is filled in | 0 | out:^70001,192.168.0.168,1,$mac1$ && out:^70002,192.168.0.169,1,$mac2$ | discover --csv --seconds 1
+TABLE
+
+  # ARP beside the probe in set-ip's check. This host's table holds .9 for good.
+  ip neigh replace 192.168.0.9 lladdr 02:00:00:00:00:09 nud permanent dev eth0 ||
+    { echo "cannot add a permanent neighbour entry"; exit 1; }
+  cases "$@" <<TABLE
+set-ip finds the host at .7 by ARP, with its hardware address | 1 | ^in-use 70001: IP 192.168.0.7 Is Used By Other Device (it answered ARP, hardware address $quiet)$ | set-ip 70001 192.168.0.7 255.255.255.0 0.0.0.0
+which the probe alone misses | 1 | ^silent$ | probe 192.168.0.7
+asked again, the entry it left in this host's table is said as such | 1 | out:^{"serial": 70001, "address": "192.168.0.7", "result": "in-use", "reason": "IP 192.168.0.7 Is Used By Other Device (this host's neighbour table holds hardware address $quiet for it)"}$ | set-ip --json 70001 192.168.0.7 255.255.255.0 0.0.0.0
+an address this host's table holds for good is taken | 1 | ^in-use 70002: IP 192.168.0.9 Is Used By Other Device (this host's neighbour table holds hardware address 02:00:00:00:00:09 for it)$ | set-ip 70002 192.168.0.9 255.255.255.0 0.0.0.0
+a free address passes both checks | 0 | ^confirmed 70001 at 192.168.0.61$ && not:only the ping | set-ip 70001 192.168.0.61 255.255.255.0 0.0.0.0
+and the tracker answers there, with its hardware address | 0 | out:^70001,192.168.0.61,1,$mac1$ && out:^70002,192.168.0.169,1,$mac2$ | discover --csv --seconds 1
+beyond this host's networks only the ping checks, and that is said | 0 | err:^netrova set-ip: only the ping could check 10.9.0.5: ARP reaches only the networks of this host$ && out:^confirmed 70002 at 10.9.0.5$ | set-ip 70002 10.9.0.5 255.255.255.0 0.0.0.0
 TABLE
   ;;
 

@@ -39,12 +39,13 @@ const char kSetIpUsage[] =
     "  ADDRESS, MASK and GATEWAY are dotted decimal. ADDRESS must be a host of its\n"
     "  subnet (not its network or broadcast address, not in 0/8, 127/8 or 224 and up),\n"
     "  MASK contiguous, GATEWAY a host of the subnet other than ADDRESS, or 0.0.0.0\n"
-    "  for none. ADDRESS must not answer a probe nor be held by another tracker.\n"
+    "  for none. ADDRESS must not answer a probe, nor ARP on a network of this host,\n"
+    "  nor be held by another tracker.\n"
     "  The tracker is then given 2 s to act and looked for at ADDRESS for S seconds\n"
     "  (1 to 600, default 20).\n"
     "  --at ADDRESS  the tracker SERIAL that answers at ADDRESS, when the serial\n"
     "                answers from more than one address\n"
-    "  --no-check    send without probing ADDRESS first (for a host that cannot probe)\n"
+    "  --no-check    send without checking ADDRESS first (for a host that cannot probe)\n"
     "  --dry-run     print the datagram that would be sent, and send nothing\n"
     "  --json        print the result as a JSON object\n"
     "Results: confirmed (exit 0); unconfirmed, not-found, in-use (1); refused (2);\n"
@@ -291,6 +292,50 @@ bool ReadStaticRequest(const Options& options, StaticRequest* request, Outcome* 
   return outcome->reason.empty();
 }
 
+// The conflict check of the new address: the probe, and ARP where it
+// reaches (the probe's wait is its wait too). False with the outcome filled
+// in when the address is taken or the check cannot run.
+bool CheckAddressIsFree(const TypedAddress& address, Outcome* outcome) {
+  const std::string used = "IP " + address.text + " Is Used By Other Device";
+  Progress("probing the new address...");
+  ArpCheck arp(address.number);
+  const ProbeReport probe = ProbeAddress(address.text);
+  if (probe.reach == Reach::CannotProbe) {
+    outcome->result = Result::Unchecked;
+    outcome->reason = probe.why + "; --no-check sends without the check";
+    return false;
+  }
+  if (probe.reach == Reach::Answered) {
+    outcome->result = Result::InUse;
+    outcome->reason = used + " (it answered a ping)";
+    return false;
+  }
+  const ArpReport found = arp.Finish();
+  switch (found.finding) {
+    case ArpFinding::Silent: return true;
+    case ArpFinding::OffLink:
+      std::fprintf(
+          stderr,
+          "netrova set-ip: only the ping could check %s: ARP reaches only the networks of this host\n",
+          address.text.c_str());
+      return true;
+    case ArpFinding::CannotCheck:
+      outcome->result = Result::Unchecked;
+      outcome->reason = "cannot check by ARP: " + found.why + "; --no-check sends without the check";
+      return false;
+    case ArpFinding::Answered:
+      outcome->result = Result::InUse;
+      outcome->reason = used + " (it answered ARP, hardware address " + found.hardware + ")";
+      return false;
+    case ArpFinding::Remembered:
+      outcome->result = Result::InUse;
+      outcome->reason =
+          used + " (this host's neighbour table holds hardware address " + found.hardware + " for it)";
+      return false;
+  }
+  return true;
+}
+
 Outcome SetIp(const Options& options, const StaticRequest& request) {
   Outcome outcome;
   const uint32_t serial = request.serial;
@@ -320,20 +365,7 @@ Outcome SetIp(const Options& options, const StaticRequest& request) {
                      std::to_string(seen.serial) + " answers there)";
     return outcome;
   }
-  if (!options.noCheck) {
-    Progress("probing the new address...");
-    const ProbeReport probe = ProbeAddress(address.text);
-    if (probe.reach == Reach::CannotProbe) {
-      outcome.result = Result::Unchecked;
-      outcome.reason = probe.why + "; --no-check sends without the check";
-      return outcome;
-    }
-    if (probe.reach == Reach::Answered) {
-      outcome.result = Result::InUse;
-      outcome.reason = "IP " + address.text + " Is Used By Other Device";
-      return outcome;
-    }
-  }
+  if (!options.noCheck && !CheckAddressIsFree(address, &outcome)) return outcome;
 
   PrintLinkErrors(session.Engine().SelectTarget(picked.c_str()));
   const LinkResult sent =

@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "detect/auto_detect.h"
-#include "link/sock_server.h"
-#include "link/tracker_list.h"
 #include "netrova.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/sockets.h"
+#include "tools/netrova/discovery_round.h"
 #include "tools/netrova/exit_codes.h"
+#include "tools/netrova/hardware_lookup.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/tracker_session.h"
 #include "tools/netrova/typed_input.h"
@@ -35,7 +36,8 @@ const char kUsage[] =
     "  Broadcasts the discovery request out of each network interface (only the\n"
     "  one that holds ADDRESS, dotted decimal, with --interface), waits S seconds\n"
     "  (0.2 to 65, default 2) and prints every tracker that answered: serial, address,\n"
-    "  status; or a JSON array, or CSV with a header line. Exit 0 when a tracker\n"
+    "  status and hardware (MAC) address, from this host's neighbour table (empty\n"
+    "  when unknown); or a JSON array, or CSV with a header line. Exit 0 when a tracker\n"
     "  answered, 1 when none did (\"no tracker answered\" on standard error), 2 for\n"
     "  usage errors, 3 when the tracker port is taken by another program.\n";
 
@@ -50,23 +52,38 @@ void OnResult(const NetrovaDetectResult* result, void* user) {
   outcome->done.Set();
 }
 
-void PrintRows(const NetrovaDetectResult& r) {
-  for (int i = 0; i < r.count; ++i)
-    std::printf("%-10lu %-15s %lu\n", (unsigned long)r.serials[i], r.addresses[i],
-                (unsigned long)r.statuses[i]);
+// The hardware address of each tracker of `r`, empty where unknown.
+std::vector<std::string> HardwareOf(const NetrovaDetectResult& r) {
+  std::vector<std::string> addresses;
+  for (int i = 0; i < r.count; ++i) addresses.push_back(r.addresses[i]);
+  return netrova::HardwareAddressesOf(addresses);
 }
 
-void PrintCsv(const NetrovaDetectResult& r) {
-  std::printf("serial,address,status\n");
-  for (int i = 0; i < r.count; ++i)
-    std::printf("%lu,%s,%lu\n", (unsigned long)r.serials[i], r.addresses[i], (unsigned long)r.statuses[i]);
+// Serial, address and status as before; the hardware address last, when known.
+void PrintRows(const NetrovaDetectResult& r, const std::vector<std::string>& mac) {
+  for (int i = 0; i < r.count; ++i) {
+    if (mac[i].empty())
+      std::printf("%-10lu %-15s %lu\n", (unsigned long)r.serials[i], r.addresses[i],
+                  (unsigned long)r.statuses[i]);
+    else
+      std::printf("%-10lu %-15s %-10lu %s\n", (unsigned long)r.serials[i], r.addresses[i],
+                  (unsigned long)r.statuses[i], mac[i].c_str());
+  }
 }
 
-void PrintJson(const NetrovaDetectResult& r) {
+void PrintCsv(const NetrovaDetectResult& r, const std::vector<std::string>& mac) {
+  std::printf("serial,address,status,mac\n");
+  for (int i = 0; i < r.count; ++i)
+    std::printf("%lu,%s,%lu,%s\n", (unsigned long)r.serials[i], r.addresses[i], (unsigned long)r.statuses[i],
+                mac[i].c_str());
+}
+
+void PrintJson(const NetrovaDetectResult& r, const std::vector<std::string>& mac) {
   std::printf("[");
   for (int i = 0; i < r.count; ++i)
-    std::printf("%s\n  {\"serial\": %lu, \"address\": \"%s\", \"status\": %lu}", i ? "," : "",
-                (unsigned long)r.serials[i], r.addresses[i], (unsigned long)r.statuses[i]);
+    std::printf("%s\n  {\"serial\": %lu, \"address\": \"%s\", \"status\": %lu, \"mac\": \"%s\"}",
+                i ? "," : "", (unsigned long)r.serials[i], r.addresses[i], (unsigned long)r.statuses[i],
+                mac[i].c_str());
   std::printf("%s]\n", r.count ? "\n" : "");
 }
 
@@ -87,37 +104,25 @@ bool AwaitReport(Outcome& outcome, double seconds) {
   return true;
 }
 
-// --interface: the engine itself, so that the request leaves through the one
-// interface that holds `address`; replies are kept as the auto-detection keeps
-// them (one TrackerList). What the start ran into, in `started`; false, with a
-// message, when no interface of the host holds `address`.
+// --interface: one round of our own, so that the request leaves through the
+// one interface that holds `address`; replies are kept as the auto-detection
+// keeps them (one TrackerList). What the start ran into, in `started`; false,
+// with a message, when no interface of the host holds `address`.
 bool DiscoverThrough(const char* address, double seconds, NetrovaDetectResult* result,
                      netrova::LinkResult* started) {
-  netrova::platform::Event reply;
-  CSockServer engine(&reply);
-  *started = engine.Start();
-  const bool known = engine.LimitDiscoveryTo(address);
-  netrova::TrackerList trackers;
-  if (*started && known) {
-    netrova::PrintLinkErrors(engine.SendDiscovery());
-    const uint64_t end = netrova::platform::MonotonicMicros() + uint64_t(seconds * 1e6);
-    for (uint64_t now; (now = netrova::platform::MonotonicMicros()) < end;) {
-      netrova::platform::Event* ready = &reply;
-      if (netrova::platform::WaitAny(&ready, 1, uint32_t((end - now + 999) / 1000)) == 0)
-        trackers.TakeFrom(engine);
-    }
-  }
-  engine.StopReceiver();
-  engine.Close();
+  const netrova::DiscoveryRound round = netrova::RunDiscoveryRound(seconds, address, nullptr);
+  *started = round.started;
+  netrova::PrintLinkErrors(round.sent);
+  const netrova::TrackerList& trackers = round.trackers;
   result->count = trackers.Count();
   for (int i = 0; i < trackers.Count(); ++i) {
     result->serials[i] = trackers[i].serial;
     std::snprintf(result->addresses[i], NETROVA_ADDRESS_FIELD, "%s", trackers[i].address);
     result->statuses[i] = trackers[i].status;
   }
-  if (*started && !known)
+  if (!round.interfaceKnown)
     std::fprintf(stderr, "netrova discover: no interface of this host holds the address \"%s\"\n", address);
-  return known || !*started;
+  return round.interfaceKnown;
 }
 
 int UsageError(const std::string& what) {
@@ -184,10 +189,11 @@ int RunDiscoverCommand(int argc, char** argv) {
     std::fprintf(stderr, "netrova discover: the discovery did not report back\n");
     return netrova::kExitNetworkError;
   }
+  const std::vector<std::string> mac = HardwareOf(outcome.result);
   switch (format) {
-    case Format::Json: PrintJson(outcome.result); break;
-    case Format::Csv: PrintCsv(outcome.result); break;
-    case Format::Rows: PrintRows(outcome.result); break;
+    case Format::Json: PrintJson(outcome.result, mac); break;
+    case Format::Csv: PrintCsv(outcome.result, mac); break;
+    case Format::Rows: PrintRows(outcome.result, mac); break;
   }
   if (outcome.result.count == 0) {
     std::fprintf(stderr, "netrova discover: no tracker answered\n");

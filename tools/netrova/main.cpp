@@ -7,6 +7,7 @@
 #include "tools/netrova/discover_command.h"
 #include "tools/netrova/exit_codes.h"
 #include "tools/netrova/probe_command.h"
+#include "tools/netrova/watch_command.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ const char kUsage[] =
     "Commands:\n"
     "  discover [--seconds S] [--json|--csv] [--interface ADDRESS]\n"
     "      list the trackers that answer a discovery within S seconds (0.2 to 65),\n"
-    "      optionally only through the interface that holds ADDRESS\n"
+    "      with their hardware (MAC) addresses, optionally only through the\n"
+    "      interface that holds ADDRESS\n"
     "  probe [--no-raw] ADDRESS\n"
     "      does ADDRESS answer an ICMP echo within 5 s\n"
     "  set-ip [--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check]\n"
@@ -25,6 +27,10 @@ const char kUsage[] =
     "      give a tracker a static address, then look for it there\n"
     "  set-dhcp [--dry-run] [--json] [--timeout S] [--at ADDRESS] SERIAL\n"
     "      switch a tracker to DHCP, then look for it at a new address\n"
+    "  watch [--every S] [--json]\n"
+    "      discover every S seconds (1 to 3600) until stopped: a live table on a\n"
+    "      terminal, otherwise one JSON line per tracker that appeared, moved,\n"
+    "      changed its status or is gone\n"
 #ifdef _WIN32
     "  dialog [--json]\n"
     "      show the \"Tracker Connection\" dialog and print the tracker connected\n"
@@ -51,6 +57,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "dialog") == 0) return netrova::RunDialogCommand(argc - 2, argv + 2);
 #endif
   if (std::strcmp(command, "probe") == 0) return netrova::RunProbeCommand(argc - 2, argv + 2);
+  if (std::strcmp(command, "watch") == 0) return netrova::RunWatchCommand(argc - 2, argv + 2);
   if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
     std::fputs(kUsage, stdout);
     return 0;

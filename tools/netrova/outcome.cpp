@@ -32,8 +32,6 @@ int ExitCode(Result result) {
   return 2;
 }
 
-namespace {
-
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -50,6 +48,8 @@ std::string JsonString(const std::string& text) {
   }
   return out + "\"";
 }
+
+namespace {
 
 void PrintJson(const Outcome& o) {
   std::string line = "{";

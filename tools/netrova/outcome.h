@@ -31,6 +31,10 @@ struct Outcome {
   std::vector<std::string> addresses; // every address a serial answers from, when there are several
 };
 
+// `text` as a JSON string: quoted, with quotes, backslashes and control
+// characters escaped.
+std::string JsonString(const std::string& text);
+
 // Prints `outcome` on standard output, one line of text or one JSON object,
 // and returns its exit code.
 int Report(const Outcome& outcome, bool json);

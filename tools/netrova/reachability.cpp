@@ -1,5 +1,9 @@
 #include "tools/netrova/reachability.h"
 
+#include <vector>
+
+#include "tools/netrova/hardware_lookup.h"
+
 namespace netrova {
 
 namespace {
@@ -28,6 +32,15 @@ bool EchoServiceCanSend(const PingRoutes& routes) {
   return answered;
 }
 
+// The table's resolved entry for `address`; false when the table cannot be read.
+bool ReadEntry(uint32_t address, std::optional<platform::HardwareAddress>* entry) {
+  std::vector<platform::Neighbour> table;
+  if (!platform::ReadNeighbourTable(&table)) return false;
+  const platform::Neighbour* found = platform::FindNeighbour(table, address);
+  *entry = found ? std::optional<platform::HardwareAddress>(found->hardware) : std::nullopt;
+  return true;
+}
+
 } // namespace
 
 ProbeReport ProbeAddress(const std::string& address, PingRoutes routes) {
@@ -39,6 +52,40 @@ ProbeReport ProbeAddress(const std::string& address, PingRoutes routes) {
   if (route == PingRoute::None || (route == PingRoute::EchoService && !EchoServiceCanSend(routes)))
     return {Reach::CannotProbe, CannotProbeText(routes)};
   return {Reach::Silent, {}};
+}
+
+ArpFinding JudgeNeighbourEntries(const std::optional<platform::HardwareAddress>& before,
+                                 const std::optional<platform::HardwareAddress>& after) {
+  if (!after) return ArpFinding::Silent;
+  if (!before || *before != *after) return ArpFinding::Answered;
+  return ArpFinding::Remembered;
+}
+
+ArpCheck::ArpCheck(uint32_t address) : address_(address), onLink_(OnHostNetwork(address)) {
+  if (!onLink_) return;
+  tableRead_ = ReadEntry(address_, &before_);
+  prompted_ = tableRead_ && prompt_.Send(address_);
+}
+
+ArpReport ArpCheck::Finish() {
+  if (!onLink_) return {ArpFinding::OffLink, {}, {}};
+  platform::HardwareAddress asked;
+  switch (platform::RequestHardwareAddress(address_, &asked)) {
+    case platform::ArpRequest::Answered:
+      return {ArpFinding::Answered, platform::HardwareAddressText(asked), {}};
+    case platform::ArpRequest::Unanswered: return {ArpFinding::Silent, {}, {}};
+    case platform::ArpRequest::NotSupported: break;
+  }
+  if (!tableRead_) return {ArpFinding::CannotCheck, {}, "this host's neighbour table cannot be read"};
+  if (!prompted_)
+    return {ArpFinding::CannotCheck,
+            {},
+            "the datagram that makes this host resolve the address could not be sent"};
+  std::optional<platform::HardwareAddress> after;
+  if (!ReadEntry(address_, &after))
+    return {ArpFinding::CannotCheck, {}, "this host's neighbour table cannot be read"};
+  const ArpFinding finding = JudgeNeighbourEntries(before_, after);
+  return {finding, after ? platform::HardwareAddressText(*after) : std::string(), {}};
 }
 
 } // namespace netrova

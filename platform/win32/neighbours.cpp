@@ -1,0 +1,81 @@
+#include "platform/neighbours.h"
+
+// winsock2.h (through platform/neighbours.h) before windows.h, iphlpapi.h after both.
+#include <windows.h>
+#include <iphlpapi.h>
+
+#include "platform/clock.h"
+
+namespace netrova::platform {
+
+bool ReadNeighbourTable(std::vector<Neighbour>* out) {
+  out->clear();
+  std::vector<unsigned char> buffer;
+  ULONG size = 0;
+  DWORD result = ERROR_INSUFFICIENT_BUFFER;
+  // The table can grow between the two calls; a few rounds settle it.
+  for (int round = 0; round < 4 && result == ERROR_INSUFFICIENT_BUFFER; ++round) {
+    buffer.resize(size > sizeof(MIB_IPNETTABLE) ? size : sizeof(MIB_IPNETTABLE));
+    size = ULONG(buffer.size());
+    result = GetIpNetTable(reinterpret_cast<MIB_IPNETTABLE*>(buffer.data()), &size, FALSE);
+  }
+  if (result == ERROR_NO_DATA) return true; // an empty table
+  if (result != NO_ERROR) return false;
+  const auto* table = reinterpret_cast<const MIB_IPNETTABLE*>(buffer.data());
+  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+    const MIB_IPNETROW& row = table->table[i];
+    // Wine lists an entry still being resolved as dynamic, with a zero address.
+    if (row.dwType == MIB_IPNET_TYPE_INVALID) continue;
+    Neighbour entry;
+    if (!ReadResolvedHardware(row.bPhysAddr, row.dwPhysAddrLen, &entry.hardware)) continue;
+    entry.address = ntohl(row.dwAddr);
+    out->push_back(entry);
+  }
+  return true;
+}
+
+bool ResolutionPrompt::Send(uint32_t address) {
+  if (!socketsStarted_) return false;
+  Socket socket = Socket::Open(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (!socket.Valid()) return false;
+  const sockaddr_in to = SocketAddress(address, kPromptPort);
+  if (::connect(socket.Handle(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return false;
+  if (::send(socket.Handle(), "", 0, 0) != 0) return false;
+  sockets_.push_back(std::move(socket));
+  return true;
+}
+
+void ResolutionPrompt::AwaitAnswers(uint32_t timeoutMs) {
+  const uint64_t deadline = MonotonicMicros() + uint64_t(timeoutMs) * 1000;
+  while (!sockets_.empty()) {
+    const uint64_t now = MonotonicMicros();
+    if (now >= deadline) return;
+    std::vector<WSAPOLLFD> watched;
+    for (const Socket& socket : sockets_) watched.push_back({socket.Handle(), POLLRDNORM, 0});
+    if (WSAPoll(watched.data(), ULONG(watched.size()), INT((deadline - now + 999) / 1000)) < 0) return;
+    // An answer is an error on the socket (WSAECONNRESET): reading it clears it.
+    for (size_t i = watched.size(); i-- > 0;) {
+      if (watched[i].revents == 0) continue;
+      char byte;
+      (void)::recv(watched[i].fd, &byte, sizeof byte, 0);
+      sockets_.erase(sockets_.begin() + long(i));
+    }
+  }
+}
+
+ArpRequest RequestHardwareAddress(uint32_t address, HardwareAddress* hardware) {
+  ULONG bytes[2] = {};
+  ULONG length = sizeof bytes;
+  const DWORD result = SendARP(htonl(address), 0, bytes, &length);
+  if (result == NO_ERROR)
+    return ReadResolvedHardware(reinterpret_cast<const uint8_t*>(bytes), length, hardware)
+               ? ArpRequest::Answered
+               : ArpRequest::Unanswered;
+  // What SendARP says when nobody answered; anything else (ERROR_NOT_SUPPORTED
+  // under Wine) leaves the question to the table.
+  if (result == ERROR_BAD_NET_NAME || result == ERROR_GEN_FAILURE || result == ERROR_NOT_FOUND)
+    return ArpRequest::Unanswered;
+  return ArpRequest::NotSupported;
+}
+
+} // namespace netrova::platform

@@ -1,0 +1,174 @@
+#!/bin/bash
+# `netrova watch` end to end, inside a sandbox LAN, natively and under Wine.
+#   netrova_watch_test.sh GROUP NETROVA...
+# NETROVA is how to run netrova: its path, or the Wine runner followed by
+# netrova.exe.
+#   json      (a LAN without trackers) a tracker that starts, is moved by
+#             set-ip between two rounds, and stops gives exactly the lines
+#             appeared, moved and gone, in that order; the rounds that find
+#             the port taken by set-ip say so; a stop ends it with exit 0.
+#   terminal  (tracker 70001 at .168) on a terminal (tmux) the table is drawn
+#             again in place, shows where a moved tracker was, and Ctrl-C
+#             ends it with exit 0.
+set -u
+[ -n "${NETROVA_LAN:-}" ] || { echo "netrova_watch_test: run me inside a sandbox LAN" >&2; exit 2; }
+group="$1"
+shift
+dir="$NETROVA_LAN_DIR"
+failures=0
+# Under Wine, SIGTERM ends the process at once, with no console event that a
+# Windows program could take; SIGINT becomes the console's Ctrl-C event.
+stop_signal=TERM
+case "$*" in *.exe*) stop_signal=INT ;; esac
+
+verdict() { # NAME OK(0 or 1) [DETAIL...]
+  local name="$1" ok="$2"
+  shift 2
+  if [ "$ok" = 0 ]; then
+    echo "ok   $name"
+  else
+    echo "FAIL $name"
+    printf '  %s\n' "$@"
+    failures=$((failures + 1))
+  fi
+}
+
+hardware_of() { ip -n "$1" -o link show eth0 | sed -n 's/.* link\/ether \([0-9a-f:]*\) .*/\1/p'; }
+
+# Adds a tracker to the LAN; prints the namespace it runs in.
+add_tracker() {
+  local log n
+  log="$("$NETROVA_SANDBOX_LAN" tracker "$NETROVA_LAN" "$1")" || return 1
+  n="${log##*/tracker-}"
+  echo "$NETROVA_LAN-t${n%.log}"
+}
+
+# Runs netrova with the arguments; standard output without carriage returns
+# in $out, the exit code in $rc.
+netrova() {
+  "$@" >"$dir/run.out" 2>"$dir/run.err"
+  rc=$?
+  out="$(tr -d '\r' <"$dir/run.out")"
+}
+
+stamp='"time": "[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9]\.[0-9]\{3\}Z"'
+
+case "$group" in
+json)
+  mkfifo "$dir/watch.lines" || exit 1
+  "$@" watch --json --every 5 >"$dir/watch.lines" 2>"$dir/watch.err" &
+  watcher=$!
+  exec 8<"$dir/watch.lines"
+  lines=()
+  # The next line of the watch, within $1 seconds; false at the end or after them.
+  next_line() {
+    IFS= read -r -t "$1" line <&8 || return 1
+    line="${line%$'\r'}"
+    lines+=("$line")
+  }
+
+  ns="$(add_tracker "--address 192.168.0.170/24 --serial 70010")" || { echo "cannot add the tracker"; exit 1; }
+  mac="$(hardware_of "$ns")"
+  next_line 30
+  printf '%s\n' "$line" | grep -q "^{\"event\": \"appeared\", \"serial\": 70010, \"address\": \"192.168.0.170\", \"status\": 1, \"mac\": \"$mac\", $stamp}$"
+  verdict "a tracker that starts has appeared, with its hardware address" $? "line: $line"
+
+  # The round that wrote the line has given the port back; the next starts
+  # seconds later. set-ip then holds the port for longer than a round's period.
+  netrova "$@" set-ip 70010 192.168.0.71 255.255.255.0 0.0.0.0
+  [ "$rc" = 0 ] && [ "$out" = "confirmed 70010 at 192.168.0.71" ]
+  verdict "set-ip moves it between two rounds" $? "exit $rc: $out" "$(cat "$dir/run.err")"
+  next_line 30
+  printf '%s\n' "$line" | grep -q "^{\"event\": \"moved\", \"serial\": 70010, \"address\": \"192.168.0.71\", \"from\": \"192.168.0.170\", \"status\": 1, \"mac\": \"$mac\", $stamp}$"
+  verdict "so it has moved, from where it was" $? "line: $line"
+
+  # shellcheck disable=SC2046 # one pid a word
+  kill -TERM $(ip netns pids "$ns")
+  next_line 40 # three rounds of 5 s, and some
+  printf '%s\n' "$line" | grep -q "^{\"event\": \"gone\", \"serial\": 70010, \"address\": \"192.168.0.71\", \"status\": 1, \"mac\": \"$mac\", $stamp}$"
+  verdict "a tracker that stopped is gone after three rounds" $? "line: $line"
+
+  kill -"$stop_signal" "$watcher"
+  wait "$watcher"
+  rc=$?
+  verdict "SIG$stop_signal ends the watch with exit 0" "$([ "$rc" = 0 ]; echo $?)" "exit $rc"
+  while next_line 30; do :; done # to the end: the watch has ended
+  kinds="$(printf '%s\n' "${lines[@]}" | sed -n 's/^{"event": "\([a-z]*\)".*/\1/p' | tr '\n' ' ')"
+  [ "$kinds" = "appeared moved gone " ] && [ "${#lines[@]}" = 3 ]
+  verdict "exactly appeared, moved and gone, in that order" $? "lines:" "${lines[@]}"
+  tr -d '\r' <"$dir/watch.err" |
+    grep -q "^netrova watch: UDP port 40975 is already in use by another program; trying again at the next round$"
+  verdict "a round that finds the port taken says so" $? "stderr: $(cat "$dir/watch.err")"
+  ;;
+
+terminal)
+  sock="$dir/tmux.sock"
+  tmux_() { tmux -S "$sock" "$@"; }
+  trap 'tmux_ kill-server 2>/dev/null' EXIT
+  mac="$(hardware_of "$NETROVA_LAN-t1")"
+  # The pane's shell outlives the watch (its Ctrl-C handler does nothing),
+  # says how it ended, and stays so that the screen can be read.
+  cat >"$dir/pane.sh" <<'PANE'
+#!/bin/bash
+trap : INT
+sock="$1"
+shift
+"$@" watch --every 4
+echo "watch ended with $?"
+tmux -S "$sock" wait-for -S watch-ended
+read -r _
+PANE
+  mkfifo "$dir/pane.stream" || exit 1
+  exec 9<>"$dir/pane.stream"
+  tmux_ new-session -d -x 100 -y 30 -s watch "bash $(printf '%q ' "$dir/pane.sh" "$sock" "$@")" ||
+    { echo "cannot start tmux"; exit 1; }
+  tmux_ pipe-pane -t watch "cat >$(printf '%q' "$dir/pane.stream")"
+  stream=""
+  # Reads what the pane is sent until it holds $1, within $2 seconds; what
+  # follows it stays for the next wait.
+  await() {
+    local deadline=$((SECONDS + $2)) chunk
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      chunk=""
+      IFS= read -r -t 1 chunk <&9
+      stream="$stream$chunk"$'\n'
+      case "$stream" in *"$1"*) stream="${stream#*"$1"}"; return 0 ;; esac
+    done
+    return 1
+  }
+  screen() { tmux_ capture-pane -p -S - -t watch | sed 's/[[:space:]]*$//'; }
+  drawn_once() { # the table's header and its round line, each once
+    [ "$(printf '%s\n' "$1" | grep -c '^serial     address         status     mac                first seen  last seen$')" = 1 ] &&
+      [ "$(printf '%s\n' "$1" | grep -c '^round [0-9]* at [0-9:]*, every 4 s; Ctrl-C ends$')" = 1 ]
+  }
+
+  await "Ctrl-C ends" 20 && await "Ctrl-C ends" 20 # two drawings at least
+  shown="$(screen)"
+  drawn_once "$shown" && printf '%s\n' "$shown" | grep -q "^70001  *192\.168\.0\.168  *1  *$mac  *[0-9:]\{8\}  *[0-9:]\{8\}$" &&
+    ! printf '%s\n' "$shown" | grep -q "looking for trackers"
+  verdict "the table is drawn once, in place, with the tracker and its hardware address" $? "screen:" "$shown"
+
+  netrova "$@" set-ip 70001 192.168.0.72 255.255.255.0 0.0.0.0
+  verdict "set-ip moves the tracker between two rounds" "$([ "$rc" = 0 ]; echo $?)" "exit $rc: $out"
+  await "moved from 192.168.0.168" 30 && await "Ctrl-C ends" 20
+  shown="$(screen)"
+  drawn_once "$shown" && printf '%s\n' "$shown" | grep -q "^70001  *192\.168\.0\.72  *1  *$mac  *[0-9:]\{8\}  *[0-9:]\{8\}$" &&
+    printf '%s\n' "$shown" | grep -q "^  *moved from 192\.168\.0\.168$" &&
+    ! printf '%s\n' "$shown" | grep -q "^70001  *192\.168\.0\.168 "
+  verdict "a moved tracker shows where it was, in the same table" $? "screen:" "$shown"
+
+  tmux_ send-keys -t watch C-c
+  timeout 20 tmux -S "$sock" wait-for watch-ended
+  shown="$(screen)"
+  printf '%s\n' "$shown" | grep -q "watch ended with 0$" # after the terminal's own ^C
+  verdict "Ctrl-C ends it with exit 0" $? "screen:" "$shown"
+  ;;
+
+*)
+  echo "netrova_watch_test: unknown group $group" >&2
+  exit 2
+  ;;
+esac
+
+[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
+echo "all passed"

@@ -1,0 +1,75 @@
+#include "tools/netrova/stop_request.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#else
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+#endif
+
+namespace netrova {
+
+#ifdef _WIN32
+
+// The console calls the handler on a thread of its own.
+struct StopRequest::Impl {
+  static std::atomic<platform::Event*> target;
+
+  static BOOL WINAPI OnControl(DWORD type) {
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
+    if (platform::Event* stop = target.load()) stop->Set();
+    return TRUE;
+  }
+};
+
+std::atomic<platform::Event*> StopRequest::Impl::target{nullptr};
+
+StopRequest::StopRequest() : impl_(nullptr) {
+  Impl::target.store(&stop_);
+  SetConsoleCtrlHandler(Impl::OnControl, TRUE);
+}
+
+StopRequest::~StopRequest() {
+  SetConsoleCtrlHandler(Impl::OnControl, FALSE);
+  Impl::target.store(nullptr);
+}
+
+#else
+
+// One thread takes the blocked signals with sigwait: nothing runs in a
+// signal handler, so setting the event is as safe as anywhere.
+struct StopRequest::Impl {
+  sigset_t signals;
+  std::atomic<bool> closing{false};
+  std::thread waiter;
+};
+
+StopRequest::StopRequest() : impl_(new Impl) {
+  sigemptyset(&impl_->signals);
+  sigaddset(&impl_->signals, SIGINT);
+  sigaddset(&impl_->signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &impl_->signals, nullptr);
+  impl_->waiter = std::thread([this] {
+    int signal = 0;
+    sigwait(&impl_->signals, &signal);
+    if (!impl_->closing) stop_.Set();
+  });
+}
+
+StopRequest::~StopRequest() {
+  impl_->closing = true;
+  // Wakes the waiter if no signal has come; a signal directed at a thread
+  // that has already ended is dropped.
+  pthread_kill(impl_->waiter.native_handle(), SIGTERM);
+  impl_->waiter.join();
+  delete impl_;
+}
+
+#endif
+
+} // namespace netrova

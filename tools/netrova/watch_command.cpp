@@ -1,0 +1,183 @@
+#include "tools/netrova/watch_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "link/link_messages.h"
+#include "platform/clock.h"
+#include "tools/netrova/discovery_round.h"
+#include "tools/netrova/exit_codes.h"
+#include "tools/netrova/hardware_lookup.h"
+#include "tools/netrova/outcome.h"
+#include "tools/netrova/stop_request.h"
+#include "tools/netrova/terminal.h"
+#include "tools/netrova/tracker_session.h"
+#include "tools/netrova/wall_clock.h"
+#include "tools/netrova/watch_table.h"
+
+namespace netrova {
+
+namespace {
+
+constexpr double kDefaultEvery = 2;
+constexpr double kLeastEvery = 1;
+constexpr double kLongestEvery = 3600;
+// A round listens this long at most (a LAN answers within milliseconds), and
+// never more than half the time between rounds: the port is free the rest of
+// the time, for set-ip or another program.
+constexpr double kListenSeconds = 1;
+
+const char kUsage[] =
+    "usage: netrova watch [--every S] [--json]\n"
+    "  Discovers every S seconds (1 to 3600, default 2) until Ctrl-C or SIGTERM\n"
+    "  (exit 0), holding the tracker port only while a round listens (at most 1 s,\n"
+    "  and at most half of S). When the port is taken as a round starts, it says so\n"
+    "  and tries again at the next round.\n"
+    "  On a terminal: a table of the trackers (serial, address, status, MAC, first\n"
+    "  and last seen), drawn again after each round; a tracker that moved shows\n"
+    "  where it was. Otherwise, or with --json: one JSON object per line and change,\n"
+    "  with \"event\" appeared, moved (same serial, new address; \"from\" the old one),\n"
+    "  status (a new status word) or gone (no answer in 3 rounds in a row), and\n"
+    "  \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC).\n";
+
+const char kPortTaken[] =
+    "UDP port 40975 is already in use by another program; trying again at the next round";
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "netrova watch: %s\n%s", what.c_str(), kUsage);
+  return kExitUsage;
+}
+
+// The system's own words for what the engine ran into.
+std::vector<std::string> LinkErrorWords(const LinkResult& result) {
+  std::vector<std::string> words;
+  for (const LinkError& error : result) {
+    LinkMessage message;
+    if (MessageFor(error, &message)) words.push_back(std::string(message.caption) + ": " + message.text);
+  }
+  return words;
+}
+
+std::string ChangeJson(const Change& change, int64_t now) {
+  const WatchRow& row = change.row;
+  std::string line = "{\"event\": " + JsonString(ChangeWord(change.kind));
+  line += ", \"serial\": " + std::to_string(row.serial);
+  line += ", \"address\": " + JsonString(row.address);
+  if (change.kind == ChangeKind::Moved) line += ", \"from\": " + JsonString(row.previous);
+  line += ", \"status\": " + std::to_string(row.status);
+  line += ", \"mac\": " + JsonString(row.mac);
+  line += ", \"time\": " + JsonString(UtcStampText(now)) + "}";
+  return line;
+}
+
+std::vector<std::string> TableLines(const WatchTable& table, const std::string& footer,
+                                    const std::vector<std::string>& notes) {
+  std::vector<std::string> lines = {
+      "serial     address         status     mac                first seen  last seen"};
+  char text[160];
+  for (const WatchRow& row : table.Rows()) {
+    std::snprintf(text, sizeof text, "%-10lu %-15s %-10lu %-17s  %-10s  %s", (unsigned long)row.serial,
+                  row.address.c_str(), (unsigned long)row.status, row.mac.empty() ? "-" : row.mac.c_str(),
+                  LocalTimeOfDayText(row.firstSeen).c_str(), LocalTimeOfDayText(row.lastSeen).c_str());
+    lines.push_back(text);
+    if (!row.previous.empty()) lines.push_back("           moved from " + row.previous);
+  }
+  if (table.Rows().empty()) lines.push_back("(no tracker)");
+  lines.push_back("");
+  lines.push_back(footer);
+  for (const std::string& note : notes) lines.push_back(note);
+  return lines;
+}
+
+// What one round heard, with the hardware addresses the table does not
+// know yet looked up.
+std::vector<Sighting> Sightings(const TrackerList& trackers, const WatchTable& table) {
+  std::vector<Sighting> heard;
+  std::vector<std::string> unknown;
+  for (int i = 0; i < trackers.Count(); ++i) {
+    Sighting seen{trackers[i].serial, trackers[i].address, trackers[i].status,
+                  table.KnownMac(trackers[i].serial, trackers[i].address)};
+    if (seen.mac.empty()) unknown.push_back(seen.address);
+    heard.push_back(seen);
+  }
+  if (unknown.empty()) return heard;
+  const std::vector<std::string> found = HardwareAddressesOf(unknown);
+  for (Sighting& seen : heard)
+    for (size_t i = 0; i < unknown.size() && seen.mac.empty(); ++i)
+      if (unknown[i] == seen.address) seen.mac = found[i];
+  return heard;
+}
+
+} // namespace
+
+int RunWatchCommand(int argc, char** argv) {
+  double every = kDefaultEvery;
+  bool json = false;
+  for (int i = 0; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    } else if (std::strcmp(arg, "--json") == 0) {
+      json = true;
+    } else if (std::strcmp(arg, "--every") == 0) {
+      if (i + 1 == argc) return UsageError("--every needs a value");
+      const char* text = argv[++i];
+      char* end = nullptr;
+      errno = 0;
+      every = std::strtod(text, &end);
+      if (end == text || *end != '\0' || errno != 0 || !(every >= kLeastEvery) || every > kLongestEvery)
+        return UsageError(std::string("--every wants seconds from 1 to 3600, not \"") + text + "\"");
+    } else {
+      return UsageError(std::string("unknown argument \"") + arg + "\"");
+    }
+  }
+
+  StopRequest stop; // before any thread starts
+  const bool screen = !json && StandardOutputIsTerminal();
+  const double listen = std::min(kListenSeconds, every / 2);
+  const uint64_t period = uint64_t(every * 1e6);
+  WatchTable table;
+  LiveScreen live;
+  if (screen) live.Show({"netrova watch: looking for trackers..."});
+  uint64_t next = platform::MonotonicMicros();
+  for (int round = 1;; ++round) {
+    const DiscoveryRound heard = RunDiscoveryRound(listen, nullptr, &stop.Event());
+    if (heard.stopped) break;
+    const int64_t now = WallClockMillis();
+    std::vector<std::string> notes = LinkErrorWords(heard.sent);
+    if (TrackerPortTaken(heard.started)) {
+      notes.insert(notes.begin(), kPortTaken);
+    } else if (!heard.started) {
+      for (const std::string& words : LinkErrorWords(heard.started)) notes.push_back(words);
+      notes.push_back("the tracker port could not be opened; trying again at the next round");
+    } else {
+      for (const Change& change : table.Round(Sightings(heard.trackers, table), now))
+        if (!screen) std::printf("%s\n", ChangeJson(change, now).c_str());
+      std::fflush(stdout);
+    }
+    if (screen) {
+      char footer[96];
+      std::snprintf(footer, sizeof footer, "round %d at %s, every %g s; Ctrl-C ends", round,
+                    LocalTimeOfDayText(now).c_str(), every);
+      live.Show(TableLines(table, footer, notes));
+    } else {
+      for (const std::string& note : notes) std::fprintf(stderr, "netrova watch: %s\n", note.c_str());
+    }
+    // The next round starts one period after this one did; a round that
+    // overran its period starts the next at once.
+    next += period;
+    const uint64_t after = platform::MonotonicMicros();
+    if (next < after) next = after;
+    platform::Event* stopEvent = &stop.Event();
+    if (platform::WaitAny(&stopEvent, 1, uint32_t((next - after + 999) / 1000)) == 0) break;
+  }
+  return kExitOk;
+}
+
+} // namespace netrova
