@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 #endif
 
@@ -54,19 +55,26 @@ StopRequest::StopRequest() : impl_(new Impl) {
   sigaddset(&impl_->signals, SIGINT);
   sigaddset(&impl_->signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &impl_->signals, nullptr);
-  impl_->waiter = std::thread([this] {
-    int signal = 0;
-    sigwait(&impl_->signals, &signal);
-    if (!impl_->closing) stop_.Set();
-  });
+  try {
+    impl_->waiter = std::thread([this] {
+      int signal = 0;
+      sigwait(&impl_->signals, &signal);
+      if (!impl_->closing) stop_.Set();
+    });
+  } catch (const std::system_error&) {
+    // No thread to take them: the signals end the process, as they did.
+    pthread_sigmask(SIG_UNBLOCK, &impl_->signals, nullptr);
+  }
 }
 
 StopRequest::~StopRequest() {
   impl_->closing = true;
-  // Wakes the waiter if no signal has come; a signal directed at a thread
-  // that has already ended is dropped.
-  pthread_kill(impl_->waiter.native_handle(), SIGTERM);
-  impl_->waiter.join();
+  if (impl_->waiter.joinable()) {
+    // Wakes the waiter if no signal has come; a signal directed at a thread
+    // that has already ended is dropped.
+    pthread_kill(impl_->waiter.native_handle(), SIGTERM);
+    impl_->waiter.join();
+  }
   delete impl_;
 }
 
