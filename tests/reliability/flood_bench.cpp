@@ -1,12 +1,15 @@
 // Prints what a flood does to the engine and to the auto-detection: records
-// delivered against the valid datagrams the simulators sent, distinct
-// trackers, time to the last delivery, datagrams the kernel dropped for want
-// of socket buffer, how long StopReceiver takes while the flood goes on, and
-// peak memory. Natively and under Wine, in a sandbox LAN whose simulators
-// answer every discovery request with a flood (tests/reliability/flood-bench,
-// scripts/bench).
+// delivered against the valid replies the simulators sent, distinct trackers,
+// time to the last delivery, datagrams the kernel dropped for want of socket
+// buffer, how long StopReceiver takes while the flood goes on, and peak
+// memory. Natively and under Wine, in a sandbox LAN whose simulators answer
+// every discovery request with a flood (tests/bench/flood-figures).
 //
-//   flood_bench VALID-TRACKERS [STOPS]
+//   flood_bench VALID-TRACKERS [--stops N] [--engine-only]
+//
+// --stops N: N stops during a flood (5 by default); --engine-only: only the
+// engine's deliveries, for a sweep of flood rates. One figure per line,
+// "  name: value", so that scripts can set runs side by side.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,30 +44,41 @@ long StatusKb(const char* field) {
   return -1;
 }
 
-void PrintMemory(const char* when) {
-  std::printf("  %-28s VmRSS %ld kB, peak VmHWM %ld kB\n", when, StatusKb("VmRSS:"), StatusKb("VmHWM:"));
+// The number before `unit` in `line` ("... with 100000 datagrams ..."), or -1.
+long NumberBefore(const std::string& line, const char* unit) {
+  const size_t at = line.find(unit);
+  if (at == std::string::npos || at == 0) return -1;
+  const size_t start = line.rfind(' ', at - 1);
+  return start == std::string::npos ? -1 : std::atol(line.c_str() + start + 1);
 }
 
-// The valid replies the simulators say they sent in their last floods, or -1
-// before every simulator has logged its flood.
-long ValidSent(size_t floods) {
+// What the simulators logged of their flood number `round` (1 the first).
+struct Sent {
+  long datagrams = 0;
   long valid = 0;
-  size_t logged = 0;
+  long longestMs = 0; // the slowest simulator's flood
+  bool complete = false;
+};
+
+Sent FloodsSent(size_t round) {
+  Sent sent;
+  size_t flooding = 0, logged = 0;
   for (int n = 1;; ++n) {
     const std::vector<std::string> lines =
         netrova::test::ReadLines(netrova::test::LanFile("tracker-" + std::to_string(n) + ".log"));
     if (lines.empty()) break;
-    long last = -1;
+    size_t floods = 0;
     for (const std::string& line : lines) {
-      const size_t at = line.find(" valid replies");
-      if (line.rfind("flooded ", 0) != 0 || at == std::string::npos) continue;
-      const size_t start = line.rfind(' ', at - 1) + 1;
-      last = std::atol(line.c_str() + start);
+      if (line.rfind("flooded ", 0) != 0 || ++floods != round) continue;
+      sent.datagrams += NumberBefore(line, " datagrams");
+      sent.valid += NumberBefore(line, " valid replies");
+      sent.longestMs = std::max(sent.longestMs, NumberBefore(line, " ms"));
       ++logged;
     }
-    if (last > 0) valid += last;
+    if (floods > 0) ++flooding;
   }
-  return logged >= floods ? valid : -1;
+  sent.complete = flooding > 0 && logged == flooding;
+  return sent;
 }
 
 double Median(std::vector<double> values) {
@@ -84,17 +98,18 @@ void OnResult(const NetrovaDetectResult* result, void* user) {
 }
 
 // StopReceiver of an engine whose receive thread is busy with a flood: the
-// engine has taken `after` records of it when it is stopped.
+// engine has handed over `after` records of it when it is stopped.
 double StopDuringFlood(size_t after) {
   Event reply;
   CSockServer engine(&reply);
   engine.Start();
   engine.SendDiscovery();
   Event* events[] = {&reply};
-  for (size_t taken = 0; taken < after && netrova::platform::WaitAny(events, 1, kQuietMs) == 0; ++taken) {
+  size_t taken = 0;
+  while (taken < after && netrova::platform::WaitAny(events, 1, kQuietMs) == 0) {
     uint32_t serial = 0, status = 0;
     char address[CSockServer::kTextSize];
-    engine.TakeTrackerInfo(&serial, address, &status);
+    while (taken < after && engine.TakeTrackerInfo(&serial, address, &status)) ++taken;
   }
   const uint64_t start = MonotonicMicros();
   engine.StopReceiver();
@@ -108,25 +123,30 @@ double StopDuringFlood(size_t after) {
 int main(int argc, char** argv) {
   netrova::test::RequireSandbox();
   const size_t expected = argc > 1 ? size_t(std::atoi(argv[1])) : 300;
-  const int stops = argc > 2 ? std::atoi(argv[2]) : 5;
+  int stops = 5;
+  bool engineOnly = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--stops") == 0 && i + 1 < argc)
+      stops = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--engine-only") == 0)
+      engineOnly = true;
+  }
   size_t floods = 0;
-  std::printf("flood, %zu valid trackers\n", expected);
-  PrintMemory("at start");
 
-  // Every record of one discovery's flood.
+  // Every record of one discovery's flood, every waiting one per wake, as the
+  // auto-detection takes them.
   {
     Event reply;
     CSockServer engine(&reply);
     engine.Start();
     const long dropsBefore = netrova::test::KernelReceiveDrops();
-    const uint64_t sent = MonotonicMicros();
+    const uint64_t requested = MonotonicMicros();
     engine.SendDiscovery();
     ++floods;
     size_t delivered = 0;
     std::set<std::string> distinct;
-    uint64_t last = sent;
+    uint64_t last = requested;
     Event* events[] = {&reply};
-    // Every waiting record per wake, as the auto-detection takes them.
     while (netrova::platform::WaitAny(events, 1, kQuietMs) == 0) {
       uint32_t serial = 0, status = 0;
       char address[CSockServer::kTextSize];
@@ -136,18 +156,22 @@ int main(int argc, char** argv) {
       }
       last = MonotonicMicros();
     }
+    const long drops = netrova::test::KernelReceiveDrops() - dropsBefore;
     engine.StopReceiver();
     engine.Close();
-    const long valid = ValidSent(floods);
-    std::printf("  engine: records delivered    %zu of %ld valid sent%s, distinct trackers %zu of %zu\n",
-                delivered, valid, long(delivered) == valid ? "" : "  <-- LOST", distinct.size(), expected);
-    std::printf("  engine: request to last      %.0f ms\n", double(last - sent) / 1000);
-    std::printf("  engine: kernel drops         %ld datagrams (socket buffer full)\n",
-                netrova::test::KernelReceiveDrops() - dropsBefore);
-    PrintMemory("after the engine's flood");
+    const Sent sent = FloodsSent(floods);
+    if (!sent.complete) std::printf("  (a simulator has not logged its flood)\n");
+    std::printf("  offered: %ld datagrams in %ld ms (%ld/s)\n", sent.datagrams, sent.longestMs,
+                sent.longestMs > 0 ? sent.datagrams * 1000 / sent.longestMs : 0);
+    std::printf("  engine, delivered: %zu of %ld valid, %zu of %zu trackers%s\n", delivered, sent.valid,
+                distinct.size(), expected,
+                long(delivered) == sent.valid && distinct.size() == expected ? "" : "  <-- LOST");
+    std::printf("  engine, request to last delivery: %.0f ms\n", double(last - requested) / 1000);
+    std::printf("  engine, kernel drops: %ld\n", drops);
   }
+  if (engineOnly) return 0;
 
-  // The auto-detection keeps its 100 while the flood goes on.
+  // The auto-detection keeps the first 100 (or all) while the flood goes on.
   {
     Report report;
     const long dropsBefore = netrova::test::KernelReceiveDrops();
@@ -155,20 +179,19 @@ int main(int argc, char** argv) {
     ++floods;
     Event* done = &report.done;
     if (netrova::platform::WaitAny(&done, 1, 30000) != 0) {
-      std::printf("  auto-detection did not report\n");
+      std::printf("  auto-detection: did not report\n");
       return 1;
     }
-    std::printf("  auto-detection: listed       %d\n", report.count);
-    std::printf("  auto-detection: kernel drops %ld datagrams\n",
-                netrova::test::KernelReceiveDrops() - dropsBefore);
-    PrintMemory("after the auto-detection");
+    std::printf("  auto-detection, listed: %d\n", report.count);
+    std::printf("  auto-detection, kernel drops: %ld\n", netrova::test::KernelReceiveDrops() - dropsBefore);
   }
 
   // Last, since every request starts one more flood.
   std::vector<double> stopMs;
-  for (int i = 0; i < stops; ++i) stopMs.push_back(StopDuringFlood(1000));
+  for (int i = 0; i < stops; ++i) stopMs.push_back(StopDuringFlood(500));
   if (!stopMs.empty())
-    std::printf("  StopReceiver during a flood  median %.2f ms, max %.2f ms (%d stops)\n", Median(stopMs),
+    std::printf("  StopReceiver during a flood: median %.2f ms, max %.2f ms (%d stops)\n", Median(stopMs),
                 *std::max_element(stopMs.begin(), stopMs.end()), stops);
+  std::printf("  peak memory (VmHWM): %ld kB\n", StatusKb("VmHWM:"));
   return 0;
 }
