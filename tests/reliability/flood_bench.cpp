@@ -52,7 +52,30 @@ long NumberBefore(const std::string& line, const char* unit) {
   return start == std::string::npos ? -1 : std::atol(line.c_str() + start + 1);
 }
 
-// What the simulators logged of their flood number `round` (1 the first).
+// The log lines of every simulator of the LAN, tracker-1.log on.
+std::vector<std::vector<std::string>> SimulatorLogs() {
+  std::vector<std::vector<std::string>> logs;
+  for (int n = 1;; ++n) {
+    std::vector<std::string> lines =
+        netrova::test::ReadLines(netrova::test::LanFile("tracker-" + std::to_string(n) + ".log"));
+    if (lines.empty()) return logs;
+    logs.push_back(std::move(lines));
+  }
+}
+
+// How many floods each simulator has logged so far.
+std::vector<size_t> FloodsLogged() {
+  std::vector<size_t> counts;
+  for (const std::vector<std::string>& lines : SimulatorLogs()) {
+    size_t floods = 0;
+    for (const std::string& line : lines) floods += line.rfind("flooded ", 0) == 0;
+    counts.push_back(floods);
+  }
+  return counts;
+}
+
+// What the simulators logged of the flood that followed the `before` ones
+// (FloodsLogged before the request).
 struct Sent {
   long datagrams = 0;
   long valid = 0;
@@ -60,16 +83,15 @@ struct Sent {
   bool complete = false;
 };
 
-Sent FloodsSent(size_t round) {
+Sent FloodSent(const std::vector<size_t>& before) {
   Sent sent;
   size_t flooding = 0, logged = 0;
-  for (int n = 1;; ++n) {
-    const std::vector<std::string> lines =
-        netrova::test::ReadLines(netrova::test::LanFile("tracker-" + std::to_string(n) + ".log"));
-    if (lines.empty()) break;
+  const std::vector<std::vector<std::string>> logs = SimulatorLogs();
+  for (size_t sim = 0; sim < logs.size(); ++sim) {
+    const size_t wanted = (sim < before.size() ? before[sim] : 0) + 1;
     size_t floods = 0;
-    for (const std::string& line : lines) {
-      if (line.rfind("flooded ", 0) != 0 || ++floods != round) continue;
+    for (const std::string& line : logs[sim]) {
+      if (line.rfind("flooded ", 0) != 0 || ++floods != wanted) continue;
       sent.datagrams += NumberBefore(line, " datagrams");
       sent.valid += NumberBefore(line, " valid replies");
       sent.longestMs = std::max(sent.longestMs, NumberBefore(line, " ms"));
@@ -131,7 +153,6 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--engine-only") == 0)
       engineOnly = true;
   }
-  size_t floods = 0;
 
   // Every record of one discovery's flood, every waiting one per wake, as the
   // auto-detection takes them.
@@ -139,10 +160,11 @@ int main(int argc, char** argv) {
     Event reply;
     CSockServer engine(&reply);
     engine.Start();
+    // Earlier floods must be over (the callers wait for quiet).
+    const std::vector<size_t> floodsBefore = FloodsLogged();
     const long dropsBefore = netrova::test::KernelReceiveDrops();
     const uint64_t requested = MonotonicMicros();
     engine.SendDiscovery();
-    ++floods;
     size_t delivered = 0;
     std::set<std::string> distinct;
     uint64_t last = requested;
@@ -159,7 +181,7 @@ int main(int argc, char** argv) {
     const long drops = netrova::test::KernelReceiveDrops() - dropsBefore;
     engine.StopReceiver();
     engine.Close();
-    const Sent sent = FloodsSent(floods);
+    const Sent sent = FloodSent(floodsBefore);
     if (!sent.complete) std::printf("  (a simulator has not logged its flood)\n");
     std::printf("  offered: %ld datagrams in %ld ms (%ld/s)\n", sent.datagrams, sent.longestMs,
                 sent.longestMs > 0 ? sent.datagrams * 1000 / sent.longestMs : 0);
@@ -176,7 +198,6 @@ int main(int argc, char** argv) {
     Report report;
     const long dropsBefore = netrova::test::KernelReceiveDrops();
     autoDetectConnect(6.0, OnResult, &report, false);
-    ++floods;
     Event* done = &report.done;
     if (netrova::platform::WaitAny(&done, 1, 30000) != 0) {
       std::printf("  auto-detection: did not report\n");
