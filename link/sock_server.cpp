@@ -168,7 +168,7 @@ bool CSockServer::TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* sta
   }
   const Record record = waiting_.front();
   waiting_.pop_front();
-  recordTaken_.notify_one();
+  if (waiting_.size() == kQueueCapacity / 2) recordTaken_.notify_one(); // see Deliver
   if (waiting_.empty() && replyEvent_ != nullptr) replyEvent_->Reset();
   *serial = record.serial;
   *status = record.status;
@@ -188,47 +188,85 @@ void CSockServer::GetProbeAddress(const char* trackerAddress, char* out) const {
       netrova::GatewayToProbe(ownAddresses_.data(), ownAddresses_.size(), trackerAddress), out);
 }
 
-void CSockServer::Deliver(const Record& record) {
+void CSockServer::Deliver(const std::vector<Record>& records) {
+  if (records.empty()) return;
   std::unique_lock<std::mutex> lock(recordLock_);
-  recordTaken_.wait(lock, [this] { return stopping_ || waiting_.size() < kQueueCapacity; });
-  if (stopping_) return;
-  waiting_.push_back(record);
-  latest_ = record;
+  for (const Record& record : records) {
+    if (waiting_.size() >= kQueueCapacity) {
+      // The consumer must know of what waits before we wait for it; it
+      // wakes us when it has taken half, not for every record it takes.
+      if (replyEvent_ != nullptr) replyEvent_->Set();
+      recordTaken_.wait(lock, [this] { return stopping_ || waiting_.size() <= kQueueCapacity / 2; });
+    }
+    if (stopping_) return;
+    waiting_.push_back(record);
+    latest_ = record;
+  }
   if (replyEvent_ != nullptr) replyEvent_->Set();
 }
 
+void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender,
+                         std::vector<Record>* accepted) const {
+  if (length <= 0) return;
+  netrova::ReplyFields fields;
+  if (netrova::AcceptReply(datagram, size_t(length), sender, ownAddresses_.data(), ownAddresses_.size(),
+                           &fields) != netrova::ReplyVerdict::Accepted)
+    return;
+  Record record;
+  netrova::AddressNumberToText(sender, record.address);
+  record.status = fields.status;
+  record.serial = fields.serial;
+  accepted->push_back(record);
+}
+
 uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
-  // Written by Start before this thread began, never changed after.
-  const std::vector<uint32_t>& own = engine->ownAddresses_;
+  // ownAddresses_, which Accept reads, was written by Start before this
+  // thread began and is never changed after.
   uint8_t buffer[netrova::kMaxDatagram];
+  std::vector<Record> accepted;
+  accepted.reserve(kDrainLimit);
+  if (engine->holdForTesting_) {
+    netrova::platform::Event* either[] = {&engine->stopEvent_, &engine->holdRelease_};
+    netrova::platform::WaitAny(either, 2, netrova::platform::kWaitForever);
+  }
   for (;;) {
     if (engine->stallForTesting_) {
       netrova::platform::Event* never = &engine->neverSet_;
       netrova::platform::WaitAny(&never, 1, netrova::platform::kWaitForever);
     }
-    if (engine->stopEvent_.IsSet()) return 0;
+    // Only StopReceiver wakes the waiter, and the wake is served before the
+    // socket: a stop ends the loop at the next Wait, however many datagrams
+    // wait. The stop event itself is tested where the waiter cannot serve
+    // (under Wine each test is a round trip to the Wine server).
     const ReceiveWaiter::Result ready = engine->waiter_.Wait(kReceiveTimeoutMs);
-    if (ready == ReceiveWaiter::Result::Woken || ready == ReceiveWaiter::Result::TimedOut) continue;
-    // Readable, or the waiter is unusable and the receive timeout paces the loop.
-    std::memset(buffer, 0, sizeof buffer);
+    if (ready == ReceiveWaiter::Result::Woken) return 0;
+    if (ready != ReceiveWaiter::Result::Readable && engine->stopEvent_.IsSet()) return 0;
+    if (ready == ReceiveWaiter::Result::TimedOut) continue;
+    accepted.clear();
     uint32_t sender = 0;
-    const long length = engine->socket_.ReceiveFrom(buffer, sizeof buffer, &sender, nullptr);
-    if (length <= 0) continue;
-    netrova::ReplyFields fields;
-    if (netrova::AcceptReply(buffer, size_t(length), sender, own.data(), own.size(), &fields) !=
-        netrova::ReplyVerdict::Accepted)
-      continue;
-    Record record;
-    netrova::AddressNumberToText(sender, record.address);
-    record.status = fields.status;
-    record.serial = fields.serial;
-    engine->Deliver(record);
+    if (ready == ReceiveWaiter::Result::Readable) {
+      engine->wakesForTesting_.fetch_add(1, std::memory_order_relaxed);
+      // Every datagram that waits, up to the limit. Under Wine each wait,
+      // each reset of the socket's event and each receive is a round trip
+      // to the Wine server: a wait per datagram falls behind a flood.
+      for (size_t i = 0; i < kDrainLimit && !engine->stopRequested_; ++i) {
+        const long length = engine->socket_.ReceiveWaiting(buffer, sizeof buffer, &sender, nullptr);
+        if (length == netrova::platform::Socket::kNoneWaiting) break;
+        engine->Accept(buffer, length, sender, &accepted);
+      }
+    } else {
+      // No waiter: one blocking receive, which the receive timeout paces.
+      const long length = engine->socket_.ReceiveFrom(buffer, sizeof buffer, &sender, nullptr);
+      engine->Accept(buffer, length, sender, &accepted);
+    }
+    engine->Deliver(accepted);
   }
 }
 
 void CSockServer::StopReceiver() {
   if (!receiveThread_.Started()) return;
   stopEvent_.Set();
+  stopRequested_ = true; // seen between the datagrams of a drain
   waiter_.Wake();
   {
     std::lock_guard<std::mutex> lock(recordLock_);

@@ -22,8 +22,13 @@ class CSockServer : public CObject {
  public:
   // Every accepted reply waits here until the consumer takes it; a burst
   // larger than this holds the receive thread back (the socket's own buffer
-  // keeps the rest) instead of growing memory.
+  // keeps the rest) instead of growing memory, until the consumer has taken
+  // half of them.
   static constexpr size_t kQueueCapacity = 1024;
+  // The most datagrams the receive thread takes per wake before it waits
+  // again, which serves a stop first; a stop is also seen between the
+  // datagrams of a drain.
+  static constexpr size_t kDrainLimit = 64;
   static constexpr uint32_t kReceiveTimeoutMs = 1500;
   static constexpr uint32_t kStopWaitMs = 2000;
   static constexpr size_t kTextSize = 16; // dotted address or "<unknown ip>", with terminator
@@ -98,6 +103,13 @@ class CSockServer : public CObject {
   // Tests of a slow consumer: each later take holds the record lock this long,
   // as a consumer thread that the system does not schedule would.
   void HoldTakesForTesting(uint32_t milliseconds) { takeHoldForTesting_ = milliseconds; }
+  // Tests of a backlog: called before Start, the receive thread receives
+  // nothing until ReleaseReceiverForTesting (or a stop), so that datagrams
+  // pile up in the socket as behind a busy thread.
+  void HoldReceiverForTesting() { holdForTesting_ = true; }
+  void ReleaseReceiverForTesting() { holdRelease_.Set(); }
+  // How often the receive thread has found the socket readable.
+  uint32_t ReceiverWakesForTesting() const { return wakesForTesting_; }
 
   static uint32_t ByteSum(uint32_t word);
 
@@ -113,7 +125,10 @@ class CSockServer : public CObject {
   // 255.255.255.255 out of each interface found at Start (or only
   // `onlyInterface`, when not 0); with none found, one plain broadcast.
   netrova::LinkResult Broadcast(const uint8_t* data, size_t length, uint32_t onlyInterface);
-  void Deliver(const Record& record);
+  // Adds the record of `datagram` to `accepted` when it is a discovery reply.
+  void Accept(const uint8_t* datagram, long length, uint32_t sender, std::vector<Record>* accepted) const;
+  // Queues the replies of one drain, and sets the reply event once for them.
+  void Deliver(const std::vector<Record>& records);
 
   netrova::platform::Event* replyEvent_;
   netrova::platform::Event stopEvent_;
@@ -133,10 +148,14 @@ class CSockServer : public CObject {
   Record latest_; // the last accepted reply
   bool stopping_ = false;
 
+  std::atomic<bool> stopRequested_{false}; // StopReceiver was called; cheaper to test than the stop event
   std::atomic<bool> stallForTesting_{false};
   std::atomic<uint32_t> takeHoldForTesting_{0};
   std::atomic<int> failDiscoveryForTesting_{0};
   std::atomic<int> failCommandsForTesting_{0};
   netrova::platform::Event neverSet_; // what a stalled receive thread waits on
   bool receiverForced_ = false;
+  bool holdForTesting_ = false; // written before Start only
+  netrova::platform::Event holdRelease_;
+  std::atomic<uint32_t> wakesForTesting_{0};
 };

@@ -94,6 +94,12 @@ class Socket {
   // One datagram into `buffer`; a datagram longer than `capacity` counts as a
   // failure, as on Windows. Returns the length, or -1.
   long ReceiveFrom(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort);
+  // The same for a datagram that is already there, without waiting for one:
+  // kNoneWaiting when there is none. A failed datagram (-1) is consumed, so a
+  // drain goes on after it. On Windows the socket must be non-blocking, as
+  // ReceiveWaiter::Attach leaves it.
+  static constexpr long kNoneWaiting = -2;
+  long ReceiveWaiting(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort);
 
  private:
   SocketHandle handle_ = kNoSocket;
@@ -101,7 +107,10 @@ class Socket {
 
 // Waits for a socket to become readable, or for Wake() from another thread.
 // The engine's receive loop uses it so that stopping never waits out a
-// receive timeout.
+// receive timeout. After Readable the caller takes the datagrams that wait
+// with ReceiveWaiting until there are none (or as many as it wants: any left
+// make the next Wait return Readable at once); one that arrives after the
+// last of them ends the next Wait, so none is left unseen.
 class ReceiveWaiter {
  public:
   enum class Result { Readable, Woken, TimedOut, Failed };
@@ -112,7 +121,9 @@ class ReceiveWaiter {
   ReceiveWaiter& operator=(const ReceiveWaiter&) = delete;
 
   // False when the socket cannot be watched; Wait then reports Failed at
-  // once, so that the caller falls back on a receive with a timeout.
+  // once, so that the caller falls back on a receive with a timeout. On
+  // Windows, watching makes the socket non-blocking; a waiter that can no
+  // longer wait makes it blocking again and reports Failed from then on.
   bool Attach(SocketHandle socket);
   Result Wait(uint32_t timeoutMs);
   void Wake(); // stays woken

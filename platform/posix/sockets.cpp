@@ -101,12 +101,16 @@ bool Socket::SendToThrough(const uint8_t* data, size_t length, uint32_t address,
   return ::sendmsg(handle_, &message, MSG_NOSIGNAL) == ssize_t(length);
 }
 
-long Socket::ReceiveFrom(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort) {
+namespace {
+
+long Receive(int handle, int flags, uint8_t* buffer, size_t capacity, uint32_t* sender,
+             uint16_t* senderPort) {
   sockaddr_in sa{};
   socklen_t size = sizeof sa;
   // MSG_TRUNC makes the kernel report the datagram's real length, so an
   // oversized one fails here as it does on Windows.
-  ssize_t n = ::recvfrom(handle_, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &size);
+  ssize_t n =
+      ::recvfrom(handle, buffer, capacity, flags | MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &size);
   if (n < 0) return -1;
   if (size_t(n) > capacity) {
     errno = EMSGSIZE;
@@ -115,6 +119,20 @@ long Socket::ReceiveFrom(uint8_t* buffer, size_t capacity, uint32_t* sender, uin
   if (sender) *sender = ntohl(sa.sin_addr.s_addr);
   if (senderPort) *senderPort = ntohs(sa.sin_port);
   return long(n);
+}
+
+} // namespace
+
+long Socket::ReceiveFrom(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort) {
+  return Receive(handle_, 0, buffer, capacity, sender, senderPort);
+}
+
+// One recvfrom per datagram: recvmmsg took the same time per datagram here
+// (tests/bench/drain_bench.cpp) and is not simpler.
+long Socket::ReceiveWaiting(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort) {
+  const long n = Receive(handle_, MSG_DONTWAIT, buffer, capacity, sender, senderPort);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNoneWaiting;
+  return n;
 }
 
 struct ReceiveWaiter::Impl {

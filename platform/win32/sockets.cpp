@@ -56,17 +56,41 @@ long Socket::ReceiveFrom(uint8_t* buffer, size_t capacity, uint32_t* sender, uin
   int size = sizeof sa;
   int n = ::recvfrom(handle_, reinterpret_cast<char*>(buffer), int(capacity), 0,
                      reinterpret_cast<sockaddr*>(&sa), &size);
-  if (n == SOCKET_ERROR) return -1; // an oversized datagram fails with WSAEMSGSIZE
+  if (n == SOCKET_ERROR) return -1; // an oversized datagram fails with WSAEMSGSIZE, and is gone
   if (sender) *sender = ntohl(sa.sin_addr.s_addr);
   if (senderPort) *senderPort = ntohs(sa.sin_port);
   return n;
 }
 
+long Socket::ReceiveWaiting(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort) {
+  const long n = ReceiveFrom(buffer, capacity, sender, senderPort);
+  if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) return kNoneWaiting;
+  return n;
+}
+
 // The socket's network event and a wake event, waited on together; the wake
 // event comes first so that a stop is never delayed by a stream of datagrams.
+//
+// FD_READ is recorded once and then again only after a recvfrom, so the
+// event is reset when Wait reports it, before the caller receives: a datagram
+// that arrives while the caller drains sets it again (as does one the caller
+// leaves waiting), and the next Wait sees it. Reset after the drain instead,
+// a datagram arriving between the last recvfrom and the reset would never be
+// signalled.
 struct ReceiveWaiter::Impl {
+  SOCKET socket = INVALID_SOCKET;
   WSAEVENT readable = WSA_INVALID_EVENT;
   HANDLE wake = nullptr;
+
+  // Back to a plain blocking socket, which the caller's receive timeout paces.
+  void Detach() {
+    if (readable == WSA_INVALID_EVENT) return;
+    WSAEventSelect(socket, nullptr, 0);
+    u_long blocking = 0;
+    ioctlsocket(socket, FIONBIO, &blocking);
+    WSACloseEvent(readable);
+    readable = WSA_INVALID_EVENT;
+  }
 };
 
 ReceiveWaiter::ReceiveWaiter() : impl_(new Impl) {
@@ -74,20 +98,21 @@ ReceiveWaiter::ReceiveWaiter() : impl_(new Impl) {
 }
 
 ReceiveWaiter::~ReceiveWaiter() {
+  // The socket may be closed already: only the event is ours to release.
   if (impl_->readable != WSA_INVALID_EVENT) WSACloseEvent(impl_->readable);
   if (impl_->wake) CloseHandle(impl_->wake);
   delete impl_;
 }
 
 bool ReceiveWaiter::Attach(SocketHandle socket) {
-  if (impl_->wake == nullptr) return false;
+  if (impl_->wake == nullptr || socket == INVALID_SOCKET) return false;
+  impl_->socket = socket;
   impl_->readable = WSACreateEvent();
   if (impl_->readable == WSA_INVALID_EVENT) return false;
   if (WSAEventSelect(socket, impl_->readable, FD_READ) == 0) return true;
   // Half attached, the event would never be set and every Wait would time
   // out: without it, Wait reports Failed and the caller receives on its own.
-  WSACloseEvent(impl_->readable);
-  impl_->readable = WSA_INVALID_EVENT;
+  impl_->Detach();
   return false;
 }
 
@@ -97,10 +122,13 @@ ReceiveWaiter::Result ReceiveWaiter::Wait(uint32_t timeoutMs) {
   DWORD result = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
   if (result == WAIT_OBJECT_0) return Result::Woken;
   if (result == WAIT_OBJECT_0 + 1) {
-    WSAResetEvent(impl_->readable); // the next recvfrom re-arms it while data remains
+    WSAResetEvent(impl_->readable); // before the caller drains: see Impl
     return Result::Readable;
   }
   if (result == WAIT_TIMEOUT) return Result::TimedOut;
+  // A non-blocking socket that nothing can wait for would leave the caller
+  // spinning on "would block": give it back its blocking receive.
+  impl_->Detach();
   return Result::Failed;
 }
 
