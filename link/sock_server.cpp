@@ -234,14 +234,13 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
       netrova::platform::Event* never = &engine->neverSet_;
       netrova::platform::WaitAny(&never, 1, netrova::platform::kWaitForever);
     }
-    // Only StopReceiver wakes the waiter, and the wake is served before the
-    // socket: a stop ends the loop at the next Wait, however many datagrams
-    // wait. The stop event itself is tested where the waiter cannot serve
-    // (under Wine each test is a round trip to the Wine server).
+    // StopReceiver sets the flag before it wakes the waiter, whose wake is
+    // served before the socket: a stop ends the loop at the next pass,
+    // however many datagrams wait. The flag stands for the stop event, a
+    // test of which is a round trip to the Wine server under Wine.
+    if (engine->stopRequested_) return 0;
     const ReceiveWaiter::Result ready = engine->waiter_.Wait(kReceiveTimeoutMs);
-    if (ready == ReceiveWaiter::Result::Woken) return 0;
-    if (ready != ReceiveWaiter::Result::Readable && engine->stopEvent_.IsSet()) return 0;
-    if (ready == ReceiveWaiter::Result::TimedOut) continue;
+    if (ready == ReceiveWaiter::Result::Woken || ready == ReceiveWaiter::Result::TimedOut) continue;
     accepted.clear();
     uint32_t sender = 0;
     if (ready == ReceiveWaiter::Result::Readable) {
@@ -266,7 +265,7 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
 void CSockServer::StopReceiver() {
   if (!receiveThread_.Started()) return;
   stopEvent_.Set();
-  stopRequested_ = true; // seen between the datagrams of a drain
+  stopRequested_ = true; // the receive loop's test of the stop, also between the datagrams of a drain
   waiter_.Wake();
   {
     std::lock_guard<std::mutex> lock(recordLock_);

@@ -148,7 +148,7 @@ class CSockServer : public CObject {
   Record latest_; // the last accepted reply
   bool stopping_ = false;
 
-  std::atomic<bool> stopRequested_{false}; // StopReceiver was called; cheaper to test than the stop event
+  std::atomic<bool> stopRequested_{false}; // set with the stop event, and cheaper to test
   std::atomic<bool> stallForTesting_{false};
   std::atomic<uint32_t> takeHoldForTesting_{0};
   std::atomic<int> failDiscoveryForTesting_{0};

@@ -248,10 +248,16 @@ TEST(ConnectionLan, AFailedStartIsRetriedAtTheNextDiscovery) {
     EXPECT_GE(boxes, 1) << "the taken port showed no message";
     ASSERT_TRUE(netrova::test::Click(first, IDCANCEL));
     other.join();
-    const size_t shown = watch.Shown().size();
+    // Message boxes only: a dialog that is activated again (as when the
+    // other one closes) counts as shown anew too.
+    auto boxesShown = [&] {
+      const std::vector<std::string> shown = watch.Shown();
+      return shown.size() - size_t(std::count(shown.begin(), shown.end(), std::string(kCaption)));
+    };
+    const auto shown = boxesShown();
     ASSERT_TRUE(netrova::test::Click(second, 4001));
     EXPECT_TRUE(watch.WaitRows(2, kMainLan.size())) << "the retried start lists nothing";
-    EXPECT_EQ(watch.Shown().size(), shown) << "another message came";
+    EXPECT_EQ(boxesShown(), shown) << "another message came";
   });
   if (other.joinable()) {
     PostMessageA(first, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
