@@ -71,9 +71,10 @@ struct CAutoDetect::Session {
 
   void Work();
   void TakeReplies(std::vector<netrova::TrackerList::Entry>* taken);
-  // Both under the owner's lock.
+  // All three under the owner's lock.
   void Arm(uint64_t now);
   uint32_t WaitBound(uint64_t now) const;
+  uint64_t EarliestDeadline() const;
 
   CAutoDetect* owner;
   Event replyEvent; // set by the engine while records wait
@@ -91,13 +92,19 @@ struct CAutoDetect::Session {
   uint64_t timerFiresMicros = 0;
 };
 
+// The deadline of the run that is due first; runs is not empty.
+uint64_t CAutoDetect::Session::EarliestDeadline() const {
+  uint64_t earliest = runs.front()->deadlineMicros;
+  for (const auto& run : runs) earliest = std::min(earliest, run->deadlineMicros);
+  return earliest;
+}
+
 // The timer wakes the worker when the earliest run may be due; the clock
 // decides. A timer that fires early, or a delay longer than one arming, is
 // simply armed again for what is left.
 void CAutoDetect::Session::Arm(uint64_t now) {
   if (runs.empty()) return;
-  uint64_t earliest = runs.front()->deadlineMicros;
-  for (const auto& run : runs) earliest = std::min(earliest, run->deadlineMicros);
+  const uint64_t earliest = EarliestDeadline();
   if (timerArmed && earliest >= timerFiresMicros) return;
   if (earliest <= now) {
     wake.Set();
@@ -111,8 +118,7 @@ void CAutoDetect::Session::Arm(uint64_t now) {
 // Where the system gives no timer, the worker's own wait is bounded instead.
 uint32_t CAutoDetect::Session::WaitBound(uint64_t now) const {
   if (timerArmed || runs.empty()) return netrova::platform::kWaitForever;
-  uint64_t earliest = runs.front()->deadlineMicros;
-  for (const auto& run : runs) earliest = std::min(earliest, run->deadlineMicros);
+  const uint64_t earliest = EarliestDeadline();
   if (earliest <= now) return 0;
   return uint32_t(std::min<uint64_t>((earliest - now + 999) / 1000, kLongestArmMs));
 }
@@ -124,7 +130,7 @@ void CAutoDetect::Session::TakeReplies(std::vector<netrova::TrackerList::Entry>*
 }
 
 void CAutoDetect::Session::Work() {
-  Event* events[] = {&replyEvent, &wake}; // a waiting reply is served first
+  Event* events[] = {&replyEvent, &wake};         // a waiting reply is served first
   std::vector<netrova::TrackerList::Entry> taken; // every run hears every record
   std::vector<std::unique_ptr<Run>> due;
   bool toNobody = false;
