@@ -1,5 +1,6 @@
 #include "dialogs/connection_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,12 @@ namespace {
 constexpr UINT kRowsWaiting = WM_APP + 1;
 // The DHCP flow's timer; killed by every teardown.
 constexpr UINT_PTR kDhcpTimer = 1;
+// Brings the list's next rows once the user's input waiting has been served.
+constexpr UINT_PTR kRowsTimer = 2;
+// Rows drawn per notice. Under Wine a row costs up to a millisecond while the
+// engine is busy, and a click waits behind the rows being drawn: a few
+// milliseconds' worth at a time keeps the dialog answering.
+constexpr size_t kRowsPerNotice = 8;
 constexpr short kProgressEnd = 600;
 constexpr size_t kRowReadSize = 80; // room for reading a row back
 constexpr const char kNoTracker[] = "No tracker available.";
@@ -166,9 +173,15 @@ void CDlgNetrova::TakeReply() {
 
 LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
   std::deque<Reply> replies;
+  bool more = false;
   {
     CSingleLock lock(&listLock_, TRUE);
-    replies.swap(replies_);
+    const size_t count = std::min(replies_.size(), kRowsPerNotice);
+    replies.assign(replies_.begin(), replies_.begin() + static_cast<std::ptrdiff_t>(count));
+    replies_.erase(replies_.begin(), replies_.begin() + static_cast<std::ptrdiff_t>(count));
+    // Still waiting: the list thread posts no notice for them (it posts only
+    // for the first of a batch), so this one asks for the next.
+    more = !replies_.empty();
   }
   CListBox list(GetDlgItem(IDC_LIST_IP));
   // A batch is drawn once: its rows are appended, the newest is selected,
@@ -191,7 +204,15 @@ LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
     list.SendMessageA(WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list.m_hWnd, nullptr, TRUE);
   }
+  if (more) AskForMoreRows();
   return 0;
+}
+
+void CDlgNetrova::AskForMoreRows() {
+  // Posted messages come before the user's input: with input waiting, the
+  // next rows come by a timer, whose message comes after it.
+  if (HIWORD(::GetQueueStatus(QS_INPUT)) != 0 && SetTimer(kRowsTimer, USER_TIMER_MINIMUM) != 0) return;
+  PostMessageA(kRowsWaiting);
 }
 
 void CDlgNetrova::OnSelchangeListIp() {
@@ -286,8 +307,13 @@ void CDlgNetrova::OnButtonDhcp() {
   SetDlgItemTextA(IDC_STATUS, flow.Probed(answered));
 }
 
-void CDlgNetrova::OnTimer(UINT_PTR) {
+void CDlgNetrova::OnTimer(UINT_PTR timerNumber) {
   NETROVA_MANAGE_STATE();
+  if (timerNumber == kRowsTimer) {
+    KillTimer(kRowsTimer);
+    OnRowsWaiting(0, 0);
+    return;
+  }
   Default();
   // The closing discovery may show the engine's message box; the ticks that
   // its message loop delivers do not broadcast once more each.
@@ -336,7 +362,10 @@ void CDlgNetrova::TearDown() {
     listThread_->JoinFor(netrova::platform::kWaitForever);
     listThread_.reset();
   }
-  if (m_hWnd != nullptr) KillTimer(kDhcpTimer);
+  if (m_hWnd != nullptr) {
+    KillTimer(kDhcpTimer);
+    KillTimer(kRowsTimer);
+  }
   if (engine_ != nullptr) {
     engine_->StopReceiver();
     engine_->Close();

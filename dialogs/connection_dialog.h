@@ -81,12 +81,14 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   // "Set Static IP": runs "Set IP" for the tracker taken, then lists it
   // alone, under the address it has now.
   void OnButtonSetIp();
-  // The list thread has rows waiting: appends them, newest selected.
+  // The list thread has rows waiting: appends a few of them, newest
+  // selected, and asks for the rest.
   LRESULT OnRowsWaiting(WPARAM, LPARAM);
   // "Set DHCP": sends the DHCP command to the tracker taken, starts timer 1
   // and probes the gateway of the tracker's network.
   void OnButtonDhcp();
-  // One tick of the DHCP run; every timer message of the dialog counts.
+  // One tick of the DHCP run; every timer message of the dialog counts but
+  // the list's own (which brings the next rows).
   void OnTimer(UINT_PTR timerNumber);
 
   BOOL OnInitDialog() override;
@@ -119,11 +121,13 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
     char address[16];
   };
 
-  // Stops the list thread, kills timer 1, ends the engine, closes the events
+  // Stops the list thread, kills the timers, ends the engine, closes the events
   // and the probe, in that order; does nothing a second time.
   void TearDown();
   // Takes one record from the engine and hands it to the dialog's thread.
   void TakeReply();
+  // More rows are waiting: a notice now, or after the user's input waiting.
+  void AskForMoreRows();
   // "Connect Tracker" with no tracker taken.
   void ConnectWithoutTracker();
   // Shows what the engine ran into, in boxes owned by this dialog: it is

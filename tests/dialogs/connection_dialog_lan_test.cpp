@@ -8,6 +8,7 @@
 
 #include <winsock2.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -415,6 +416,48 @@ TEST(ConnectionLanBurst, HostReadingTheRecordTakesNoRowAway) {
             << read << " is not listed";
       },
       [&] { return dialog.DoModal(); });
+}
+
+// The user's input keeps coming while a burst is listed (the pointer moves
+// over the list): rows then come by the list's own timer, after the input.
+// Every row still comes, and that timer is no tick of the DHCP run.
+LONG gRowTimers = 0;
+LRESULT CALLBACK CountRowTimers(int code, WPARAM remove, LPARAM message) {
+  const MSG* msg = reinterpret_cast<const MSG*>(message);
+  if (code == HC_ACTION && remove == PM_REMOVE && msg->message == WM_TIMER && msg->wParam == 2)
+    InterlockedIncrement(&gRowTimers);
+  return CallNextHookEx(nullptr, code, remove, message);
+}
+
+TEST(ConnectionLanBurst, RowsKeepComingWhileTheUserIsBusy) {
+  gRowTimers = 0;
+  DialogWatch watch;
+  RunOpenDlg(watch, [&](HWND dialog) {
+    HHOOK hook =
+        SetWindowsHookExA(WH_GETMESSAGE, CountRowTimers, nullptr, GetWindowThreadProcessId(dialog, nullptr));
+    ASSERT_NE(hook, nullptr);
+    RECT list;
+    GetWindowRect(GetDlgItem(dialog, 4000), &list);
+    SetForegroundWindow(dialog);
+    SetCursorPos((list.left + list.right) / 2, (list.top + list.bottom) / 2);
+    ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+    for (int i = 0; i < 4000 && netrova::test::ListRows(dialog).size() < 150; ++i) {
+      INPUT move{};
+      move.type = INPUT_MOUSE;
+      move.mi.dx = (i % 2 == 0) ? 1 : -1;
+      move.mi.dwFlags = MOUSEEVENTF_MOVE;
+      SendInput(1, &move, sizeof move);
+    }
+    EXPECT_TRUE(watch.WaitRows(1, 150)) << "rows listed: " << netrova::test::ListRows(dialog).size();
+    UnhookWindowsHookEx(hook);
+    EXPECT_GT(gRowTimers, 0) << "no rows came after the user's input";
+    EXPECT_EQ(SendMessageA(GetDlgItem(dialog, 4017), PBM_GETPOS, 0, 0), 0) << "the DHCP run ticked";
+    std::vector<std::string> rows;
+    for (const auto& row : netrova::test::ListRows(dialog)) rows.push_back(row.text);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(std::unique(rows.begin(), rows.end()), rows.end()) << "a row came twice";
+    EXPECT_EQ(rows.size(), 150u);
+  });
 }
 
 // A list thread that the system leaves unscheduled while it holds the
