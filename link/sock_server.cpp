@@ -1,6 +1,7 @@
 #include "link/sock_server.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "link/datagram.h"
@@ -17,8 +18,7 @@ constexpr uint32_t kBroadcast = 0xFFFFFFFF;
 constexpr int kReceiveBufferBytes = 1 << 20; // room for a burst of replies while the consumer catches up
 
 void CopyText(char* out, const char* text) {
-  std::strncpy(out, text, CSockServer::kTextSize - 1);
-  out[CSockServer::kTextSize - 1] = '\0';
+  std::snprintf(out, CSockServer::kTextSize, "%s", text);
 }
 
 } // namespace

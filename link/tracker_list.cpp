@@ -1,5 +1,6 @@
 #include "link/tracker_list.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "link/sock_server.h"
@@ -14,8 +15,7 @@ bool TrackerList::Add(uint32_t serial, const char* address, uint32_t status) {
   Entry& entry = entries_[count_++];
   entry.serial = serial;
   entry.status = status;
-  std::strncpy(entry.address, address, kAddressSize - 1);
-  entry.address[kAddressSize - 1] = '\0';
+  std::snprintf(entry.address, kAddressSize, "%s", address);
   return true;
 }
 
