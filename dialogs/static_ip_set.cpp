@@ -25,6 +25,7 @@ constexpr const char kInvalid[] = "IP Address %s Is Invalid";
 constexpr const char kNotSent[] = "Sending IP %s Failed";
 constexpr const char kBadMask[] = "SubMask %s Is Invalid";
 constexpr const char kBadGateway[] = "GateWay %s Is Not In The Subnet";
+constexpr const char kBadSerial[] = "Serial Num %s Is Invalid";
 
 // The status text for the first rule the setting breaks: the dialog's own
 // refusals of the address, and a mask or gateway that would leave the tracker
@@ -85,7 +86,12 @@ BOOL CStaticIPSet::OnInitDialog() {
 }
 
 void CStaticIPSet::OnBnClickedSetIp() {
-  serial_ = static_cast<int>(GetDlgItemInt(IDC_SETIP_SERIAL, nullptr, TRUE));
+  // Read strictly: the platform's reading stops at the first stray
+  // character, so a typo would name another tracker (or serial 0).
+  GetDlgItem(IDC_SETIP_SERIAL).GetWindowTextA(serialText_, kFieldSize);
+  uint32_t serial = 0;
+  serialRead_ = netrova::ParseSerialText(serialText_, &serial);
+  if (serialRead_) serial_ = static_cast<int>(serial);
   SetIpFlow::Shared().Press();
 
   char text[kFieldSize] = {};
@@ -123,6 +129,8 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
                                                                                : newAddress_;
     return StopWith(refusal, shown);
   }
+
+  if (!serialRead_) return StopWith(kBadSerial, serialText_);
 
   const uint32_t serial = static_cast<uint32_t>(serial_);
   if (!flow.Sent()) {

@@ -61,6 +61,8 @@ class CStaticIPSet : public CDialog {
 
   char newAddress_[kAddressSize] = {}; // the address being set
   int serial_ = 0;                     // the tracker's serial number, as edited
+  char serialText_[kFieldSize] = {};   // the serial number as typed at the press
+  bool serialRead_ = true;             // that text is a serial number
   uint32_t address_ = 0;               // address numbers made at each press
   uint32_t mask_ = 0;
   uint32_t gateway_ = 0;
