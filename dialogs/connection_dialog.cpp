@@ -116,6 +116,9 @@ BOOL CDlgNetrova::OnInitDialog() {
 void CDlgNetrova::OnBtnBroadcast() {
   NETROVA_MANAGE_STATE();
   if (replyEvent_ == nullptr) return; // already torn down
+  // Replies to an earlier request that are not listed yet belong to the list
+  // being emptied: listed after it, they would show those trackers twice.
+  if (engine_ != nullptr) DiscardWaitingReplies();
   if (engine_ != nullptr && !engineStarted_) {
     // The last start failed (the port was taken, say): try afresh now.
     engine_->StopReceiver();
@@ -137,6 +140,15 @@ void CDlgNetrova::OnBtnBroadcast() {
   Report(engine_->SendDiscovery());
   GetDlgItem(IDC_BUTTON_DHCP).EnableWindow(TRUE);
   GetDlgItem(IDC_BUTTON_SETIP).EnableWindow(TRUE);
+}
+
+void CDlgNetrova::DiscardWaitingReplies() {
+  // Under the list lock, so that the list thread holds none of them meanwhile.
+  CSingleLock lock(&listLock_, TRUE);
+  Reply reply{0, 1, {}};
+  while (engine_->TakeTrackerInfo(&reply.serial, reply.address, &reply.status)) {
+  }
+  replies_.clear();
 }
 
 unsigned int CDlgNetrova::run(void* param) {

@@ -126,6 +126,8 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   void TearDown();
   // Takes one record from the engine and hands it to the dialog's thread.
   void TakeReply();
+  // Drops the replies that the engine and the list thread hold for the list.
+  void DiscardWaitingReplies();
   // More rows are waiting: a notice now, or after the user's input waiting.
   void AskForMoreRows();
   // "Connect Tracker" with no tracker taken.

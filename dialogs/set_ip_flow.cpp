@@ -42,6 +42,24 @@ Unsettled& Unsettled::OfProcess() { return unsettled; }
 
 SetIpFlow& SetIpFlow::Shared() { return sharedFlow; }
 
+bool ParseSerialText(const char* text, uint32_t* serial) {
+  if (text == nullptr || serial == nullptr) return false;
+  while (*text == ' ') ++text;
+  const bool negative = *text == '-';
+  if (negative) ++text;
+  uint64_t value = 0;
+  int digits = 0;
+  for (; *text >= '0' && *text <= '9'; ++text, ++digits) {
+    value = value * 10 + static_cast<uint64_t>(*text - '0');
+    if (value > UINT32_MAX) return false;
+  }
+  while (*text == ' ') ++text;
+  if (digits == 0 || *text != '\0') return false;
+  if (negative && value > uint64_t{1} << 31) return false;
+  *serial = negative ? static_cast<uint32_t>(0 - value) : static_cast<uint32_t>(value);
+  return true;
+}
+
 void SetIpFlow::Press() {
   SrwHold hold(lock_);
   sent_ = false;

@@ -49,6 +49,13 @@ class SetIpFlow {
   bool sent_ = false;
 };
 
+// The serial number typed into "Set IP": blanks around one decimal number,
+// either the signed form the field shows (-2147483648 to 2147483647) or the
+// unsigned one (up to 4294967295), into `serial` as its 32 bits. False for
+// any other text (empty, a stray character, out of range), and `serial`
+// untouched.
+bool ParseSerialText(const char* text, uint32_t* serial);
+
 // Where one dialog aims the static command: at the address its tracker is
 // known to be at (the one the dialog was opened with, then that of each run
 // for it that completed), or, where that is not known, at everyone; the

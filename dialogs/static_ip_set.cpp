@@ -25,6 +25,7 @@ constexpr const char kInvalid[] = "IP Address %s Is Invalid";
 constexpr const char kNotSent[] = "Sending IP %s Failed";
 constexpr const char kBadMask[] = "SubMask %s Is Invalid";
 constexpr const char kBadGateway[] = "GateWay %s Is Not In The Subnet";
+constexpr const char kBadSerial[] = "Serial Num %s Is Invalid";
 
 // The status text for the first rule the setting breaks: the dialog's own
 // refusals of the address, and a mask or gateway that would leave the tracker
@@ -85,22 +86,38 @@ BOOL CStaticIPSet::OnInitDialog() {
 }
 
 void CStaticIPSet::OnBnClickedSetIp() {
-  serial_ = static_cast<int>(GetDlgItemInt(IDC_SETIP_SERIAL, nullptr, TRUE));
+  Setting typed;
+  GetDlgItem(IDC_SETIP_SERIAL).GetWindowTextA(typed.serial, kFieldSize);
+  GetDlgItem(IDC_SETIP_ADDRESS).GetWindowTextA(typed.address, kFieldSize);
+  GetDlgItem(IDC_SETIP_MASK).GetWindowTextA(typed.mask, kFieldSize);
+  GetDlgItem(IDC_SETIP_GATEWAY).GetWindowTextA(typed.gateway, kFieldSize);
+  // The setting of the run that is ticking, pressed again (a double click,
+  // Enter twice): that run goes on. As a new run it would find its address
+  // unchanged, compared with itself, and refuse it as used.
+  if (runTicking_ && typed.SameAs(pressed_)) return;
+  pressed_ = typed;
+
+  // Read strictly: the platform's reading stops at the first stray
+  // character, so a typo would name another tracker (or serial 0).
+  uint32_t serial = 0;
+  serialRead_ = netrova::ParseSerialText(typed.serial, &serial);
+  if (serialRead_) serial_ = static_cast<int>(serial);
   SetIpFlow::Shared().Press();
 
-  char text[kFieldSize] = {};
-  GetDlgItem(IDC_SETIP_ADDRESS).GetWindowTextA(text, kFieldSize);
-  address_ = netrova::AddressNumberFromText(text);
+  address_ = netrova::AddressNumberFromText(typed.address);
   netrova::dialogs::CopyText(oldAddress_, sizeof oldAddress_, newAddress_);
-  netrova::dialogs::CopyText(newAddress_, sizeof newAddress_, text);
-
-  GetDlgItem(IDC_SETIP_MASK).GetWindowTextA(maskText_, kFieldSize);
-  mask_ = netrova::AddressNumberFromText(maskText_);
-  GetDlgItem(IDC_SETIP_GATEWAY).GetWindowTextA(gatewayText_, kFieldSize);
-  gateway_ = netrova::AddressNumberFromText(gatewayText_);
+  netrova::dialogs::CopyText(newAddress_, sizeof newAddress_, typed.address);
+  mask_ = netrova::AddressNumberFromText(typed.mask);
+  gateway_ = netrova::AddressNumberFromText(typed.gateway);
 
   ShowStatus(kChecking);
   SetTimer(kRunTimer, netrova::dialogs::kRunTickMs); // restarts a run that is ticking
+  runTicking_ = true;
+}
+
+bool CStaticIPSet::Setting::SameAs(const Setting& other) const {
+  return std::strcmp(serial, other.serial) == 0 && std::strcmp(address, other.address) == 0 &&
+         std::strcmp(mask, other.mask) == 0 && std::strcmp(gateway, other.gateway) == 0;
 }
 
 void CStaticIPSet::OnTimer(UINT_PTR) {
@@ -118,11 +135,13 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
   const netrova::SettingFault fault =
       netrova::FirstFault({address_, mask_, gateway_}, netrova::DialogRules());
   if (const char* refusal = RefusalFor(fault)) {
-    const char* shown = fault == netrova::SettingFault::MaskNotContiguous      ? maskText_
-                        : fault == netrova::SettingFault::GatewayOutsideSubnet ? gatewayText_
+    const char* shown = fault == netrova::SettingFault::MaskNotContiguous      ? pressed_.mask
+                        : fault == netrova::SettingFault::GatewayOutsideSubnet ? pressed_.gateway
                                                                                : newAddress_;
     return StopWith(refusal, shown);
   }
+
+  if (!serialRead_) return StopWith(kBadSerial, pressed_.serial);
 
   const uint32_t serial = static_cast<uint32_t>(serial_);
   if (!flow.Sent()) {
@@ -150,6 +169,7 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
 
   if (flow.Done()) {
     KillTimer(kRunTimer);
+    runTicking_ = false;
     flow.Complete();
     progress_.SetPos(0);
     ShowStatus(kDone);
@@ -161,6 +181,7 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
 void CStaticIPSet::OnCancel() {
   if (boxOpen_) return; // a message of ours is open: the tick under it goes on
   KillTimer(kRunTimer);
+  runTicking_ = false;
   CDialog::OnCancel();
 }
 
@@ -168,6 +189,7 @@ void CStaticIPSet::StopWith(const char* format) { StopWith(format, newAddress_);
 
 void CStaticIPSet::StopWith(const char* format, const char* shown) {
   KillTimer(kRunTimer);
+  runTicking_ = false;
   char text[128];
   std::snprintf(text, sizeof text, format, shown);
   ShowStatus(text);

@@ -61,11 +61,20 @@ class CStaticIPSet : public CDialog {
 
   char newAddress_[kAddressSize] = {}; // the address being set
   int serial_ = 0;                     // the tracker's serial number, as edited
+  bool serialRead_ = true;             // the serial number typed is one
   uint32_t address_ = 0;               // address numbers made at each press
   uint32_t mask_ = 0;
   uint32_t gateway_ = 0;
-  char maskText_[kFieldSize] = {}; // the mask and gateway as typed at the press
-  char gatewayText_[kFieldSize] = {};
+  // The four fields as typed at a press.
+  struct Setting {
+    char serial[kFieldSize] = {};
+    char address[kFieldSize] = {};
+    char mask[kFieldSize] = {};
+    char gateway[kFieldSize] = {};
+    bool SameAs(const Setting& other) const;
+  };
+  Setting pressed_;                               // at the last press that started a run
+  bool runTicking_ = false;                       // its timer runs: no outcome yet
   char oldAddress_[kAddressSize] = {};            // the new address as it stood before the press
   netrova::SetIpAim aim_;                         // where the tracker is known to be, if anywhere
   netrova::ConnectionLink* connection_ = nullptr; // probe, aim, static command, address text

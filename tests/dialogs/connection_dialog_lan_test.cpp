@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +221,58 @@ TEST(ConnectionLanBurst, CloseWhileRepliesArriveEndsTheDialog) {
     EXPECT_FALSE(o.result);
     EXPECT_STREQ(o.address, "untouched");
   }
+}
+
+// Holds the dialog's thread at a message of the test's own until released,
+// as a host busy elsewhere would: replies are taken meanwhile, but not listed.
+constexpr UINT kHoldDialog = WM_APP + 100;
+HANDLE gReleaseDialog = nullptr;
+LRESULT CALLBACK HoldAtMessage(int code, WPARAM remove, LPARAM message) {
+  const MSG* msg = reinterpret_cast<const MSG*>(message);
+  if (code == HC_ACTION && remove == PM_REMOVE && msg->message == kHoldDialog)
+    WaitForSingleObject(gReleaseDialog, netrova::test::kDialogWaitMs);
+  return CallNextHookEx(nullptr, code, remove, message);
+}
+
+// "IP Discovery" pressed again while the replies of the first are waiting to
+// be listed: the list is emptied, and it then holds the trackers as they
+// answer the new request, in their order, none of them listed from the first
+// answer. (LAN: one simulator answering from .100 upward, serial 1000 upward.)
+TEST(ConnectionLanBurst, ASecondDiscoveryListsNoReplyOfTheFirst) {
+  std::vector<std::string> inOrder;
+  for (int i = 0; i < 150; ++i)
+    inOrder.push_back(RowText(1000 + i, ("192.168.0." + std::to_string(100 + i)).c_str()));
+  gReleaseDialog = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  DialogWatch watch;
+  CDlgNetrova dialog;
+  netrova::test::RunWithDriver<INT_PTR>(
+      watch, kCaption,
+      [&](HWND window) {
+        HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, HoldAtMessage, nullptr,
+                                       GetWindowThreadProcessId(window, nullptr));
+        ASSERT_NE(hook, nullptr);
+        ASSERT_TRUE(netrova::test::Click(window, 4001));
+        ASSERT_TRUE(watch.WaitRows(1, 1));
+        PostMessageA(window, kHoldDialog, 0, 0);
+        // The engine has taken the whole first answer: its last record is
+        // the last tracker's.
+        char last[52] = {};
+        for (int i = 0; i < 1000 && std::strcmp(last, "192.168.0.249") != 0; ++i) {
+          unsigned long serial = 0, status = 0;
+          if (!dialog.DlgGetIPInfo(&serial, last, &status)) last[0] = '\0';
+          if (std::strcmp(last, "192.168.0.249") != 0) Sleep(10);
+        }
+        EXPECT_STREQ(last, "192.168.0.249") << "the first answer did not come in";
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(4001, BN_CLICKED), 0);
+        SetEvent(gReleaseDialog);
+        EXPECT_TRUE(watch.WaitRows(2, inOrder.size())) << "the second discovery was not listed";
+        UnhookWindowsHookEx(hook);
+        const std::vector<std::string> listed = AddedSinceLastReset(watch.ListLog());
+        ASSERT_GE(listed.size(), inOrder.size());
+        EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + inOrder.size()), inOrder);
+      },
+      [&] { return dialog.DoModal(); });
+  CloseHandle(gReleaseDialog);
 }
 
 // Two host threads each run OpenDlg. The second's first "IP Discovery" cannot

@@ -145,4 +145,36 @@ TEST(SetIpFlow, TicksOfSeveralThreadsAreEachCountedOnce) {
   EXPECT_EQ(elsewhere, &SetIpFlow::Shared());
 }
 
+// The serial number field: a number in either form, or nothing at all.
+TEST(SetIpSerial, OneNumberInItsSignedOrUnsignedFormElseNothing) {
+  const struct {
+    const char* text;
+    bool read;
+    uint32_t serial;
+  } cases[] = {
+      {"70001", true, 70001},
+      {"  70001 ", true, 70001},
+      {"-1294967296", true, 3000000000u},
+      {"3000000000", true, 3000000000u},
+      {"4294967295", true, 4294967295u},
+      {"-2147483648", true, 0x80000000u},
+      {"0", true, 0},
+      {"4294967296", false, 0},
+      {"-2147483649", false, 0},
+      {"99999999999999999999", false, 0},
+      {"7000l", false, 0},
+      {"70 01", false, 0},
+      {"0x10", false, 0},
+      {"", false, 0},
+      {"   ", false, 0},
+      {"-", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint32_t serial = 12345;
+    EXPECT_EQ(netrova::ParseSerialText(c.text, &serial), c.read);
+    EXPECT_EQ(serial, c.read ? c.serial : 12345u);
+  }
+}
+
 } // namespace

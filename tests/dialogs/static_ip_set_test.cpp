@@ -246,6 +246,46 @@ TEST(SetIpRefusals, DotZeroAndDot254AreSentWithTheEditedSerial) {
   EXPECT_TRUE(netrova::test::HasLine(logs.t1, "ignored command for serial 99"));
 }
 
+// The serial number as typed: a text that is no number is refused and
+// nothing is sent (a run for serial 0 would end "done" with no tracker
+// moved); the unsigned form of a serial of 2^31 or more is the tracker's
+// number as much as the signed one the field shows (no tracker has
+// 3000000000 here, so none moves).
+TEST(SetIpRefusals, ASerialNumberThatIsNoNumberIsRefusedAndItsUnsignedFormIsTaken) {
+  const struct {
+    const char* serial;
+    std::vector<std::string> statuses;
+  } cases[] = {
+      {"7000l", {kChecking, "Serial Num 7000l Is Invalid"}},
+      {"", {kChecking, "Serial Num  Is Invalid"}},
+      {"3000000000", {kChecking, kStarting}},
+  };
+  Logs logs;
+  const size_t heardBefore = CommandsHeard(logs.t1).size(); // by the cases before in this LAN
+  DialogWatch watch;
+  SetIpLog log;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 3);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.serial);
+      HWND setIp = OpenSetIp(watch, connection, RowText(70001, "192.168.0.168"));
+      ASSERT_NE(setIp, nullptr);
+      log.Clear();
+      Press(setIp, "192.168.0.77", c.serial);
+      ASSERT_TRUE(netrova::test::Step(setIp));
+      EXPECT_EQ(log.Statuses(), c.statuses);
+      Close(watch, setIp);
+      Discover(watch, connection, 3);
+    }
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  const std::vector<std::string> heard = CommandsHeard(logs.t1);
+  EXPECT_EQ(std::vector<std::string>(heard.begin() + static_cast<std::ptrdiff_t>(heardBefore), heard.end()),
+            (std::vector<std::string>{
+                StaticCommandLine(3000000000u, "192.168.0.77", "255.255.255.0", "192.168.0.1")}));
+  EXPECT_TRUE(netrova::test::HasLine(logs.t1, "ignored command for serial 3000000000"));
+}
+
 // ---- runs that complete -------------------------------------------------
 
 // A free address: the command goes out on the first tick (unicast when the
@@ -310,6 +350,52 @@ TEST(SetIpRun, FreeAddressIsSentOnTheFirstTickAndDoneOnTheHundredth) {
   EXPECT_EQ(CommandsHeard(logs.t3), std::vector<std::string>{toT3});
   EXPECT_TRUE(netrova::test::HasLine(logs.t1, "static 192.168.0.77/24 gw 192.168.0.1"));
   EXPECT_TRUE(netrova::test::HasLine(logs.t3, "static 192.168.1.60/24 gw none"));
+}
+
+// "Set IP" pressed twice with the same setting (a double click, Enter
+// twice), before the run's first tick or after its command went out: one
+// run, one command, done on the 100th tick; the repeated press is no new
+// setting whose address would be refused as its own.
+TEST(SetIpRun, APressRepeatedDuringItsRunIsThatRun) {
+  const struct {
+    const char* what;
+    const char* from;
+    const char* typed;
+    size_t ticksBeforeRepeat;
+  } cases[] = {
+      {"double click", "192.168.0.169", "192.168.0.90", 0},
+      {"pressed again after the command went out", "192.168.0.90", "192.168.0.91", 1},
+  };
+  Logs logs;
+  const size_t heardBefore = CommandsHeard(logs.t2).size(); // by the cases before in this LAN
+  DialogWatch watch;
+  SetIpLog log;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      Discover(watch, connection, 3);
+      HWND setIp = OpenSetIp(watch, connection, RowText(70002, c.from));
+      ASSERT_NE(setIp, nullptr);
+      log.Clear();
+      Press(setIp, c.typed);
+      size_t ticks = 0;
+      for (; ticks < c.ticksBeforeRepeat; ++ticks) ASSERT_TRUE(netrova::test::Step(setIp));
+      ASSERT_TRUE(netrova::test::Click(setIp, IDOK));
+      ticks += netrova::test::StepUntilOutcome(log, setIp);
+      EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
+      EXPECT_EQ(ticks, 100u);
+      Close(watch, setIp);
+      ASSERT_EQ(netrova::test::ListRows(connection).size(), 1u);
+      EXPECT_EQ(netrova::test::ListRows(connection)[0].text, RowText(70002, c.typed));
+    }
+    Discover(watch, connection, 3);
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  const std::vector<std::string> heard = CommandsHeard(logs.t2);
+  EXPECT_EQ(
+      std::vector<std::string>(heard.begin() + static_cast<std::ptrdiff_t>(heardBefore), heard.end()),
+      (std::vector<std::string>{StaticCommandLine(70002, "192.168.0.90", "255.255.255.0", "192.168.0.1"),
+                                StaticCommandLine(70002, "192.168.0.91", "255.255.255.0", "192.168.0.1")}));
 }
 
 // The tick counter belongs to the process: a run closed after 40 ticks
