@@ -25,12 +25,13 @@ namespace {
 // multimedia timer refuses more than 65 535 ms); a longer one is re-armed.
 constexpr uint32_t kLongestArmMs = 60000;
 
-// Signalled when a session lets go of its owner. Never destroyed, like the
-// sessions' workers, which own themselves.
-std::condition_variable_any& Released() {
-  static auto* cv = new std::condition_variable_any;
-  return *cv;
-}
+// The one object behind autoDetectConnect, made by the first call. Of
+// namespace scope, not function-local statics: the guard of those goes
+// through the C++ runtime's thread support, which keeps a record (an event
+// and a thread handle) for the first thread that reaches it, and a host that
+// unloads the library while that thread lives would lose the record.
+std::mutex instanceLock;
+CAutoDetect* instance = nullptr;
 
 } // namespace
 
@@ -188,7 +189,7 @@ void CAutoDetect::Session::Work() {
     std::lock_guard<std::mutex> lock(owner->lock_);
     owner->ending_ = nullptr;
     toNobody = orphaned;
-    Released().notify_all();
+    owner->released_.notify_all();
   }
   // The owner may be gone from here on.
   for (const auto& run : due) run->Report(toNobody);
@@ -203,24 +204,24 @@ CAutoDetect::~CAutoDetect() {
     session_->orphaned = true;
     session_->wake.Set();
   }
-  Released().wait_for(lock, std::chrono::seconds(3),
-                      [this] { return session_ == nullptr && ending_ == nullptr; });
+  released_.wait_for(lock, std::chrono::seconds(3),
+                     [this] { return session_ == nullptr && ending_ == nullptr; });
 }
 
 CAutoDetect& CAutoDetect::Instance() {
   // Destroyed when the module is unloaded, before the objects the module made
   // at load; left alone at process exit, where a worker may still run (Linux)
   // or may have been ended holding the lock (Windows).
-  static CAutoDetect* instance = [] {
-    auto* object = new CAutoDetect;
+  std::lock_guard<std::mutex> lock(instanceLock);
+  if (instance == nullptr) {
+    instance = new CAutoDetect;
     netrova::platform::AtModuleUnload(
         "CAutoDetect",
         [](void* p) {
           if (!netrova::platform::ProcessExiting()) delete static_cast<CAutoDetect*>(p);
         },
-        object);
-    return object;
-  }();
+        instance);
+  }
   return *instance;
 }
 
@@ -233,7 +234,7 @@ netrova::LinkResult CAutoDetect::StartDetection(int32_t delayMs, NetrovaDetectCa
   {
     std::unique_lock<std::mutex> lock(lock_);
     // A session that is giving the port back is waited for: the next one binds it.
-    Released().wait(lock, [this] { return session_ != nullptr || ending_ == nullptr; });
+    released_.wait(lock, [this] { return session_ != nullptr || ending_ == nullptr; });
     if (session_ == nullptr) {
       auto fresh = std::make_unique<Session>(this);
       Session* worker = fresh.get();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -39,9 +40,10 @@ class CAutoDetect : public CObject {
  private:
   friend struct Session;
 
-  std::mutex lock_;            // guards the two pointers and every session's runs
-  Session* session_ = nullptr; // collecting: takes new runs
-  Session* ending_ = nullptr;  // its last run is due; gives the port back
+  std::mutex lock_;                      // guards the two pointers and every session's runs
+  Session* session_ = nullptr;           // collecting: takes new runs
+  Session* ending_ = nullptr;            // its last run is due; gives the port back
+  std::condition_variable_any released_; // a session has let go of this object
 };
 
 // Milliseconds of a delay given in seconds: truncated toward zero, negative

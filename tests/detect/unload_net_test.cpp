@@ -1,8 +1,10 @@
 // A host that unloads the library while a run collects: the run still ends
-// cleanly, its threads go, and nothing runs in unloaded code.
+// cleanly, its threads go, and nothing runs in unloaded code. A host that
+// loads the library for each discovery and unloads it after: nothing stays.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -39,6 +41,13 @@ void* Find(void* library, const char* name) {
 void Unload(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 bool StillLoaded() { return GetModuleHandleA(kLibrary) != nullptr; }
 void Pause() { Sleep(20); }
+// The system libraries the library imports, loaded for good, so that a cycle
+// counts only what the library itself holds.
+void KeepImportsLoaded() {
+  for (const char* import : {"ws2_32.dll", "winmm.dll", "user32.dll", "gdi32.dll", "comctl32.dll",
+                             "advapi32.dll", "iphlpapi.dll", "version.dll"})
+    LoadLibraryA(import);
+}
 #else
 const char kLibrary[] = "libkestor_netrova.so";
 // The library sits beside the test program.
@@ -63,6 +72,7 @@ bool StillLoaded() {
   return mapped != nullptr;
 }
 void Pause() { usleep(20000); }
+void KeepImportsLoaded() {}
 #endif
 
 // Observes the process settling: bounded, since a thread that ended a moment
@@ -100,6 +110,41 @@ TEST(Unload, UnloadingWhileARunCollectsStillEndsTheRunCleanly) {
 #else
   EXPECT_TRUE(StillLoaded()) << "the library was unmapped while a thread of its run could still be ending";
 #endif
+}
+
+// The host's own thread calls in and lives on, as a program's main or UI
+// thread does; each cycle waits for the library to be gone (Windows) before
+// the next load.
+TEST(Unload, LoadingRunningAndUnloadingAgainAndAgainLeavesNoHandle) {
+  netrova::test::RequireSandbox();
+  KeepImportsLoaded();
+  std::thread([] {}).join();
+  const int threadsBefore = netrova::test::ProcessThreadCount();
+  auto cycle = [] {
+    reported.Reset();
+    void* library = Load();
+    if (library == nullptr) return false;
+    auto start = reinterpret_cast<AutoDetectConnect>(Find(library, "autoDetectConnect"));
+    const bool ran = start != nullptr && start(0.02, OnResult, nullptr, false);
+    netrova::platform::Event* done = &reported;
+    const bool heard = ran && netrova::platform::WaitAny(&done, 1, 10000) == 0;
+    Unload(library);
+#ifdef _WIN32
+    return heard && Eventually([] { return !StillLoaded(); });
+#else
+    return heard;
+#endif
+  };
+  // What the system keeps once (the sockets library, the timer service) is in place first.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(cycle());
+  ASSERT_TRUE(Eventually([&] { return netrova::test::ProcessThreadCount() <= threadsBefore; }));
+  const int handlesBefore = netrova::test::ListedHandleCount();
+  ASSERT_GE(handlesBefore, 0) << "the system lists no handles";
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(cycle()) << "cycle " << i;
+  EXPECT_TRUE(Eventually([&] { return netrova::test::ProcessThreadCount() <= threadsBefore; }))
+      << "threads " << threadsBefore << " -> " << netrova::test::ProcessThreadCount() << " after 20 cycles";
+  EXPECT_TRUE(Eventually([&] { return netrova::test::ListedHandleCount() <= handlesBefore; }))
+      << "handles " << handlesBefore << " -> " << netrova::test::ListedHandleCount() << " after 20 cycles";
 }
 
 } // namespace

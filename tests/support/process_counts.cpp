@@ -3,6 +3,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <tlhelp32.h>
+
+#include <algorithm>
+#include <vector>
 #else
 #include <dirent.h>
 #endif
@@ -22,11 +25,57 @@ int ProcessThreadCount() {
   return count;
 }
 
+namespace {
+
+// What NtQuerySystemInformation(SystemHandleInformation) lists: one entry per
+// open handle of every process.
+struct HandleEntry {
+  ULONG ownerPid;
+  BYTE objectType;
+  BYTE flags;
+  USHORT value;
+  PVOID object;
+  ULONG access;
+};
+struct HandleList {
+  ULONG count;
+  HandleEntry entries[1];
+};
+constexpr ULONG kSystemHandleInformation = 16;
+constexpr LONG kInfoLengthMismatch = LONG(0xC0000004);
+using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+
+// This process's entries in the system's list of handles.
+int HandlesInSystemList() {
+  auto query = reinterpret_cast<QuerySystemInformation>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (query == nullptr) return -1;
+  std::vector<unsigned char> buffer(1 << 16);
+  for (;;) {
+    ULONG needed = 0;
+    const LONG status = query(kSystemHandleInformation, buffer.data(), ULONG(buffer.size()), &needed);
+    if (status == kInfoLengthMismatch) {
+      buffer.resize(std::max<size_t>(buffer.size() * 2, size_t(needed) + 4096));
+      continue;
+    }
+    if (status != 0) return -1;
+    const auto* list = reinterpret_cast<const HandleList*>(buffer.data());
+    int count = 0;
+    for (ULONG i = 0; i < list->count; ++i)
+      if (list->entries[i].ownerPid == GetCurrentProcessId()) ++count;
+    return count;
+  }
+}
+
+} // namespace
+
 int ProcessHandleCount() {
   DWORD count = 0;
   GetProcessHandleCount(GetCurrentProcess(), &count);
   return count == 0 ? -1 : int(count);
 }
+
+int ListedHandleCount() { return HandlesInSystemList(); }
 #else
 namespace {
 int CountEntries(const char* folder) {
@@ -42,6 +91,7 @@ int CountEntries(const char* folder) {
 
 int ProcessThreadCount() { return CountEntries("/proc/self/task"); }
 int ProcessHandleCount() { return CountEntries("/proc/self/fd"); }
+int ListedHandleCount() { return ProcessHandleCount(); }
 #endif
 
 } // namespace netrova::test

@@ -10,4 +10,8 @@ int ProcessThreadCount();
 // where the system does not count them (Wine answers 0 for every process).
 int ProcessHandleCount();
 
+// The same from the system's list of every process's handles, which Wine
+// keeps too; -1 where it cannot be read.
+int ListedHandleCount();
+
 } // namespace netrova::test
