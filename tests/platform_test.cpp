@@ -70,6 +70,21 @@ TEST(Platform, CancelledTimerNeverFiresAndZeroDelayIsRefused) {
   EXPECT_FALSE(timer.Start(0, fired));
 }
 
+#if !defined(_WIN32)
+// Here the timer is a thread: when none can be had, it says so and arms
+// nothing (an exception would end the host), and the next arming works.
+TEST(Platform, TimerWithoutAThreadIsRefusedAndTheNextOneFires) {
+  Event fired;
+  OneShotTimer timer;
+  FailThreadStartsForTesting(1);
+  EXPECT_FALSE(timer.Start(10, fired));
+  Event* e = &fired;
+  EXPECT_EQ(WaitAny(&e, 1, 60), kWaitTimedOut);
+  ASSERT_TRUE(timer.Start(10, fired));
+  EXPECT_EQ(WaitAny(&e, 1, 5000), 0);
+}
+#endif
+
 // A waiter that cannot watch its socket must say so at once: one that only
 // ever timed out would leave the receive loop never receiving.
 TEST(Platform, ReceiveWaiterThatCouldNotAttachFailsAtOnce) {

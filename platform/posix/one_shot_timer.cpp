@@ -5,7 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+
+#include "platform/thread.h"
 
 namespace netrova::platform {
 
@@ -17,16 +18,16 @@ struct OneShotTimer::Impl {
   std::mutex mutex;
   std::condition_variable changed;
   bool cancelled = false;
-  std::thread thread;
+  Thread thread; // a failed start is a refusal, never an exception out of Start
 
   void Stop() {
-    if (!thread.joinable()) return;
+    if (!thread.Started()) return;
     {
       std::lock_guard<std::mutex> lock(mutex);
       cancelled = true;
     }
     changed.notify_all();
-    thread.join();
+    thread.JoinFor(kWaitForever);
   }
 };
 
@@ -39,11 +40,11 @@ bool OneShotTimer::Start(uint32_t delayMs, Event& event) {
   impl_->cancelled = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
   Impl* impl = impl_.get();
-  impl->thread = std::thread([impl, deadline, &event] {
+  // No thread to be had: nothing is armed, as for a delay refused.
+  return impl->thread.Start([impl, deadline, &event] {
     std::unique_lock<std::mutex> lock(impl->mutex);
     if (!impl->changed.wait_until(lock, deadline, [impl] { return impl->cancelled; })) event.Set();
   });
-  return true;
 }
 
 void OneShotTimer::Cancel() { impl_->Stop(); }
