@@ -108,6 +108,9 @@ BOOL CDlgNetrova::OnInitDialog() {
   NETROVA_MANAGE_STATE();
   ShowDialogIcons(*this, icon_);
   CDialog::OnInitDialog();
+  // Shown again by its host: the last teardown released the events.
+  if (replyEvent_ == nullptr) replyEvent_ = std::make_unique<Event>();
+  if (stopEvent_ == nullptr) stopEvent_ = std::make_unique<Event>();
   probe_ = std::make_unique<netrova::CPing>();
   progress_.SetRange(0, kProgressEnd);
   return TRUE;

@@ -151,6 +151,26 @@ TEST(ConnectionLan, SecondDiscoveryEmptiesAndRefillsTheList) {
   EXPECT_EQ(watch.Shown(), std::vector<std::string>{kCaption}) << "no message box";
 }
 
+// A host may show one dialog object again: the second showing discovers
+// as the first did.
+TEST(ConnectionLan, ADialogShownAgainDiscoversAgain) {
+  CDlgNetrova dialog;
+  for (int showing = 0; showing < 2; ++showing) {
+    SCOPED_TRACE(showing);
+    DialogWatch watch;
+    netrova::test::RunWithDriver<INT_PTR>(
+        watch, kCaption,
+        [&](HWND window) {
+          ASSERT_TRUE(netrova::test::Click(window, 4001));
+          EXPECT_TRUE(watch.WaitRows(1, kMainLan.size())) << "nothing listed";
+          ExpectMainLanRows(window);
+          netrova::test::Click(window, IDCANCEL);
+        },
+        [&] { return dialog.DoModal(); });
+    EXPECT_EQ(watch.Shown(), std::vector<std::string>{kCaption}) << "no message box";
+  }
+}
+
 struct Choice {
   std::string row; // the row the user selects; empty: the newest row as listed
   unsigned long serial;
