@@ -246,6 +246,15 @@ a free address passes both checks | 0 | ^confirmed 70001 at 192.168.0.61$ && not
 and the tracker answers there, with its hardware address | 0 | out:^70001,192.168.0.61,1,$mac1$ && out:^70002,192.168.0.169,1,$mac2$ | discover --csv --seconds 1
 beyond this host's networks only the ping checks, and that is said | 0 | err:^netrova set-ip: only the ping could check 10.9.0.5: ARP reaches only the networks of this host$ && out:^confirmed 70002 at 10.9.0.5$ | set-ip 70002 10.9.0.5 255.255.255.0 0.0.0.0
 TABLE
+
+  # Without a default route no request can leave for another network: that
+  # is no silence, and no check.
+  ip route del default || { echo "cannot remove the default route"; exit 1; }
+  cases "$@" <<TABLE
+a probe that cannot leave says so | 4 | err:^netrova probe: cannot probe: this host has no route to 10.9.1.5$ && not:out:. | probe 10.9.1.5
+so set-ip sends nothing | 4 | out:^unchecked 70001: cannot probe: this host has no route to 10.9.1.5; --no-check sends without the check$ | set-ip 70001 10.9.1.5 255.255.255.0 0.0.0.0
+and the tracker stays where it was | 0 | out:^70001,192.168.0.61,1,$mac1$ && not:10.9.1.5 | discover --csv --seconds 1
+TABLE
   ;;
 
 *)
