@@ -102,6 +102,7 @@ a gateway at the subnet's network address is refused | 2 | ^refused 70002: the g
 a gateway at the subnet's broadcast address is refused | 2 | ^refused 70002: the gateway 192.168.0.255 is the broadcast address of 192.168.0.0/24$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.255
 a host ending in .255 of a /16 is taken | 0 | ^80 80 80 80 9A 00 84 FF 72 11 01 00 FF 01 00 0A 00 00 FF FF 01 00 00 0A B4 05 00 00 81 81 81 81$ | set-ip --dry-run 70002 10.0.1.255 255.255.0.0 10.0.0.1
 a refusal is a JSON object on stdout | 2 | out:^{"serial": 70002, "address": "224.0.0.5", "result": "refused", "reason": "IP Address 224.0.0.5 Is Invalid: | set-ip --json 70002 224.0.0.5 255.255.255.0 0.0.0.0
+typed text in any code page stays JSON, which is UTF-8 | 2 | out:"reason": "the serial \\"7\(é\)*\(\\u00e9\)*\\" is not a decimal number"}$ | set-ip --json 7é 192.168.0.60 255.255.255.0 0.0.0.0
 
 # What a person types: serials decimal, addresses strict dotted decimal.
 a short address is refused | 2 | ^refused 70001: the address "192.168.1" is not a dotted address$ | set-ip 70001 192.168.1 255.255.255.0 0.0.0.0
@@ -244,6 +245,15 @@ an address this host's table holds for good is taken | 1 | ^in-use 70002: IP 192
 a free address passes both checks | 0 | ^confirmed 70001 at 192.168.0.61$ && not:only the ping | set-ip 70001 192.168.0.61 255.255.255.0 0.0.0.0
 and the tracker answers there, with its hardware address | 0 | out:^70001,192.168.0.61,1,$mac1$ && out:^70002,192.168.0.169,1,$mac2$ | discover --csv --seconds 1
 beyond this host's networks only the ping checks, and that is said | 0 | err:^netrova set-ip: only the ping could check 10.9.0.5: ARP reaches only the networks of this host$ && out:^confirmed 70002 at 10.9.0.5$ | set-ip 70002 10.9.0.5 255.255.255.0 0.0.0.0
+TABLE
+
+  # Without a default route no request can leave for another network: that
+  # is no silence, and no check.
+  ip route del default || { echo "cannot remove the default route"; exit 1; }
+  cases "$@" <<TABLE
+a probe that cannot leave says so | 4 | err:^netrova probe: cannot probe: this host has no route to 10.9.1.5$ && not:out:. | probe 10.9.1.5
+so set-ip sends nothing | 4 | out:^unchecked 70001: cannot probe: this host has no route to 10.9.1.5; --no-check sends without the check$ | set-ip 70001 10.9.1.5 255.255.255.0 0.0.0.0
+and the tracker stays where it was | 0 | out:^70001,192.168.0.61,1,$mac1$ && not:10.9.1.5 | discover --csv --seconds 1
 TABLE
   ;;
 

@@ -99,6 +99,22 @@ json)
   tr -d '\r' <"$dir/watch.err" |
     grep -q "^netrova watch: UDP port 40975 is already in use by another program; trying again at the next round$"
   verdict "a round that finds the port taken says so" $? "stderr: $(cat "$dir/watch.err")"
+
+  # A reader that takes one line and goes: the watch ends at its next line
+  # instead of running on for nobody (under Wine no SIGPIPE ends it).
+  mkfifo "$dir/gone.lines" || exit 1
+  timeout -s "$stop_signal" 60 "$@" watch --json --every 2 >"$dir/gone.lines" 2>"$dir/gone.err" &
+  watcher=$!
+  exec 6<"$dir/gone.lines"
+  # The tracker's processes must not hold the reader's end open.
+  add_tracker "--address 192.168.0.180/24 --serial 70020" >/dev/null 6<&- || { echo "cannot add the tracker"; exit 1; }
+  IFS= read -r -t 30 line <&6
+  exec 6<&-
+  add_tracker "--address 192.168.0.181/24 --serial 70021" >/dev/null || { echo "cannot add the tracker"; exit 1; }
+  wait "$watcher"
+  rc=$?
+  [ "$rc" != 0 ] && [ "$rc" != 124 ]
+  verdict "a watch whose reader has gone ends at its next line, not with success" $? "exit $rc (124: still running after 60 s)" "first line: $line" "stderr: $(cat "$dir/gone.err")"
   ;;
 
 terminal)

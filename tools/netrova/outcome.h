@@ -32,7 +32,9 @@ struct Outcome {
 };
 
 // `text` as a JSON string: quoted, with quotes, backslashes and control
-// characters escaped.
+// characters escaped; UTF-8 passes through, and every byte that is not part
+// of it is escaped as the Latin-1 character of that value, so that any bytes
+// give valid JSON.
 std::string JsonString(const std::string& text);
 
 // Prints `outcome` on standard output, one line of text or one JSON object,

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "link/datagram.h"
+#include "platform/sockets.h"
 #include "tools/netrova/hardware_lookup.h"
 
 namespace netrova {
@@ -32,6 +34,20 @@ bool EchoServiceCanSend(const PingRoutes& routes) {
   return answered;
 }
 
+// Whether the system says that nothing can leave for `address`: the probe
+// sends whether or not its request has a way out, and one that had none
+// would read as silence. Connecting a UDP socket there looks up the route
+// and sends nothing.
+bool NoRouteTo(const std::string& address) {
+  platform::Socket socket = platform::Socket::Open(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (!socket.Valid()) return false;
+  const sockaddr_in to =
+      platform::SocketAddress(AddressNumberFromText(address.c_str()), platform::kPromptPort);
+  if (connect(socket.Handle(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return false;
+  const int error = platform::LastSocketError();
+  return error == platform::wsa::kNetworkUnreachable || error == platform::wsa::kHostUnreachable;
+}
+
 // The table's resolved entry for `address`; false when the table cannot be read.
 bool ReadEntry(uint32_t address, std::optional<platform::HardwareAddress>* entry) {
   std::vector<platform::Neighbour> table;
@@ -44,6 +60,7 @@ bool ReadEntry(uint32_t address, std::optional<platform::HardwareAddress>* entry
 } // namespace
 
 ProbeReport ProbeAddress(const std::string& address, PingRoutes routes) {
+  if (NoRouteTo(address)) return {Reach::CannotProbe, "cannot probe: this host has no route to " + address};
   CPing probe(routes);
   const bool answered = probe.Ping(address.c_str());
   const PingRoute route = probe.Route();

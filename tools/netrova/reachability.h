@@ -24,8 +24,9 @@ struct ProbeReport {
   std::string why; // for CannotProbe: what is missing, in words
 };
 
-// Probes `address` (normal dotted text) once. The process must have started
-// the sockets.
+// Probes `address` (normal dotted text) once; CannotProbe, sending nothing,
+// when this host has no route to it. The process must have started the
+// sockets.
 ProbeReport ProbeAddress(const std::string& address, PingRoutes routes = PingRoutes());
 
 enum class ArpFinding {

@@ -43,7 +43,8 @@ const char kUsage[] =
     "  where it was. Otherwise, or with --json: one JSON object per line and change,\n"
     "  with \"event\" appeared, moved (same serial, new address; \"from\" the old one),\n"
     "  status (a new status word) or gone (no answer in 3 rounds in a row), and\n"
-    "  \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC).\n";
+    "  \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC). Exit 1 when standard\n"
+    "  output can no longer be written (the reader of a pipe has gone).\n";
 
 const char kPortTaken[] =
     "UDP port 40975 is already in use by another program; trying again at the next round";
@@ -159,7 +160,13 @@ int RunWatchCommand(int argc, char** argv) {
     } else {
       for (const Change& change : table.Round(Sightings(heard.trackers, table), now))
         if (!screen) std::printf("%s\n", ChangeJson(change, now).c_str());
-      std::fflush(stdout);
+      if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        // The reader has gone (a pipe whose reader ended: no SIGPIPE ends
+        // the process under Wine) or the output is full: nobody hears of
+        // the changes any more.
+        std::fprintf(stderr, "netrova watch: standard output can no longer be written\n");
+        return kExitOutputLost;
+      }
     }
     if (screen) {
       char footer[96];
