@@ -166,6 +166,18 @@ and set-ip says so | 3 | out:^network-error 70001: UDP port 40975 is already in 
 TABLE
   exec 7>&-
   wait $holder
+
+  # One that lets the port go within a moment (as watch does after each
+  # round's listening) is waited for.
+  python3 -c 'import socket,time
+s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM); s.bind(("0.0.0.0",40975))
+print("bound",flush=True); time.sleep(1)' >"$NETROVA_LAN_DIR/holder.out" &
+  holder=$!
+  read -r _ <"$NETROVA_LAN_DIR/holder.out" # "bound"
+  cases "$@" <<'TABLE'
+a port let go within a moment is waited for | 0 | out:^confirmed 70001 at 192.168.0.62$ | set-ip 70001 192.168.0.62 255.255.255.0 0.0.0.0
+TABLE
+  wait $holder
   ;;
 
 duplicates)

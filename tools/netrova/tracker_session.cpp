@@ -30,10 +30,27 @@ TrackerSession::~TrackerSession() {
   engine_->Close();
 }
 
+namespace {
+// `netrova watch` holds the port up to a second per round: a port taken that
+// long is asked for again before it counts as taken. There is no telling when
+// another program lets a port go, so it is asked for again in steps.
+constexpr uint64_t kPortWaitMicros = 3000000;
+constexpr uint32_t kPortRetryMs = 100;
+} // namespace
+
 bool TrackerSession::Open(std::string* error) {
-  engine_ = std::make_unique<CSockServer>(&reply_);
-  const LinkResult started = engine_->Start();
-  if (started) return true;
+  const uint64_t giveUp = platform::MonotonicMicros() + kPortWaitMicros;
+  LinkResult started;
+  for (;;) {
+    engine_ = std::make_unique<CSockServer>(&reply_);
+    started = engine_->Start();
+    if (started) return true;
+    if (!TrackerPortTaken(started) || platform::MonotonicMicros() >= giveUp) break;
+    engine_.reset();
+    platform::Event never;
+    platform::Event* pause[] = {&never};
+    platform::WaitAny(pause, 1, kPortRetryMs);
+  }
   if (TrackerPortTaken(started)) {
     *error = "UDP port 40975 is already in use by another program";
   } else {

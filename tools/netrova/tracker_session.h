@@ -20,7 +20,8 @@ class TrackerSession {
   TrackerSession(const TrackerSession&) = delete;
   TrackerSession& operator=(const TrackerSession&) = delete;
 
-  // Takes the tracker port; false with the reason in words.
+  // Takes the tracker port, waiting up to 3 s while another program holds
+  // it; false with the reason in words.
   bool Open(std::string* error);
 
   // One answer to a discovery request: which serial, from which address.
