@@ -4,15 +4,15 @@
 
 #include "link/datagram.h"
 #include "platform/clock.h"
-#include "link/link_messages.h"
 #include "platform/sockets.h"
+#include "tools/netrova/link_error_words.h"
 
 namespace netrova {
 
 void PrintLinkErrors(const LinkResult& result) {
   for (const LinkError& error : result) {
-    LinkMessage message;
-    if (MessageFor(error, &message)) std::fprintf(stderr, "netrova: %s: %s\n", message.caption, message.text);
+    const std::string line = LinkErrorLine(error);
+    if (!line.empty()) std::fprintf(stderr, "netrova: %s\n", line.c_str());
   }
 }
 
