@@ -5,6 +5,7 @@
 #include "link/datagram.h"
 #include "platform/clock.h"
 #include "platform/icmp.h"
+#include "platform/sockets.h"
 
 namespace netrova {
 
@@ -37,6 +38,7 @@ bool CPing::Ping(const char* address) {
   Close();
   route_ = PingRoute::None;
   passedOver_ = 0;
+  sendError_ = 0;
   if (address == nullptr) return false;
 
   if (routes_.rawSocket) {
@@ -50,8 +52,9 @@ bool CPing::Ping(const char* address) {
   destination_ = AddressNumberFromText(address);
   if (socket_.Valid()) {
     BuildRequest();
-    // Not examined: a request that could not be sent still leads to the wait.
-    (void)socket_.SendTo(request_, sizeof request_, destination_, 0);
+    // A request that could not be sent still leads to the wait; the code is
+    // kept for callers that tell "could not send" from "silent".
+    if (!socket_.SendTo(request_, sizeof request_, destination_, 0)) sendError_ = platform::LastSocketError();
     return AwaitAnswer(address);
   }
   if (routes_.unprivileged) return AskEchoService(address);

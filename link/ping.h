@@ -67,6 +67,9 @@ class CPing {
   uint8_t ReplyTtl() const { return replyTtl_; }
   PingRoute Route() const { return route_; }
   uint32_t PassedOver() const { return passedOver_; } // datagrams from other senders
+  // The Winsock code of a request that did not go out on the socket (the
+  // probe waits all the same); 0 when it went, or went to the echo service.
+  int SendError() const { return sendError_; }
 
  private:
   void BuildRequest();
@@ -87,6 +90,7 @@ class CPing {
   PingRoutes routes_;
   PingRoute route_ = PingRoute::None;
   uint32_t passedOver_ = 0;
+  int sendError_ = 0;
 };
 
 } // namespace netrova

@@ -119,6 +119,7 @@ a leading zero in an octet is decimal to the probe | 0 | ^answered$ | probe 192.
 a short address is not probed | 2 | the address "192.168.1" is not a dotted address | probe 192.168.1
 a plain number is not probed | 2 | the address "3232235521" is not a dotted address | probe 3232235521
 hexadecimal octets are not probed | 2 | the address "0xc0.0xa8.0.1" is not a dotted address | probe 0xc0.0xa8.0.1
+a request the system will not send is no silence: said, with the code | 4 | err:^netrova probe: cannot probe: the echo request to 192.168.0.255 could not be sent [(]Winsock error 10013, access denied[)]$ | probe 192.168.0.255
 a leading zero reaches the library as decimal | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ | discover --csv --seconds 1 --interface 192.168.0.020
 an interface that is no address is refused | 2 | the interface address "banana" is not a dotted address | discover --interface banana
 

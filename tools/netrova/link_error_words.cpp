@@ -45,11 +45,14 @@ std::string LinkErrorLine(const LinkError& error) {
   LinkMessage message;
   if (!MessageFor(error, &message)) return {};
   std::string line = std::string(message.caption) + ": " + message.text + " (" + StepWords(error.step);
-  if (error.code != 0) {
-    line += ": Winsock error " + std::to_string(error.code);
-    if (const char* words = CodeWords(error.code)) line += std::string(", ") + words;
-  }
+  if (error.code != 0) line += ": " + WinsockErrorText(error.code);
   return line + ")";
+}
+
+std::string WinsockErrorText(int code) {
+  std::string text = "Winsock error " + std::to_string(code);
+  if (const char* words = CodeWords(code)) text += std::string(", ") + words;
+  return text;
 }
 
 } // namespace netrova

@@ -13,4 +13,8 @@ namespace netrova {
 // unreachable)"; empty for the steps that are silent.
 std::string LinkErrorLine(const LinkError& error);
 
+// "Winsock error 10013, access denied"; the number alone for codes without
+// words here.
+std::string WinsockErrorText(int code);
+
 } // namespace netrova

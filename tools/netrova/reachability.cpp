@@ -5,6 +5,7 @@
 #include "link/datagram.h"
 #include "platform/sockets.h"
 #include "tools/netrova/hardware_lookup.h"
+#include "tools/netrova/link_error_words.h"
 
 namespace netrova {
 
@@ -66,6 +67,9 @@ ProbeReport ProbeAddress(const std::string& address, PingRoutes routes) {
   const PingRoute route = probe.Route();
   probe.Close();
   if (answered) return {Reach::Answered, {}};
+  if (probe.SendError() != 0)
+    return {Reach::CannotProbe, "cannot probe: the echo request to " + address + " could not be sent (" +
+                                    WinsockErrorText(probe.SendError()) + ")"};
   if (route == PingRoute::None || (route == PingRoute::EchoService && !EchoServiceCanSend(routes)))
     return {Reach::CannotProbe, CannotProbeText(routes)};
   return {Reach::Silent, {}};
