@@ -98,9 +98,8 @@ Parsed ParseOptions(const char* command, const char* usage, bool staticForm, int
       out->at = argv[++i];
     } else if (std::strcmp(arg, "--timeout") == 0) {
       const char* text = argv[++i];
-      char* end = nullptr;
-      out->timeout = std::strtod(text, &end);
-      if (end == text || *end != '\0' || !(out->timeout >= kLeastTimeout) || out->timeout > kLongestTimeout)
+      if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) ||
+          out->timeout > kLongestTimeout)
         return wrong(std::string("--timeout wants seconds from 1 to 600, not \"") + text + "\"");
     } else if (arg[0] == '-' && arg[1] != '\0') {
       return wrong(std::string("unknown option \"") + arg + "\"");

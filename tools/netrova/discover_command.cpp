@@ -1,6 +1,5 @@
 #include "tools/netrova/discover_command.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -158,11 +157,7 @@ int RunDiscoverCommand(int argc, char** argv) {
       limited = true;
     } else if (std::strcmp(arg, "--seconds") == 0) {
       const char* text = argv[++i];
-      char* end = nullptr;
-      errno = 0;
-      seconds = std::strtod(text, &end);
-      if (end == text || *end != '\0' || errno != 0 || !(seconds >= kLeastSeconds) ||
-          seconds > kLongestSeconds)
+      if (!netrova::ParseSeconds(text, &seconds) || !(seconds >= kLeastSeconds) || seconds > kLongestSeconds)
         return UsageError(std::string("--seconds wants seconds from 0.2 to 65, not \"") + text + "\"");
     } else {
       return UsageError(std::string("unknown argument \"") + arg + "\"");

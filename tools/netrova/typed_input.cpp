@@ -1,5 +1,7 @@
 #include "tools/netrova/typed_input.h"
 
+#include <cstdlib>
+
 #include "link/address_rules.h"
 #include "link/datagram.h"
 
@@ -14,6 +16,22 @@ bool ParseSerial(const char* text, uint32_t* serial) {
     if (value > 0xFFFFFFFFull) return false; // stops long before uint64_t could wrap
   }
   *serial = uint32_t(value);
+  return true;
+}
+
+bool ParseSeconds(const char* text, double* seconds) {
+  if (text == nullptr) return false;
+  int digits = 0, points = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p >= '0' && *p <= '9')
+      ++digits;
+    else if (*p == '.' && ++points == 1)
+      continue;
+    else
+      return false;
+  }
+  if (digits == 0) return false;
+  *seconds = std::strtod(text, nullptr); // only digits and one point: read as written
   return true;
 }
 

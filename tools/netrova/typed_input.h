@@ -11,6 +11,11 @@ namespace netrova {
 // most 4294967295. No sign, no blanks, no "0x", nothing after the digits.
 bool ParseSerial(const char* text, uint32_t* serial);
 
+// Seconds as a person types them: decimal digits with at most one decimal
+// point ("2", "0.2", ".5"). No sign, no exponent, no "0x", no "inf" or
+// "nan", no blanks. The range is the caller's.
+bool ParseSeconds(const char* text, double* seconds);
+
 // A typed address: strict dotted decimal (see ParseDottedAddress) into its
 // address number and its normal text ("192.168.000.010" gives
 // "192.168.0.10"), which is what goes on to the library.

@@ -1,7 +1,6 @@
 #include "tools/netrova/watch_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/tracker_session.h"
+#include "tools/netrova/typed_input.h"
 #include "tools/netrova/wall_clock.h"
 #include "tools/netrova/watch_table.h"
 
@@ -129,10 +129,7 @@ int RunWatchCommand(int argc, char** argv) {
     } else if (std::strcmp(arg, "--every") == 0) {
       if (i + 1 == argc) return UsageError("--every needs a value");
       const char* text = argv[++i];
-      char* end = nullptr;
-      errno = 0;
-      every = std::strtod(text, &end);
-      if (end == text || *end != '\0' || errno != 0 || !(every >= kLeastEvery) || every > kLongestEvery)
+      if (!ParseSeconds(text, &every) || !(every >= kLeastEvery) || every > kLongestEvery)
         return UsageError(std::string("--every wants seconds from 1 to 3600, not \"") + text + "\"");
     } else {
       return UsageError(std::string("unknown argument \"") + arg + "\"");
