@@ -21,7 +21,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -218,19 +217,6 @@ std::vector<std::string> CommandsHeard(const std::string& trackerAddress) {
   return heard;
 }
 
-// Waits (bounded) until the simulator at `trackerAddress` has logged a line
-// that begins with `start`: the ticks here come at once, not 140 ms apart,
-// so what a tracker does in the run's real time has to be waited for.
-bool TrackerLogged(const std::string& trackerAddress, const std::string& start) {
-  const std::string log = netrova::test::TrackerLogFor(trackerAddress);
-  for (int i = 0; i < 400; ++i) {
-    for (const std::string& line : netrova::test::ReadLines(log))
-      if (line.rfind(start, 0) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return false;
-}
-
 int DialogResultOf(DialogWatch& watch, const std::function<void(HWND)>& script) {
   return netrova::test::RunWithDriver<int>(watch, kCaption, script, [] {
     unsigned long serial = 0, status = 0;
@@ -344,8 +330,10 @@ TEST(DhcpLease, AnsweredRunEndsOnTick99AndListsTheTrackerAtItsLease) {
     EXPECT_EQ(BarPosition(dialog), 6);
     EXPECT_TRUE(DhcpLog::TimerRunning(dialog));
     const size_t resets = Resets(watch);
-    // The closing discovery must find the tracker where its lease put it.
-    ASSERT_TRUE(TrackerLogged("192.168.0.168", "dhcp lease ")) << "the tracker got no lease";
+    // The closing discovery must find the tracker where its lease put it: the
+    // ticks here come at once, not 140 ms apart, so the lease is waited for.
+    ASSERT_TRUE(netrova::test::AwaitTrackerLines("192.168.0.168", "dhcp lease "))
+        << "the tracker got no lease";
     const RunTicks run = StepToCompletion(log, dialog);
     EXPECT_EQ(run.ticks, 99);
     EXPECT_EQ(run.positions, Positions(12, 6, 98));

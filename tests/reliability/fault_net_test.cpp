@@ -95,15 +95,7 @@ bool RemoveTheLink() {
 // Waits (bounded) until the tracker's simulator has logged answers to
 // `count` requests since the LAN began.
 bool TrackerAnswered(size_t count) {
-  const std::string log = netrova::test::TrackerLogFor("192.168.0.168");
-  for (int i = 0; i < 400; ++i) {
-    size_t answered = 0;
-    for (const std::string& line : netrova::test::ReadLines(log))
-      if (line.rfind("answered ", 0) == 0) ++answered;
-    if (answered >= count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return false;
+  return netrova::test::AwaitTrackerLines("192.168.0.168", "answered ", count);
 }
 
 // LAN as above, run through remove_link.sh. The interface goes while the run

@@ -1,8 +1,10 @@
 #include "tests/support/sandbox.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -89,6 +91,18 @@ std::string TrackerLogFor(const std::string& address) {
     for (const std::string& line : ReadLines(path))
       if (line.rfind("tracker ", 0) == 0 && line.find(needle) != std::string::npos) return path;
   }
+}
+
+bool AwaitTrackerLines(const std::string& address, const std::string& start, size_t count) {
+  const std::string log = TrackerLogFor(address);
+  for (int i = 0; i < 400; ++i) {
+    size_t seen = 0;
+    for (const std::string& line : ReadLines(log))
+      if (line.rfind(start, 0) == 0) ++seen;
+    if (seen >= count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
 }
 
 std::string HexText(const uint8_t* data, size_t length) {

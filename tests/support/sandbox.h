@@ -32,6 +32,11 @@ bool HasLine(const std::string& path, const std::string& line);
 // Empty when there is none.
 std::string TrackerLogFor(const std::string& address);
 
+// Waits up to 10 s until the simulator that owns `address` has logged
+// `count` lines that begin with `start` since the LAN began. The log is
+// another process's file: it is read again every 25 ms.
+bool AwaitTrackerLines(const std::string& address, const std::string& start, size_t count = 1);
+
 // "80 80 80 80 9A ...": bytes as the simulator logs them.
 std::string HexText(const uint8_t* data, size_t length);
 
