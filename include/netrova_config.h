@@ -1,0 +1,187 @@
+/* Kestor_Netrova configuration API: find trackers, probe addresses and set a
+ * tracker's network address, with every outcome and every failure as a value.
+ *
+ * Exported by libkestor_netrova.so (Linux) and by Kestor_Netrova_Config.dll
+ * (Windows). Plain C: a zero-filled options struct, or a null pointer, means
+ * the defaults. Every function may be called from any thread, concurrently,
+ * and in a child process after fork(); none writes to standard output or
+ * standard error or shows a window; no callback comes once the process has
+ * begun to exit. Text arguments are read strictly: addresses are dotted
+ * decimal (four parts of 0 to 255), serials are numbers, not text. */
+#ifndef KESTOR_NETROVA_CONFIG_H
+#define KESTOR_NETROVA_CONFIG_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(NETROVA_BUILDING_CONFIG)
+#define NETROVA_CONFIG_API __declspec(dllexport)
+#else
+#define NETROVA_CONFIG_API __declspec(dllimport)
+#endif
+#elif defined(NETROVA_BUILDING_CONFIG)
+#define NETROVA_CONFIG_API __attribute__((visibility("default")))
+#else
+#define NETROVA_CONFIG_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* "5.0.0.1": the version of the library. */
+NETROVA_CONFIG_API const char* netrova_version(void);
+
+/* ---- Failures to run: the int every function returns (or puts in its
+ * NetrovaError), with the failed step and the system's own code. */
+enum {
+  NETROVA_OK = 0,
+  NETROVA_E_ARGUMENT,     /* an argument is refused: null, out of range, not dotted decimal */
+  NETROVA_E_PORT_TAKEN,   /* another program holds the tracker port (UDP 40975) */
+  NETROVA_E_NO_INTERFACE, /* no interface of this host has the name or address asked for */
+  NETROVA_E_SYSTEM,       /* the system refused a step: `step` and `system_code` say which */
+  NETROVA_E_CANCELLED     /* the call was cancelled */
+};
+
+typedef struct NetrovaError {
+  int code;        /* NETROVA_OK or one of NETROVA_E_* */
+  int system_code; /* the system's error code of the failed step (Winsock's on Windows, errno's on Linux); 0 where none */
+  char step[32];   /* the step that failed ("bind", "send", ...); "" with NETROVA_OK */
+} NetrovaError;
+
+/* "ok", "argument", "port-taken", "no-interface", "system", "cancelled";
+ * "unknown" for any other code. */
+NETROVA_CONFIG_API const char* netrova_error_name(int code);
+
+/* ---- Discovery */
+
+typedef struct NetrovaTracker {
+  uint32_t serial;
+  uint32_t status;  /* as the tracker sent it */
+  char address[16]; /* dotted decimal, the reply's source address */
+  char mac[18];     /* "02:1a:2b:3c:4d:5e" where this host's neighbour table knows it, else "" */
+} NetrovaTracker;
+
+typedef struct NetrovaDiscoverOptions {
+  double seconds;             /* how long the round listens; 0: 2 s */
+  const char* interface_name; /* an interface name ("eth0") or an address this host holds; null: every interface */
+  int requests;               /* discovery requests sent within the round; 0: the default */
+} NetrovaDiscoverOptions;
+
+/* One blocking round: fills at most `capacity` records, distinct by serial and
+ * address, sorted by address; `*count` is how many answered, which may be
+ * more than `capacity`. */
+NETROVA_CONFIG_API int netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers,
+                                        size_t capacity, size_t* count, NetrovaError* error);
+
+typedef struct NetrovaDiscovery NetrovaDiscovery;
+/* Called once per distinct tracker, on a thread of the library; `tracker`
+ * lives only for the call. */
+typedef void (*NetrovaTrackerCallback)(const NetrovaTracker* tracker, void* user);
+
+/* Starts a round and returns at once; `on_tracker` may be null. */
+NETROVA_CONFIG_API int netrova_discovery_start(const NetrovaDiscoverOptions* options,
+                                               NetrovaTrackerCallback on_tracker, void* user,
+                                               NetrovaDiscovery** discovery, NetrovaError* error);
+/* Waits for the round's end (or its cancel: NETROVA_E_CANCELLED). After it
+ * returns the callback is not called again. */
+NETROVA_CONFIG_API int netrova_discovery_wait(NetrovaDiscovery* discovery, NetrovaError* error);
+/* Ends the round early, from any thread; a wait returns within 100 ms. */
+NETROVA_CONFIG_API void netrova_discovery_cancel(NetrovaDiscovery* discovery);
+/* Cancels and waits when needed, then releases the discovery. */
+NETROVA_CONFIG_API void netrova_discovery_free(NetrovaDiscovery* discovery);
+
+/* ---- Reachability probe: one ICMP echo request */
+
+enum {
+  NETROVA_PROBE_ANSWERED = 0, /* an echo reply came from the address */
+  NETROVA_PROBE_SILENT,       /* the request went out; no reply came in time */
+  NETROVA_PROBE_NO_ROUTE,     /* this host has no route to the address: nothing was sent */
+  NETROVA_PROBE_CANNOT_SEND,  /* the system refused to send the request (a broadcast address, say) */
+  NETROVA_PROBE_NO_MEANS      /* no way to send ICMP from this process at all */
+};
+
+/* `seconds`: how long to wait for the reply; 0: 5 s. */
+NETROVA_CONFIG_API int netrova_probe(const char* address, double seconds, int* reach, NetrovaError* error);
+/* "answered", "silent", "no-route", "cannot-send", "no-means"; "unknown" otherwise. */
+NETROVA_CONFIG_API const char* netrova_reach_name(int reach);
+
+/* ---- Setting a tracker's address */
+
+enum {
+  NETROVA_CONFIRMED = 0, /* after the command the tracker answers at its new address, and no longer at its old one */
+  NETROVA_SAME_ADDRESS,  /* (DHCP) after the command it answers, from 5 s on, where it was */
+  NETROVA_UNCONFIRMED,   /* the command went out; the tracker was not seen where it should be in time */
+  NETROVA_NOT_FOUND,     /* the tracker does not answer; nothing sent */
+  NETROVA_IN_USE,        /* the new address answers already; nothing sent */
+  NETROVA_REFUSED,       /* the setting or the arguments are refused; nothing sent */
+  NETROVA_NETWORK_ERROR, /* the tracker port or the network could not be used */
+  NETROVA_UNCHECKED,     /* the check of the new address cannot run; nothing sent */
+  NETROVA_DRY_RUN,       /* dry_run: `datagram` holds what would be sent; nothing sent */
+  NETROVA_INTERRUPTED    /* the cancel flag ended the call; `sends` says whether the command went out */
+};
+
+/* Which check found an address taken (NETROVA_IN_USE). */
+enum {
+  NETROVA_CHECK_NONE = 0,
+  NETROVA_CHECK_TRACKER,   /* another tracker answers a discovery from it */
+  NETROVA_CHECK_PROBE,     /* it answered the echo request */
+  NETROVA_CHECK_ARP,       /* a host answered ARP for it */
+  NETROVA_CHECK_NEIGHBOUR, /* this host's neighbour table held a hardware address for it */
+  NETROVA_CHECK_OWN        /* it is an address of this host */
+};
+
+/* Progress of a set call, for hosts that show it. */
+enum {
+  NETROVA_STAGE_LOOKING = 0, /* looking for the tracker */
+  NETROVA_STAGE_PROBING,     /* checking the new address */
+  NETROVA_STAGE_OFF_LINK,    /* the new address is on no network of this host: only the probe checks it */
+  NETROVA_STAGE_SENT,        /* a command went out */
+  NETROVA_STAGE_WAITING      /* looking for the tracker where it should be */
+};
+typedef void (*NetrovaProgressCallback)(int stage, void* user);
+
+typedef struct NetrovaSetOptions {
+  double timeout;              /* seconds to look for the tracker after the command; 0: 20 s */
+  const char* at;              /* the address the tracker answers at, when its serial answers from several */
+  int no_check;                /* nonzero: send without checking the new address */
+  int dry_run;                 /* nonzero: read and judge, fill `datagram`, send nothing */
+  const volatile int* cancel;  /* when it points at a nonzero int, the call ends as soon as it can */
+  NetrovaProgressCallback progress; /* called on the calling thread; may be null */
+  void* progress_user;
+} NetrovaSetOptions;
+
+typedef struct NetrovaOutcome {
+  int result;               /* NETROVA_CONFIRMED ... NETROVA_INTERRUPTED */
+  uint32_t serial;
+  char address[16];         /* where the tracker is now, or was asked to be */
+  int sends;                /* how often the command went out */
+  unsigned char datagram[32]; /* the command (sent, or for dry_run) */
+  size_t datagram_size;
+  char reason[256];         /* why, in words, for every result but confirmed and same-address; "" otherwise */
+  NetrovaError error;       /* for NETROVA_NETWORK_ERROR and NETROVA_INTERRUPTED: what failed */
+  char from[16];            /* where the tracker answered before the command; "" when unknown */
+  int check;                /* NETROVA_CHECK_*: which check found the address taken */
+  char hardware[18];        /* for NETROVA_CHECK_ARP and NETROVA_CHECK_NEIGHBOUR: the hardware address seen */
+  int address_count;        /* every address the serial answered from, when there are several */
+  char addresses[8][16];
+} NetrovaOutcome;
+
+/* What `netrova set-ip` and `netrova set-dhcp` do: the same refusals, checks
+ * and confirmation. Both return outcome->result. */
+NETROVA_CONFIG_API int netrova_set_static(uint32_t serial, const char* address, const char* mask,
+                                          const char* gateway, const NetrovaSetOptions* options,
+                                          NetrovaOutcome* outcome);
+NETROVA_CONFIG_API int netrova_set_dhcp(uint32_t serial, const NetrovaSetOptions* options, NetrovaOutcome* outcome);
+
+/* "confirmed", "same-address", "unconfirmed", "not-found", "in-use",
+ * "refused", "network-error", "unchecked", "dry-run", "interrupted": the
+ * command line's words; "unknown" otherwise. */
+NETROVA_CONFIG_API const char* netrova_result_name(int result);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
