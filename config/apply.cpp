@@ -5,6 +5,7 @@
 #include <set>
 
 #include "config/address_checks.h"
+#include "config/hardware.h"
 #include "config/host_networks.h"
 #include "config/move_order.h"
 #include "config/session.h"
@@ -521,8 +522,7 @@ class Run {
     if (entry(step.row).dhcp) {
       for (uint32_t where : seen) {
         if (where == step.from || atOld) continue;
-        out.to = where;
-        Finish(s, RowEnd::Confirmed, RowWhy::None);
+        Arrived(s, where);
         return;
       }
       if (atOld && SecondsSince(r.lastSent) >= kSettleSeconds) {
@@ -537,7 +537,7 @@ class Run {
       }
     } else {
       if (Holds(seen, step.to) && !atOld) {
-        Finish(s, RowEnd::Confirmed, RowWhy::None);
+        Arrived(s, step.to);
         return;
       }
       if (atOld) out.stayed = true;
@@ -550,8 +550,62 @@ class Run {
     if (SecondsSince(r.firstSent) >= request_.timeout) Finish(s, RowEnd::Unconfirmed, RowWhy::NotConfirmed);
   }
 
+  // Step `s`'s tracker answered at `where` and no longer where it was:
+  // confirmed once its hardware address is known to be the same (below).
+  void Arrived(size_t s, uint32_t where) { arrived_.push_back({s, where}); }
+
+  // Where both addresses are on-link, the tracker at the new one must have
+  // the hardware address the one at the old had: another device that
+  // answers there with the serial is no confirmation.
+  void ConfirmArrivals() {
+    std::vector<uint32_t> asked;
+    std::vector<std::pair<size_t, uint32_t>> checked;
+    const Interfaces& interfaces = session_.HostInterfaces();
+    for (const auto& [s, where] : arrived_) {
+      const size_t i = outcome_.steps[s].row;
+      if (hardware_[i] && OnLink(interfaces, where) && OnLink(interfaces, row(i).from)) {
+        checked.push_back({s, where});
+        asked.push_back(where);
+      } else {
+        Confirm(s, where);
+      }
+    }
+    arrived_.clear();
+    if (checked.empty()) return;
+    const std::vector<Hardware> now = HardwareOf(asked, interfaces);
+    for (size_t k = 0; k < checked.size(); ++k) {
+      const auto [s, where] = checked[k];
+      RowOutcome& out = row(outcome_.steps[s].row);
+      if (now[k] && *now[k] == *hardware_[outcome_.steps[s].row]) {
+        Confirm(s, where);
+        continue;
+      }
+      out.hardwareDiffers = true;
+      out.seenAt = where;
+      out.hardware = now[k] ? *now[k] : platform::HardwareAddress{};
+      out.fromHardware = *hardware_[outcome_.steps[s].row];
+      if (SecondsSince(running_[s].firstSent) >= request_.timeout) Finish(s, RowEnd::Unconfirmed, RowWhy::NotConfirmed);
+    }
+  }
+
+  void Confirm(size_t s, uint32_t where) {
+    if (entry(outcome_.steps[s].row).dhcp) row(outcome_.steps[s].row).to = where;
+    Finish(s, RowEnd::Confirmed, RowWhy::None);
+  }
+
   void Apply() {
     running_.assign(outcome_.steps.size(), Running());
+    // The hardware address of every tracker that moves, where it is now.
+    hardware_.assign(request_.rows.size(), Hardware());
+    std::vector<size_t> movers;
+    std::vector<uint32_t> froms;
+    for (const ApplyStep& step : outcome_.steps) {
+      if (step.toScratch || std::find(movers.begin(), movers.end(), step.row) != movers.end()) continue;
+      movers.push_back(step.row);
+      froms.push_back(row(step.row).from);
+    }
+    const std::vector<Hardware> found = HardwareOf(froms, session_.HostInterfaces());
+    for (size_t k = 0; k < movers.size(); ++k) hardware_[movers[k]] = found[k];
     Tell();
     const size_t parallel = request_.parallel < 1 ? 1 : size_t(request_.parallel);
     bool stopped = false;
@@ -584,6 +638,7 @@ class Run {
       }
       for (size_t s = 0; s < running_.size(); ++s)
         if (running_[s].state == Running::InFlight) Judge(s, heard, stopped);
+      ConfirmArrivals();
       // A step that waits for one that ended will not go.
       for (size_t s = 0; s < running_.size(); ++s) SkipBehind(s, stopped);
     }
@@ -619,6 +674,8 @@ class Run {
   std::set<size_t> ended_;      // rows with their end
   std::vector<Running> running_;
   std::map<uint32_t, AddressCheck> checked_; // scratch candidates checked so far
+  std::vector<Hardware> hardware_;           // by row: where it answered before the run
+  std::vector<std::pair<size_t, uint32_t>> arrived_; // steps seen where they should be, this round
 };
 
 } // namespace

@@ -101,6 +101,11 @@ struct RowOutcome {
   ArpTrouble arpTrouble = ArpTrouble::None;
   LinkError failure{LinkStep::Send, 0};
   bool stayed = false; // Unconfirmed: it still answered at `from`
+  // Unconfirmed: the serial answered at `seenAt` with `hardware`, not the
+  // `fromHardware` it had at `from`.
+  bool hardwareDiffers = false;
+  uint32_t seenAt = 0;
+  platform::HardwareAddress fromHardware;
 };
 
 // One command of the run in its order: the exact datagram, and the step

@@ -231,6 +231,11 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
     case RowWhy::NotConfirmed: {
       const std::string within = " within " + Seconds(timeout);
       const std::string stayed = o.stayed ? " (it still answers at " + Text(o.from) + ")" : "";
+      if (o.hardwareDiffers)
+        return name + " was not confirmed" + within + " (the hardware address at " + Text(o.seenAt) + " differs: " +
+               (o.hardware == platform::HardwareAddress{} ? std::string("unknown")
+                                                          : platform::HardwareAddressText(o.hardware)) +
+               ", not " + platform::HardwareAddressText(o.fromHardware) + ")";
       if (e.dhcp) return name + " was not seen at a new address" + within + stayed;
       return name + " did not answer at " + Text(o.viaScratch && o.to == 0 ? o.scratchAddress : o.to) + within +
              stayed;
