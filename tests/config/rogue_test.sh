@@ -5,7 +5,8 @@
 # GROUP: broadcast-source (a reply from 192.168.0.255), deaf (a device that
 # ignores the command, with a spoofed answer from the new address), handover
 # (the tracker falls silent, another device answers as it from the new
-# address). NETROVA is its path, or the Wine runner followed by netrova.exe.
+# address), apply-handover (the same in a plan's run). NETROVA is its path,
+# or the Wine runner followed by netrova.exe.
 set -u
 [ -n "${NETROVA_LAN:-}" ] || { echo "rogue_test: run me inside a sandbox LAN" >&2; exit 2; }
 group="$1" rogue="$2"
@@ -88,6 +89,15 @@ handover)
   netrova_case "another hardware address at the new address confirms nothing" 1 \
     '^unconfirmed 70001 at 192.168.0.60: tracker 70001 was not confirmed at 192.168.0.60 within 3 s (the hardware address at 192.168.0.60 differs: ' \
     "$@" set-ip --no-check --timeout 3 70001 192.168.0.60 255.255.255.0 0.0.0.0
+  ;;
+apply-handover)
+  # The same handover in a plan's run.
+  start_rogue "$NETROVA_LAN-q1" handover 70001 "$NETROVA_LAN_DIR/handed-over"
+  start_rogue "$NETROVA_LAN-q2" taker 70001 "$NETROVA_LAN_DIR/handed-over" 192.168.0.60
+  printf 'serial,address,mask,gateway\n70001,192.168.0.60,255.255.255.0,\n' >"$NETROVA_LAN_DIR/plan.csv"
+  netrova_case "in a plan, another hardware address at the new address confirms nothing" 1 \
+    '^2,70001,192.168.0.168,192.168.0.60,unconfirmed,1,"tracker 70001 was not confirmed within 3 s (the hardware address at 192.168.0.60 differs: ' \
+    "$@" apply --csv --timeout 3 "$NETROVA_LAN_DIR/plan.csv"
   ;;
 *)
   echo "rogue_test: unknown group $group" >&2
