@@ -5,7 +5,7 @@
 # GROUP: broadcast-source (a reply from 192.168.0.255), deaf (a device that
 # ignores the command, with a spoofed answer from the new address), handover
 # (the tracker falls silent, another device answers as it from the new
-# address). NETROVA is its path, or the Wine runner followed by netrova.exe.
+# address); wide-network (no rogue: --at on a /16). NETROVA is its path, or the Wine runner followed by netrova.exe.
 set -u
 [ -n "${NETROVA_LAN:-}" ] || { echo "rogue_test: run me inside a sandbox LAN" >&2; exit 2; }
 group="$1" rogue="$2"
@@ -88,6 +88,14 @@ handover)
   netrova_case "another hardware address at the new address confirms nothing" 1 \
     '^unconfirmed 70001 at 192.168.0.60: tracker 70001 was not confirmed at 192.168.0.60 within 3 s (the hardware address at 192.168.0.60 differs: ' \
     "$@" set-ip --no-check --timeout 3 70001 192.168.0.60 255.255.255.0 0.0.0.0
+  ;;
+wide-network)
+  # No rogue: serial 70003 at 10.0.5.5 and 10.0.6.6 on this host's /16, which
+  # shares no /24 with the host's 10.0.0.20. A command to the one picked
+  # reaches it alone, since it is on-link.
+  netrova_case "--at picks one on a /16" 0 '^confirmed 70003 at 10.0.7.7$' \
+    "$@" set-ip --at 10.0.5.5 70003 10.0.7.7 255.255.0.0 0.0.0.0
+  netrova_case "and the other stays where it was" 0 '^70003,10.0.6.6,' "$@" discover --csv --seconds 1
   ;;
 *)
   echo "rogue_test: unknown group $group" >&2
