@@ -26,8 +26,9 @@ constexpr size_t kChecksAtOnce = 64;
 constexpr double kWatchRoundSeconds = 0.3; // the shared rounds that confirm the commands in flight
 constexpr double kResendAfterSeconds = 2;  // a tracker still at its old address this long after a command lost it
 constexpr int kMostStaticSends = 5;
-constexpr double kSettleSeconds = 5; // DHCP: still at the old address from 5 s on: it kept it
-constexpr int kMostDhcpSends = 3;
+constexpr double kSettleSeconds = 5; // DHCP: still at the old address from 5 s after the last command: it kept it
+constexpr double kDhcpResendAfterSeconds = 3; // a DHCP client takes a moment before it lets the old address go
+constexpr int kMostDhcpSends = 5;
 constexpr double kStopWatchSeconds = 30; // after a stop, the sent commands are watched this long at most
 constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
 
@@ -41,6 +42,18 @@ std::vector<uint32_t> AddressesOf(const std::vector<Sighting>& heard, uint32_t s
     if (seen.serial == serial && !Holds(addresses, seen.address)) addresses.push_back(seen.address);
   std::sort(addresses.begin(), addresses.end());
   return addresses;
+}
+
+// Every serial's addresses, in address order: a site's survey is read once
+// per round, not once per row.
+std::map<uint32_t, std::vector<uint32_t>> AddressesBySerial(const std::vector<Sighting>& heard) {
+  std::map<uint32_t, std::vector<uint32_t>> by;
+  for (const Sighting& seen : heard) {
+    std::vector<uint32_t>& addresses = by[seen.serial];
+    if (!Holds(addresses, seen.address)) addresses.push_back(seen.address);
+  }
+  for (auto& each : by) std::sort(each.second.begin(), each.second.end());
+  return by;
 }
 
 double SecondsSince(uint64_t micros) { return double(platform::MonotonicMicros() - micros) / 1e6; }
@@ -166,30 +179,42 @@ class Run {
 
   // Rounds until every serial of the plan has answered, within bounds.
   bool Survey() {
+    bool anySent = false, all = false;
     for (int round = 0; round < kMostSurveyRounds; ++round) {
-      if (!session_.Round(kSurveyRoundSeconds, request_.stop, &heard_, nullptr)) {
+      LinkResult sent;
+      if (!session_.Round(kSurveyRoundSeconds, request_.stop, &heard_, &sent)) {
         outcome_.end = ApplyEnd::Cancelled;
         return false;
       }
-      if (round + 1 < kLeastSurveyRounds) continue;
-      bool all = true;
-      for (const PlanEntry& each : request_.rows) all = all && !AddressesOf(heard_, each.serial).empty();
-      if (all) break;
+      if (!sent.Failed(LinkStep::Send)) anySent = true;
+      for (const LinkError& error : sent)
+        if (error.step == LinkStep::Send) outcome_.failure = error;
+      const std::map<uint32_t, std::vector<uint32_t>> by = AddressesBySerial(heard_);
+      all = true;
+      for (const PlanEntry& each : request_.rows) all = all && by.count(each.serial) != 0;
+      if (all && round + 1 >= kLeastSurveyRounds) break;
+    }
+    // No request left this host: a silent serial says nothing of the tracker.
+    if (!anySent && !all) {
+      outcome_.end = ApplyEnd::PortFailed;
+      return false;
     }
     return true;
   }
 
   bool InPlan(uint32_t serial) const {
-    for (const PlanEntry& each : request_.rows)
-      if (each.serial == serial) return true;
-    return false;
+    if (planSerials_.empty())
+      for (const PlanEntry& each : request_.rows) planSerials_.insert(each.serial);
+    return planSerials_.count(serial) != 0;
   }
 
   bool JudgeSerials() {
     bool clean = true;
+    const std::map<uint32_t, std::vector<uint32_t>> by = AddressesBySerial(heard_);
     for (size_t i = 0; i < request_.rows.size(); ++i) {
       if (ended_.count(i) != 0) continue; // refused by the rules already
-      const std::vector<uint32_t> addresses = AddressesOf(heard_, entry(i).serial);
+      const auto found = by.find(entry(i).serial);
+      const std::vector<uint32_t> addresses = found != by.end() ? found->second : std::vector<uint32_t>();
       if (addresses.size() == 1) {
         row(i).from = addresses[0];
         continue;
@@ -212,6 +237,9 @@ class Run {
   void JudgeAddresses() {
     std::map<uint32_t, size_t> holder; // the plan's trackers by where they answer
     for (size_t i = 0; i < request_.rows.size(); ++i) holder[row(i).from] = i;
+    std::map<uint32_t, uint32_t> strangers; // trackers not in the plan, by address
+    for (const Sighting& seen : heard_)
+      if (!InPlan(seen.serial)) strangers.emplace(seen.address, seen.serial);
     std::vector<size_t> toCheck;
     std::vector<uint32_t> addresses;
     for (size_t i = 0; i < request_.rows.size(); ++i) {
@@ -233,15 +261,12 @@ class Run {
         continue;
       }
       if (holder.count(address) != 0) continue; // a tracker of the plan: it answers every check
-      bool taken = false;
-      for (const Sighting& seen : heard_) {
-        if (seen.address != address || InPlan(seen.serial)) continue;
+      const auto other = strangers.find(address);
+      if (other != strangers.end()) {
         End(i, RowEnd::InUse, RowWhy::TakenByTracker);
-        row(i).otherSerial = seen.serial;
-        taken = true;
-        break;
+        row(i).otherSerial = other->second;
+        continue;
       }
-      if (taken) continue;
       toCheck.push_back(i);
       addresses.push_back(address);
     }
@@ -323,17 +348,25 @@ class Run {
   // The rows that move. A row whose planned address is held by a tracker of
   // the plan that does not move cannot go either.
   std::vector<size_t> Moving() {
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (size_t i = 0; i < request_.rows.size(); ++i) {
-        if (ended_.count(i) != 0 || entry(i).dhcp) continue;
-        for (size_t j = 0; j < request_.rows.size(); ++j) {
-          if (j == i || ended_.count(j) == 0 || row(j).from != entry(i).setting.address) continue;
-          End(i, RowEnd::InUse, RowWhy::HolderStays);
-          row(i).otherSerial = entry(j).serial;
-          changed = true;
-          break;
-        }
+    // Who waits for whom: a static row for the tracker of the plan on its address.
+    std::map<uint32_t, size_t> holder;
+    for (size_t i = 0; i < request_.rows.size(); ++i) holder[row(i).from] = i;
+    std::map<size_t, std::vector<size_t>> waiters;
+    for (size_t i = 0; i < request_.rows.size(); ++i) {
+      if (entry(i).dhcp) continue;
+      const auto it = holder.find(entry(i).setting.address);
+      if (it != holder.end() && it->second != i) waiters[it->second].push_back(i);
+    }
+    // From every row that does not move, to those that wait for it, and on.
+    std::vector<size_t> stuck(ended_.begin(), ended_.end());
+    while (!stuck.empty()) {
+      const size_t j = stuck.back();
+      stuck.pop_back();
+      for (size_t i : waiters[j]) {
+        if (ended_.count(i) != 0) continue;
+        End(i, RowEnd::InUse, RowWhy::HolderStays);
+        row(i).otherSerial = entry(j).serial;
+        stuck.push_back(i);
       }
     }
     std::vector<size_t> moving;
@@ -525,15 +558,21 @@ class Run {
         Arrived(s, where);
         return;
       }
-      if (atOld && SecondsSince(r.lastSent) >= kSettleSeconds) {
+      if (atOld) {
         out.stayed = true;
-        if (r.sends < kMostDhcpSends && !stopped) {
+        // Another command while a last one still has its settling time left
+        // within the timeout; after that, a tracker where it was kept it.
+        const bool another = !stopped && r.sends < kMostDhcpSends &&
+                             SecondsSince(r.firstSent) + kSettleSeconds < request_.timeout;
+        if (another && SecondsSince(r.lastSent) >= kDhcpResendAfterSeconds) {
           if (!Send(s)) Finish(s, RowEnd::Failed, RowWhy::SendFailed);
           return;
         }
-        out.to = step.from;
-        Finish(s, RowEnd::SameAddress, RowWhy::None);
-        return;
+        if (!another && SecondsSince(r.lastSent) >= kSettleSeconds) {
+          out.to = step.from;
+          Finish(s, RowEnd::SameAddress, RowWhy::None);
+          return;
+        }
       }
     } else {
       if (Holds(seen, step.to) && !atOld) {
@@ -629,11 +668,11 @@ class Run {
       }
       if (inFlight == 0) break;
       std::vector<Sighting> heard;
-      const bool watched = !(stopped && SecondsSince(stoppedAt) >= kStopWatchSeconds) &&
-                           session_.Round(kWatchRoundSeconds, request_.cutShort, &heard, nullptr);
-      if (!watched) {
+      const bool watchOver = stopped && SecondsSince(stoppedAt) >= kStopWatchSeconds;
+      if (watchOver || !session_.Round(kWatchRoundSeconds, request_.cutShort, &heard, nullptr)) {
         for (size_t s = 0; s < running_.size(); ++s)
-          if (running_[s].state == Running::InFlight) Finish(s, RowEnd::Unconfirmed, RowWhy::CutShort);
+          if (running_[s].state == Running::InFlight)
+            Finish(s, RowEnd::Unconfirmed, watchOver ? RowWhy::WatchOver : RowWhy::CutShort);
         break;
       }
       for (size_t s = 0; s < running_.size(); ++s)
@@ -672,6 +711,7 @@ class Run {
   TrackerSession session_;
   std::vector<Sighting> heard_; // everything the survey heard
   std::set<size_t> ended_;      // rows with their end
+  mutable std::set<uint32_t> planSerials_;
   std::vector<Running> running_;
   std::map<uint32_t, AddressCheck> checked_; // scratch candidates checked so far
   std::vector<Hardware> hardware_;           // by row: where it answered before the run

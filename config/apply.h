@@ -74,7 +74,8 @@ enum class RowWhy {
   HolderStays,      // InUse: the tracker `otherSerial` of the plan that holds the address did not move
   SendFailed,       // Failed: `failure`
   NotConfirmed,     // Unconfirmed: see `stayed`
-  CutShort,         // Unconfirmed: the watch was ended before it was seen
+  CutShort,         // Unconfirmed: the watch was cut short before it was seen
+  WatchOver,        // Unconfirmed: not seen within the watch that follows a stop
   Stopped,          // NotAttempted: the run was stopped before its turn
   AtScratch,        // NotAttempted: stopped with it at `scratchAddress`, half-way through its ring
   StoppedHolder,    // NotAttempted: the run was stopped before the holder `otherSerial` moved
@@ -124,7 +125,7 @@ enum class ApplyEnd {
   Done,         // every row has its outcome
   PlanRefused,  // a plan error (see the rows' planError, or `scratchTrouble`): nothing sent
   PortTaken,    // nothing sent
-  PortFailed,   // `failure`; nothing sent
+  PortFailed,   // `failure` (opening the port, or every survey request); nothing sent
   Cancelled,    // stopped before the plan was judged: nothing sent
 };
 

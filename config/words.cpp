@@ -240,7 +240,8 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
       return name + " did not answer at " + Text(o.viaScratch && o.to == 0 ? o.scratchAddress : o.to) + within +
              stayed;
     }
-    case RowWhy::CutShort: return "stopped before " + name + " was seen where it should be";
+    case RowWhy::CutShort: return "the watch was cut short before " + name + " was seen where it should be";
+    case RowWhy::WatchOver: return name + " was not seen where it should be within 30 s of the stop";
     case RowWhy::Stopped: return "stopped before its turn";
     case RowWhy::AtScratch:
       return "stopped half-way: " + name + " answers at the scratch address " + Text(o.scratchAddress) +

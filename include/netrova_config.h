@@ -288,8 +288,9 @@ typedef struct NetrovaApplyOptions {
   double timeout;      /* seconds each command has to be confirmed; 0: 20 */
   int dry_run;         /* nonzero: judge and order, fill the steps, send nothing */
   const volatile int* cancel;    /* nonzero: no new command; the sent ones are watched until confirmed
-                                    or their timeout, at most 30 s */
-  const volatile int* cut_short; /* nonzero: the watch of the sent ones ends too */
+                                    or their timeout, at most 30 s (read atomically: set it from any
+                                    thread, best with an atomic store) */
+  const volatile int* cut_short; /* nonzero: the watch of the sent ones ends too (read the same way) */
   NetrovaApplyProgress progress; /* may be null */
   void* progress_user;
 } NetrovaApplyOptions;

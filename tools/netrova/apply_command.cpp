@@ -359,10 +359,7 @@ int RunApplyCommand(int argc, char** argv) {
   static volatile int cancel = 0, cutShort = 0;
   std::atomic<int> stops{0};
   stop.OnStop([&stops] {
-    if (++stops == 1)
-      cancel = 1;
-    else
-      cutShort = 1;
+    __atomic_store_n(++stops == 1 ? &cancel : &cutShort, 1, __ATOMIC_RELAXED);
   });
   Progress progress;
   NetrovaApplyOptions apply{};
