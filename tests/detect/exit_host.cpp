@@ -4,6 +4,11 @@
 //   exit_host box    (Windows) another thread's call shows the engine's message
 //                    box (the tracker port is held here), and main calls exit(0)
 //                    while the box is open
+//   exit_host linger     registers an exit handler that takes 2 s, starts a
+//                        0.5 s discovery and returns from main: the run is due
+//                        while the handler runs
+//   exit_host linger-global  the same with a global object whose destructor
+//                        takes 2 s, and whose text the callback would read
 // It prints "returning" just before main ends, and "callback" if a report
 // ever reaches it; exit_test.py measures how long the process takes to end.
 #include <cstdio>
@@ -11,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <chrono>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -30,6 +36,26 @@ using AutoDetectConnect = bool (*)(double, NetrovaDetectCallback, void*, bool);
 void OnResult(const NetrovaDetectResult*, void*) {
   std::printf("callback\n");
   std::fflush(stdout);
+}
+
+// What a host's exit handler that outlives the delay does: its work, here
+// just time (the host is ending: nothing is waited for).
+void Linger() { std::this_thread::sleep_for(std::chrono::seconds(2)); }
+
+// A global of a C++ host, destroyed at exit, that its callback uses.
+struct Journal {
+  std::string text = "trackers:";
+  bool lingers = false; // only in linger-global
+  ~Journal() {
+    text.clear();
+    text.shrink_to_fit();
+    if (lingers) Linger();
+  }
+} journal;
+
+void OnResultIntoJournal(const NetrovaDetectResult* result, void* user) {
+  journal.text += " " + std::to_string(result->count); // after ~Journal: a destroyed global
+  OnResult(result, user);
 }
 
 #ifdef _WIN32
@@ -100,9 +126,19 @@ int main(int argc, char** argv) {
     start(5.0, OnResult, nullptr, false);
     return Returning();
   }
+  if (mode == "linger") {
+    std::atexit(Linger);
+    start(0.5, OnResult, nullptr, false);
+    return Returning();
+  }
+  if (mode == "linger-global") {
+    journal.lingers = true;
+    start(0.5, OnResultIntoJournal, nullptr, false);
+    return Returning();
+  }
 #ifdef _WIN32
   if (mode == "box") return ExitWhileABoxIsOpen(start);
 #endif
-  std::fprintf(stderr, "usage: exit_host load|run|box\n");
+  std::fprintf(stderr, "usage: exit_host load|run|box|linger|linger-global\n");
   return 2;
 }
