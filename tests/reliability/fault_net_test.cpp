@@ -198,25 +198,35 @@ bool ReportOf(void* user, DetectCall* out) {
 // collects: an address given to eth1 meanwhile carries the later request,
 // and an interface deleted meanwhile is no failure while eth0 carries it.
 TEST_F(Fault, EachCallSendsOutOfTheInterfacesOfItsMoment) {
-  ASSERT_TRUE(ChangeTheLan("drop-eth1-address"));
-  int first = 0, second = 0, third = 0;
-  {
-    MessageCapture capture;
-    ASSERT_TRUE(StartDiscovery(6.0, RecordResult, &first));
-    ASSERT_TRUE(ChangeTheLan("add-eth1-address"));
-    ASSERT_TRUE(StartDiscovery(1.0, RecordResult, &second));
-    ASSERT_TRUE(WaitForCalls(1, 15000)) << "no report";
-    ASSERT_TRUE(ChangeTheLan("delete-eth1"));
-    ASSERT_TRUE(StartDiscovery(1.0, RecordResult, &third));
-    ASSERT_TRUE(WaitForCalls(3, 20000)) << "a run never reported";
-    EXPECT_EQ(capture.Messages(), kNoMessages);
-  }
   DetectCall call;
-  ASSERT_TRUE(ReportOf(&second, &call));
-  EXPECT_EQ(Listed(call.result), (std::set<std::string>{"192.168.0.168", "10.1.0.168"}))
-      << "the address added to eth1 did not carry the later request";
-  ASSERT_TRUE(ReportOf(&third, &call));
-  EXPECT_EQ(Listed(call.result), std::set<std::string>{"192.168.0.168"});
+  {
+    // An address given to eth1 while a run collects carries the next call's request.
+    ASSERT_TRUE(ChangeTheLan("drop-eth1-address"));
+    MessageCapture capture;
+    int collecting = 0, later = 0;
+    ASSERT_TRUE(StartDiscovery(3.0, RecordResult, &collecting));
+    ASSERT_TRUE(ChangeTheLan("add-eth1-address"));
+    ASSERT_TRUE(StartDiscovery(1.0, RecordResult, &later));
+    ASSERT_TRUE(WaitForCalls(2, 20000)) << "a run never reported";
+    EXPECT_EQ(capture.Messages(), kNoMessages);
+    ASSERT_TRUE(ReportOf(&later, &call));
+    EXPECT_EQ(Listed(call.result), (std::set<std::string>{"192.168.0.168", "10.1.0.168"}))
+        << "the address added to eth1 did not carry the later request";
+    ClearRecordedCalls();
+  }
+  {
+    // eth1 deleted while a run that sent through it collects: the next call
+    // sends out of eth0 alone, which is no failure.
+    MessageCapture capture;
+    int collecting = 0, later = 0;
+    ASSERT_TRUE(StartDiscovery(3.0, RecordResult, &collecting));
+    ASSERT_TRUE(ChangeTheLan("delete-eth1"));
+    ASSERT_TRUE(StartDiscovery(1.0, RecordResult, &later));
+    ASSERT_TRUE(WaitForCalls(2, 20000)) << "a run never reported";
+    EXPECT_EQ(capture.Messages(), kNoMessages);
+    ASSERT_TRUE(ReportOf(&later, &call));
+    EXPECT_EQ(Listed(call.result), std::set<std::string>{"192.168.0.168"});
+  }
 }
 
 // LAN: one tracker at 192.168.0.168, run through remove_link.sh. Runs that
