@@ -85,6 +85,8 @@ LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t o
           std::find(through.begin(), through.end(), entry.index) == through.end())
         through.push_back(entry.index);
   }
+  // The interface asked for has gone since: nothing leaves through another.
+  if (through.empty() && onlyInterface != 0) return {LinkStep::Send, netrova::platform::wsa::kAddressNotAvailable};
   if (through.empty()) {
     if (socket_.SendTo(data, length, kBroadcast, netrova::kTrackerPort)) return {};
     return {LinkStep::Send, netrova::platform::LastSocketError()};

@@ -53,8 +53,9 @@ class CSockServer : public CObject {
   netrova::LinkResult SendDiscovery();
 
   // Later discoveries leave only through the interface that holds `address`
-  // (dotted text). False, and nothing changes, when no interface found at
-  // Start holds it.
+  // (dotted text). False, and nothing changes, when no interface read last
+  // holds it. Once that interface has gone, a discovery fails (address not
+  // available) instead of leaving through another.
   bool LimitDiscoveryTo(const char* address);
 
   // Later sends go to `address` when it shares the /24 network of any of the

@@ -39,7 +39,7 @@ while kill -0 "$program" 2>/dev/null; do
     rm -f "$NETROVA_LAN_DIR/remove-link"
   fi
   if [ -f "$NETROVA_LAN_DIR/lan-change" ]; then
-    verb="$(cat "$NETROVA_LAN_DIR/lan-change")"
+    verb="$(tr -d '\r' <"$NETROVA_LAN_DIR/lan-change")" # a Windows program writes CR LF
     rm -f "$NETROVA_LAN_DIR/lan-change"
     change "$verb" && echo "$verb" >"$NETROVA_LAN_DIR/lan-changed"
   fi
