@@ -107,10 +107,12 @@ LinkResult CSockServer::SendDiscovery() {
   ReadInterfaces(); // the interfaces of now, not of Start
   if (!socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1))
     result.Add(LinkStep::SetBroadcast, netrova::platform::LastSocketError());
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   if (const int code = failDiscoveryForTesting_) {
     result.Add(LinkStep::Send, code);
     return result;
   }
+#endif
   uint8_t request[netrova::kRequestSize];
   netrova::BuildDiscoveryRequest(request, sizeof request);
   const LinkResult sent = Broadcast(request, sizeof request, discoveryInterface_);
@@ -149,14 +151,18 @@ LinkResult CSockServer::SelectTarget(const char* address) {
 LinkResult CSockServer::SendDhcp(uint32_t serial) {
   uint8_t command[netrova::kCommandSize];
   netrova::BuildDhcpCommand(command, sizeof command, serial);
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   if (const int code = failCommandsForTesting_) return {LinkStep::Send, code};
+#endif
   return Send(command, sizeof command);
 }
 
 LinkResult CSockServer::SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway) {
   uint8_t command[netrova::kCommandSize];
   netrova::BuildStaticCommand(command, sizeof command, serial, address, mask, gateway);
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   if (const int code = failCommandsForTesting_) return {LinkStep::Send, code};
+#endif
   return Send(command, sizeof command);
 }
 
@@ -172,11 +178,13 @@ bool CSockServer::GetTrackerInfo(uint32_t* serial, char* address, uint32_t* stat
 bool CSockServer::TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* status) {
   if (serial == nullptr || address == nullptr || status == nullptr) return false;
   std::lock_guard<std::mutex> lock(recordLock_);
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   if (const uint32_t hold = takeHoldForTesting_; hold != 0) {
     netrova::platform::Event never;
     netrova::platform::Event* wait = &never;
     netrova::platform::WaitAny(&wait, 1, hold);
   }
+#endif
   // Reset under the lock that the receive thread sets it under: a record
   // that arrives after this point sets it again, so no wake-up is lost.
   if (waiting_.empty()) {

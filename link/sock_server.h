@@ -108,11 +108,13 @@ class CSockServer : public CObject {
   // network-setting commands, fail with Winsock code `code` (0: they work).
   // Tests of a slow consumer: each later take holds the record lock this long,
   // as a consumer thread that the system does not schedule would. These three
-  // are still set from the environment by the connection dialog, and so are
-  // built into every variant for now.
+  // are still set from the environment by the connection dialog (Windows),
+  // and so are built into its every variant for now.
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   void FailDiscoveryForTesting(int code) { failDiscoveryForTesting_ = code; }
   void FailCommandsForTesting(int code) { failCommandsForTesting_ = code; }
   void HoldTakesForTesting(uint32_t milliseconds) { takeHoldForTesting_ = milliseconds; }
+#endif
 
 #ifdef NETROVA_TEST_SEAMS
   // Tests of the forced stop: the receive thread stops heeding its stop
@@ -172,9 +174,11 @@ class CSockServer : public CObject {
 
   std::atomic<bool> stopRequested_{false}; // set with the stop event, and cheaper to test
   bool receiverForced_ = false;
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   std::atomic<uint32_t> takeHoldForTesting_{0};
   std::atomic<int> failDiscoveryForTesting_{0};
   std::atomic<int> failCommandsForTesting_{0};
+#endif
 #ifdef NETROVA_TEST_SEAMS
   std::atomic<bool> stallForTesting_{false};
   netrova::platform::Event neverSet_; // what a stalled receive thread waits on

@@ -249,6 +249,10 @@ TEST_F(Discovery, ASlowCallbackDelaysNoOtherRun) {
 // not wait for the parent's threads, which it has not, and once the parent's
 // run is over its own finds the tracker on the port the parent gave back.
 TEST_F(Discovery, AChildForkedDuringARunDiscoversOnItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer loses track of threads made in a child of a threaded parent.
+  GTEST_SKIP() << "ThreadSanitizer cannot follow a forked child's threads";
+#endif
   Report parent;
   ASSERT_TRUE(autoDetectConnect(1.0, OnOwnResult, &parent, false));
   int go[2];
