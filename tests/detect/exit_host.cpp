@@ -9,6 +9,9 @@
 //                        while the handler runs
 //   exit_host linger-global  the same with a global object whose destructor
 //                        takes 2 s, and whose text the callback would read
+//   exit_host linger-ucrt    (Windows) as linger, for a host of the universal C
+//                        runtime: the handler goes into ucrtbase.dll's table
+//                        and main ends through ucrtbase.dll's exit
 // It prints "returning" just before main ends, and "callback" if a report
 // ever reaches it; exit_test.py measures how long the process takes to end.
 #include <cstdio>
@@ -107,6 +110,25 @@ int ExitWhileABoxIsOpen(AutoDetectConnect start) {
   Returning();
   std::exit(0);
 }
+
+// A host built on the universal C runtime registers its exit handlers there,
+// and its exit() runs them: this host does both through ucrtbase.dll itself.
+int LingerUnderTheUniversalRuntime(AutoDetectConnect start) {
+  HMODULE ucrt = LoadLibraryA("ucrtbase.dll");
+  using CrtAtExit = int(__cdecl*)(void(__cdecl*)(void));
+  using Exit = void(__cdecl*)(int);
+  auto atExit = ucrt ? reinterpret_cast<CrtAtExit>(reinterpret_cast<void*>(GetProcAddress(ucrt, "_crt_atexit"))) : nullptr;
+  auto exitThere = ucrt ? reinterpret_cast<Exit>(reinterpret_cast<void*>(GetProcAddress(ucrt, "exit"))) : nullptr;
+  if (atExit == nullptr || exitThere == nullptr) {
+    std::fprintf(stderr, "exit_host: no universal C runtime here\n");
+    return 2;
+  }
+  atExit(Linger);
+  start(0.5, OnResult, nullptr, false);
+  Returning();
+  exitThere(0);
+  return 0;
+}
 #endif
 
 } // namespace
@@ -138,7 +160,8 @@ int main(int argc, char** argv) {
   }
 #ifdef _WIN32
   if (mode == "box") return ExitWhileABoxIsOpen(start);
+  if (mode == "linger-ucrt") return LingerUnderTheUniversalRuntime(start);
 #endif
-  std::fprintf(stderr, "usage: exit_host load|run|box|linger|linger-global\n");
+  std::fprintf(stderr, "usage: exit_host load|run|box|linger|linger-global|linger-ucrt\n");
   return 2;
 }
