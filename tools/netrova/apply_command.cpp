@@ -65,10 +65,20 @@ const char kUsage[] =
     "  --json, --csv  the report as one JSON object, or as CSV; a table otherwise\n"
     "  --report FILE  also write the report (CSV, or JSON with --json) to FILE, whole\n"
     "                 or not at all\n"
-    "Report: line, serial, from, to, result, sends, reason (and the plan's other\n"
-    "columns). Results: confirmed, already, same-address (0); unconfirmed, not-found,\n"
+    "  A plan:\n"
+    "    serial,address,mask,gateway,room\n"
+    "    # the north hall\n"
+    "    70001,192.168.0.60,255.255.255.0,192.168.0.1,hall\n"
+    "    70002,192.168.0.61,/24,,\"store, east\"\n"
+    "    70003,dhcp,,,office\n"
+    "  Report: line, serial, from (where it answered), to (where it goes; DHCP: where\n"
+    "  it went), result, sends, reason, then the plan's other columns:\n"
+    "    line,serial,from,to,result,sends,reason,room\n"
+    "    3,70001,192.168.0.30,192.168.0.60,confirmed,1,,hall\n"
+    "  --json gives {\"schema\": 1, \"rows\": [{\"line\": 3, \"serial\": 70001, ...}]}.\n"
+    "Results: confirmed, already, same-address (exit 0); unconfirmed, not-found,\n"
     "in-use (1); refused (2); failed (3); not-attempted (130). The exit code is the\n"
-    "worst row's.\n";
+    "worst row's; a plan with errors is 2.\n";
 
 enum class Format { Table, Json, Csv };
 
