@@ -149,8 +149,22 @@ class Run {
 
   bool JudgeRules() {
     bool clean = true;
+    // One row per tracker and per address: two commands for one tracker, or
+    // two trackers for one address, have no order that ends well.
+    std::map<uint32_t, size_t> serialRow, addressRow;
     for (size_t i = 0; i < request_.rows.size(); ++i) {
-      if (entry(i).dhcp) continue;
+      const auto serial = serialRow.emplace(entry(i).serial, i);
+      const auto address = entry(i).dhcp ? std::make_pair(addressRow.end(), true)
+                                         : addressRow.emplace(entry(i).setting.address, i);
+      if (serial.second && address.second) continue;
+      End(i, RowEnd::Refused, serial.second ? RowWhy::AddressTwice : RowWhy::SerialTwice);
+      row(i).otherRow = serial.second ? address.first->second : serial.first->second;
+      row(i).planError = true;
+      row(i).field = serial.second ? PlanField::Address : PlanField::Serial;
+      clean = false;
+    }
+    for (size_t i = 0; i < request_.rows.size(); ++i) {
+      if (entry(i).dhcp || ended_.count(i) != 0) continue;
       const SettingFault fault = FirstFault(entry(i).setting, CommandLineRules());
       if (fault == SettingFault::None) continue;
       End(i, RowEnd::Refused, RowWhy::Setting);

@@ -60,6 +60,8 @@ enum class RowEnd {
 enum class RowWhy {
   None,
   Setting,          // the rules refuse the setting: `fault` (a plan error)
+  SerialTwice,      // the serial is planned on row `otherRow` too (a plan error)
+  AddressTwice,     // the address is planned on row `otherRow` too (a plan error)
   DoesNotAnswer,    // the serial does not answer (a plan error)
   SeveralAddresses, // the serial answers from `addresses` (a plan error)
   AtPlannedAddress, // Already: it answers at its planned address
@@ -96,6 +98,7 @@ struct RowOutcome {
   uint32_t scratchAddress = 0;
   SettingFault fault = SettingFault::None;
   uint32_t otherSerial = 0;
+  size_t otherRow = 0; // SerialTwice, AddressTwice: the earlier row (from 0)
   std::vector<uint32_t> addresses;
   platform::HardwareAddress hardware;
   ProbeResult probe;

@@ -208,6 +208,10 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
   switch (o.why) {
     case RowWhy::None: return {};
     case RowWhy::Setting: return SettingWords(e.setting, o.fault);
+    case RowWhy::SerialTwice:
+      return "serial " + std::to_string(e.serial) + " is planned on row " + std::to_string(o.otherRow + 1) + " too";
+    case RowWhy::AddressTwice:
+      return "the address " + address + " is planned on row " + std::to_string(o.otherRow + 1) + " too";
     case RowWhy::DoesNotAnswer: return name + " does not answer";
     case RowWhy::SeveralAddresses: return name + " answers from more than one address (" + Join(o.addresses) + ")";
     case RowWhy::AtPlannedAddress: return name + " answers at " + address + " already";

@@ -234,9 +234,9 @@ NETROVA_CONFIG_API const char* netrova_result_name(int result);
 
 /* ---- Applying a site plan: many trackers set in one run, on one session
  *
- * The whole plan is judged before anything is sent: each static row's
- * setting by the rules of netrova_set_static; each serial must answer, from
- * one address only. A plan that fails any of these is refused whole
+ * The whole plan is judged before anything is sent: no serial and no static
+ * address on two rows; each static row's setting by the rules of
+ * netrova_set_static; each serial must answer, from one address only. A plan that fails any of these is refused whole
  * (NETROVA_APPLY_PLAN_REFUSED, the rows with `plan_error` set) and nothing is
  * sent. Then each planned address is judged: a row whose tracker answers
  * there already is NETROVA_ROW_ALREADY; one whose address is this host's,

@@ -2,9 +2,12 @@
 // session, reported row by row.
 #include "tools/netrova/apply_command.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -402,8 +405,10 @@ int RunApplyCommand(int argc, char** argv) {
   }
   if (summary.end == NETROVA_APPLY_PLAN_REFUSED || !plan.errors.empty()) {
     std::vector<PlanError> errors = plan.errors;
+    std::set<size_t> faulty; // lines the reader found wrong already: one error is enough
+    for (const PlanError& error : plan.errors) faulty.insert(error.line);
     for (size_t i = 0; i < rows.size(); ++i) {
-      if (!outcomes[i].plan_error) continue;
+      if (!outcomes[i].plan_error || faulty.count(plan.rows[i].line) != 0) continue;
       errors.push_back({plan.rows[i].line, ColumnOf(outcomes[i].field, plan), FieldName(outcomes[i].field),
                         outcomes[i].reason});
     }

@@ -280,6 +280,27 @@ static int ASwapGoesThroughAScratchAddress(void) {
   return 1;
 }
 
+/* Two rows for one tracker: the plan is refused whole, nothing is sent. */
+static int ASerialOnTwoRowsRefusesThePlan(void) {
+  const NetrovaPlanRow rows[3] = {
+      {70002, 0, "192.168.0.62", "255.255.255.0", "", NULL},
+      {70001, 0, "192.168.0.63", "255.255.255.0", "", NULL},
+      {70002, 1, NULL, NULL, NULL, NULL},
+  };
+  NetrovaRowOutcome outcomes[3];
+  NetrovaApplySummary summary;
+  const int end = netrova_apply(rows, 3, NULL, outcomes, NULL, 0, &summary);
+  CHECK(end == NETROVA_APPLY_PLAN_REFUSED, "end %d", end);
+  CHECK(outcomes[2].plan_error && outcomes[2].field == NETROVA_FIELD_SERIAL &&
+            strcmp(outcomes[2].reason, "serial 70002 is planned on row 1 too") == 0,
+        "third row: %s", outcomes[2].reason);
+  CHECK(!outcomes[0].plan_error && !outcomes[1].plan_error, "the other rows are no errors");
+  for (int i = 0; i < 3; ++i) CHECK(outcomes[i].sends == 0, "row %d sent", i);
+  char address[16] = "";
+  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"", address);
+  return 1;
+}
+
 static int ATakenPortIsSaid(void) {
   NetrovaTracker trackers[4];
   size_t count = 0;
@@ -309,6 +330,7 @@ static const struct {
     {"dry_run fills the exact 32 bytes", ADryRunFillsTheCommand},
     {"a cancel once the command went out ends the call, which says it went", ACancelAfterTheCommandSaysItWentOut},
     {"apply swaps two trackers through the scratch address, as its dry run ordered", ASwapGoesThroughAScratchAddress},
+    {"apply refuses a plan with a serial on two rows and sends nothing", ASerialOnTwoRowsRefusesThePlan},
 };
 
 static int Run(const char* name, int (*step)(void)) {
