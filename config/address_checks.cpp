@@ -54,6 +54,11 @@ std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addres
     }
     for (auto& thread : threads) thread->JoinFor(platform::kWaitForever);
   }
+  // A table read that failed while many checks ran at once is tried again
+  // alone: it says nothing of the address.
+  for (size_t i = 0; i < addresses.size(); ++i)
+    if (checks[i].freedom == Freedom::ArpCannotRun && checks[i].arp.trouble == ArpTrouble::TableUnreadable)
+      checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs);
   return checks;
 }
 

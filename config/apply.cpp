@@ -25,10 +25,10 @@ constexpr uint32_t kProbeWaitMs = 5000;
 constexpr size_t kChecksAtOnce = 64;
 constexpr double kWatchRoundSeconds = 0.3; // the shared rounds that confirm the commands in flight
 constexpr double kResendAfterSeconds = 2;  // a tracker still at its old address this long after a command lost it
-constexpr int kMostStaticSends = 5;
+constexpr int kMostStaticSends = 10; // a lossy LAN loses one in five: ten in a row almost never
 constexpr double kSettleSeconds = 5; // DHCP: still at the old address from 5 s after the last command: it kept it
-constexpr double kDhcpResendAfterSeconds = 3; // a DHCP client takes a moment before it lets the old address go
-constexpr int kMostDhcpSends = 5;
+constexpr double kDhcpResendAfterSeconds = 2;
+constexpr int kMostDhcpSends = 8;
 constexpr double kStopWatchSeconds = 30; // after a stop, the sent commands are watched this long at most
 constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
 
