@@ -17,7 +17,7 @@ fail() {
 
 # The copies carry no history, so the commit's time is given.
 export SOURCE_DATE_EPOCH=1767225600
-export CMAKE_BUILD_PARALLEL_LEVEL=4
+export CMAKE_BUILD_PARALLEL_LEVEL=8
 for copy in one/kestor-netrova two/somewhere/else; do
   mkdir -p "$work/$copy"
   (cd "$source" && tar -cf - --exclude=./build --exclude=./.git .) | tar -xf - -C "$work/$copy"
