@@ -4,11 +4,15 @@ adds one of its own."""
 
 from __future__ import annotations
 
+import csv
 import os
 import signal
+import subprocess
+import sys
 import threading
 import time
 from dataclasses import dataclass, field
+from pathlib import Path
 from typing import Optional
 
 import pytest
@@ -153,3 +157,24 @@ def test_ctrl_c_after_the_command_went_out_is_cancelled_with_the_outcome(sandbox
     assert time.monotonic() - signalled[0] < 0.2
     outcome = raised.value.outcome
     assert (outcome.result, outcome.sends > 0) == (Result.INTERRUPTED, True)
+
+
+EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "test_rig.py"
+
+
+@sets
+@pytest.mark.parametrize("serial, tracker, result, status", [
+    (73001, "192.168.0.176", "confirmed", 0),
+    (79997, None, "not-found", 1),
+])
+def test_the_rig_example_gives_the_station_address_and_logs_a_line(serial, tracker, result, status, sandbox,
+                                                                    tmp_path):
+    if tracker:
+        sandbox.add_tracker(f"--address {tracker}/24 --serial {serial}")
+    log = tmp_path / "rig.csv"
+    done = subprocess.run([sys.executable, str(EXAMPLE), str(serial), "--address", "192.168.0.66", "--log", str(log)],
+                          env={**os.environ, "PYTHONPATH": str(Path(netrova.__file__).parents[1])}, timeout=120)
+    (row,) = list(csv.reader(log.open()))
+    assert (done.returncode, row[1], row[3], row[4]) == (status, str(serial), tracker or "", result)
+    if tracker:
+        assert where(serial) == ["192.168.0.66"]
