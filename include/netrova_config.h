@@ -16,7 +16,7 @@
 
 #if defined(_WIN32)
 #if defined(NETROVA_BUILDING_CONFIG)
-#define NETROVA_CONFIG_API __declspec(dllexport)
+#define NETROVA_CONFIG_API /* the DLL's .def is its export table */
 #else
 #define NETROVA_CONFIG_API __declspec(dllimport)
 #endif
@@ -29,6 +29,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The UDP port every tracker datagram goes to and comes from. */
+#define NETROVA_TRACKER_PORT 40975
 
 /* "5.0.0.1": the version of the library. */
 NETROVA_CONFIG_API const char* netrova_version(void);
@@ -53,6 +56,14 @@ typedef struct NetrovaError {
 /* "ok", "argument", "port-taken", "no-interface", "system", "cancelled";
  * "unknown" for any other code. */
 NETROVA_CONFIG_API const char* netrova_error_name(int code);
+
+/* The system's own words for a failed step of the engine, then the step and
+ * its code: "Qev: Unknown error. (sending: Winsock error 10051, the network
+ * is unreachable)". Writes at most `size` bytes, terminator included, and
+ * returns the length of the whole text; 0 (and "") when `error` has no
+ * failed step of the engine, or the step is one that the system does not
+ * report. */
+NETROVA_CONFIG_API size_t netrova_error_text(const NetrovaError* error, char* text, size_t size);
 
 /* ---- Discovery */
 
@@ -106,6 +117,22 @@ enum {
 NETROVA_CONFIG_API int netrova_probe(const char* address, double seconds, int* reach, NetrovaError* error);
 /* "answered", "silent", "no-route", "cannot-send", "no-means"; "unknown" otherwise. */
 NETROVA_CONFIG_API const char* netrova_reach_name(int reach);
+
+/* The same probe with its options and, when no request could be sent, why
+ * in words. */
+typedef struct NetrovaProbeOptions {
+  double seconds; /* how long to wait for the reply; 0: 5 s */
+  int no_raw;     /* nonzero: use the system's unprivileged echo even where a raw socket would open */
+} NetrovaProbeOptions;
+
+typedef struct NetrovaProbeReport {
+  int reach;        /* NETROVA_PROBE_* */
+  int system_code;  /* for NETROVA_PROBE_CANNOT_SEND: the system's code */
+  char reason[192]; /* "cannot probe: ..." for NO_ROUTE, CANNOT_SEND and NO_MEANS; "" otherwise */
+} NetrovaProbeReport;
+
+NETROVA_CONFIG_API int netrova_probe_report(const char* address, const NetrovaProbeOptions* options,
+                                            NetrovaProbeReport* report, NetrovaError* error);
 
 /* ---- Setting a tracker's address */
 

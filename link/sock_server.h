@@ -59,6 +59,11 @@ class CSockServer : public CObject {
   // changes.
   netrova::LinkResult SelectTarget(const char* address);
 
+  // Later sends go to `address` (address number) itself, whatever the /24
+  // rule of SelectTarget says: for a caller that knows the address is on a
+  // network of this host.
+  void AimAt(uint32_t address) { destination_ = address; }
+
   // Network-setting commands, to the destination SelectTarget chose; a
   // broadcast leaves through every interface found at Start, as the
   // discovery request does, so that a tracker heard on any of the host's

@@ -19,7 +19,6 @@ struct UnloadObject {
   void* object;
 };
 
-std::atomic<bool> processExiting{false};
 
 // The list's lock is the system's own, constant-initialised: the load and
 // unload of the Windows module must not reach the C++ runtime's thread
@@ -68,8 +67,7 @@ bool AtModuleUnload(const char* name, void (*destroy)(void*), void* object) {
   return true;
 }
 
-void MarkProcessExiting() { processExiting = true; }
-bool ProcessExiting() { return processExiting; }
+void MarkProcessExiting() { MarkProcessExitBegun(); }
 
 void DestroyModuleObjects() {
   UnloadList& list = List();

@@ -7,6 +7,8 @@
 // nothing and the objects are destroyed at exit.
 #pragma once
 
+#include "platform/process_exit.h"
+
 #include <cstddef>
 
 namespace netrova::platform {
@@ -64,7 +66,7 @@ void DestroyModuleObjects();
 // wherever they stood, so nothing may wait for them or take a lock that they
 // may hold.
 void MarkProcessExiting();
-bool ProcessExiting();
+// ProcessExiting: platform/process_exit.h.
 
 // `new T` registered for destruction at unload.
 template <typename T>

@@ -20,4 +20,6 @@ void WatchProcessExit() {
 
 bool ProcessExiting() { return exiting.load(); }
 
+void MarkProcessExitBegun() { exiting.store(true); }
+
 } // namespace netrova::platform

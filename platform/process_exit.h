@@ -11,4 +11,8 @@ void WatchProcessExit();
 // True once the process has begun to exit (its exit handlers run).
 bool ProcessExiting();
 
+// For the parts that see the exit begin by other means (a DLL's detach at
+// process exit, the destruction of the module's objects).
+void MarkProcessExitBegun();
+
 } // namespace netrova::platform

@@ -2,7 +2,7 @@
 // step and the code, so that "Unknown error." is never all an engineer gets.
 #include <gtest/gtest.h>
 
-#include "tools/netrova/link_error_words.h"
+#include "config/words.h"
 
 namespace netrova {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "tools/netrova/reachability.h"
+#include "config/arp_check.h"
 
-namespace netrova {
+namespace netrova::config {
 namespace {
 
 using platform::HardwareAddress;
@@ -28,4 +28,4 @@ TEST(ArpJudgement, AnEntryThatCameOrChangedDuringTheCheckIsAnAnswer) {
 }
 
 } // namespace
-} // namespace netrova
+} // namespace netrova::config

@@ -1,33 +1,14 @@
-// The command line's conflict check of an address: the reachability probe
-// (answered, silent, or a probe that could not be sent at all, which is no
-// answer and must not be read as one), and ARP on this host's own networks,
+// The ARP side of the check of a new address, on the networks of this host,
 // which finds the hosts that drop echo requests.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
-#include "link/ping.h"
+#include "config/host_networks.h"
 #include "platform/neighbours.h"
 
-namespace netrova {
-
-enum class Reach {
-  Answered,
-  Silent,      // a request went out and no answer came from the address
-  CannotProbe, // no way to send a request: nothing was sent
-};
-
-struct ProbeReport {
-  Reach reach = Reach::Silent;
-  std::string why; // for CannotProbe: what is missing, in words
-};
-
-// Probes `address` (normal dotted text) once; CannotProbe, sending nothing,
-// when this host has no route to it. The process must have started the
-// sockets.
-ProbeReport ProbeAddress(const std::string& address, PingRoutes routes = PingRoutes());
+namespace netrova::config {
 
 enum class ArpFinding {
   Answered,    // a host answered ARP for the address during the check
@@ -37,10 +18,16 @@ enum class ArpFinding {
   CannotCheck, // the table could not be read or the prompting datagram not sent
 };
 
+enum class ArpTrouble {
+  None,
+  TableUnreadable, // this host's neighbour table cannot be read
+  PromptNotSent,   // the datagram that makes this host resolve the address could not be sent
+};
+
 struct ArpReport {
   ArpFinding finding = ArpFinding::Silent;
-  std::string hardware; // for Answered and Remembered: "02:1a:2b:3c:4d:5e"
-  std::string why;      // for CannotCheck: what failed, in words
+  platform::HardwareAddress hardware; // for Answered and Remembered
+  ArpTrouble trouble = ArpTrouble::None; // for CannotCheck
 };
 
 // What the table's entry for an address, before a check and after it, says:
@@ -56,7 +43,7 @@ ArpFinding JudgeNeighbourEntries(const std::optional<platform::HardwareAddress>&
 // one (Windows), and otherwise reads the table again.
 class ArpCheck {
  public:
-  explicit ArpCheck(uint32_t address); // address number
+  ArpCheck(uint32_t address, const Interfaces& interfaces); // address number
   ArpReport Finish();
 
  private:
@@ -68,4 +55,4 @@ class ArpCheck {
   platform::ResolutionPrompt prompt_;
 };
 
-} // namespace netrova
+} // namespace netrova::config
