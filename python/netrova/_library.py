@@ -23,6 +23,7 @@ BUILD_TREE_PLACES = ("build/linux/bin", "build/linux/lib")
 _PROTOTYPES: Dict[str, tuple] = {
     "netrova_version": (c_char_p, []),
     "netrova_error_name": (c_char_p, [c_int]),
+    "netrova_error_text": (c_size_t, [POINTER(ErrorRecord), c_char_p, c_size_t]),
     "netrova_reach_name": (c_char_p, [c_int]),
     "netrova_result_name": (c_char_p, [c_int]),
     "netrova_discover": (

@@ -47,7 +47,7 @@ def discover(seconds: float = 2.0, interface: Optional[str] = None, requests: Op
     error = ErrorRecord()
     if api.netrova_discovery_start(ctypes.byref(options), callback, None, ctypes.byref(handle),
                                    ctypes.byref(error)) != OK:
-        raise from_record(error.code, text(error.step), error.system_code)
+        raise from_record(error)
     try:
         waited = ErrorRecord()
         finished = _blocking.run(lambda: api.netrova_discovery_wait(handle, ctypes.byref(waited)),
@@ -59,6 +59,8 @@ def discover(seconds: float = 2.0, interface: Optional[str] = None, requests: Op
         _blocking.raise_interrupt(
             finished.interrupt, Cancelled("discovery cancelled", code=E_CANCELLED, trackers=trackers))
     if finished.value != OK:
-        raise from_record(waited.code or finished.value, text(waited.step), waited.system_code, trackers=trackers)
+        if not waited.code:
+            waited.code = finished.value
+        raise from_record(waited, trackers=trackers)
     return trackers
 

@@ -4,9 +4,12 @@ exception."""
 
 from __future__ import annotations
 
+import ctypes
 import os
 import sys
 from typing import TYPE_CHECKING, List, Optional
+
+from ._records import ErrorRecord, text
 
 if TYPE_CHECKING:
     from .types import Outcome, Tracker
@@ -84,10 +87,21 @@ def _system_words(system_code: int) -> str:
     return f" (system error {system_code}: {os.strerror(system_code)})"
 
 
+def _library_words(record: ErrorRecord) -> str:
+    """The library's own words for a failed step of its engine, "" where it
+    has none."""
+    from ._library import library
+
+    api = library()
+    if not api.has("netrova_error_text"):
+        return ""
+    text = ctypes.create_string_buffer(256)
+    api.netrova_error_text(ctypes.byref(record), text, len(text))
+    return text.value.decode("utf-8", errors="replace")
+
+
 def from_record(
-    code: int,
-    step: str,
-    system_code: int,
+    record: ErrorRecord,
     *,
     outcome: Optional[Outcome] = None,
     trackers: Optional[List[Tracker]] = None,
@@ -95,6 +109,7 @@ def from_record(
 ) -> Error:
     """The exception for a failure the library reported, in ``message`` or in
     words of its own."""
+    code, step, system_code = record.code, text(record.step), record.system_code
     where = f" at the step {step!r}" if step else ""
     fields = dict(code=code, step=step, system_code=system_code, outcome=outcome)
     if code == E_PORT_TAKEN:
@@ -105,4 +120,5 @@ def from_record(
         return Cancelled(message or "cancelled", trackers=trackers, **fields)
     if code == E_ARGUMENT:
         return ArgumentError(message or f"the library refused an argument{where}", **fields)
-    return SystemFailure(message or f"the system refused the call{where}{_system_words(system_code)}", **fields)
+    words = message or _library_words(record) or f"the system refused the call{where}{_system_words(system_code)}"
+    return SystemFailure(words, **fields)

@@ -21,7 +21,7 @@ def probe(address: AddressText, seconds: float = 5.0) -> Reach:
     reach = ctypes.c_int(-1)
     error = ErrorRecord()
     if library().netrova_probe(target, wait, ctypes.byref(reach), ctypes.byref(error)) != OK:
-        raise from_record(error.code, text(error.step), error.system_code)
+        raise from_record(error)
     if not 0 <= reach.value < len(REACH_CODES):
         raise LibraryError(f"the library answered the probe with an unknown reach {reach.value}")
     return REACH_CODES[reach.value]

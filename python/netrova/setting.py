@@ -84,8 +84,7 @@ def _run(call: Callable, timeout: float, at: Optional[AddressText], check: bool,
                         system_code=failure.system_code, outcome=outcome)
     if outcome.result is Result.NETWORK_ERROR:
         if failure.code:
-            raise from_record(failure.code, text(failure.step), failure.system_code, outcome=outcome,
-                              message=outcome.reason or None)
+            raise from_record(failure, outcome=outcome, message=outcome.reason or None)
         raise SystemFailure(outcome.reason or "the network could not be used", outcome=outcome)
     return outcome
 

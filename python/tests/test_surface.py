@@ -49,7 +49,7 @@ def test_reaches_carry_the_librarys_words(code, reach):
 ])
 def test_each_failure_of_the_library_raises_its_own_exception(name, raised):
     codes = {api().netrova_error_name(code).decode(): code for code in range(8)}
-    failure = errors.from_record(codes[name], "bind", 98)
+    failure = errors.from_record(_records.ErrorRecord(codes[name], 98, b"bind"))
     assert type(failure) is raised
     assert isinstance(failure, netrova.Error)
     assert (failure.code, failure.step, failure.system_code) == (codes[name], "bind", 98)
