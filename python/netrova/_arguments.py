@@ -35,11 +35,13 @@ def optional_address(value: Optional[AddressText], what: str) -> Optional[bytes]
     return None if value is None else address(value, what)
 
 
-def interface(value: Optional[str]) -> Optional[bytes]:
+def interface(value: Optional[AddressText]) -> Optional[bytes]:
     if value is None:
         return None
+    if isinstance(value, ipaddress.IPv4Address):
+        return str(value).encode("ascii")
     if not isinstance(value, str):
-        raise TypeError(f"an interface is a str, not {type(value).__name__}")
+        raise TypeError(f"an interface is a name or an address, not {type(value).__name__}")
     if "\0" in value or not value.isascii() or not value:
         raise ValueError(f"not an interface name or address: {value!r}")
     return value.encode("ascii")

@@ -7,6 +7,7 @@ import ipaddress
 from typing import List, Optional
 
 from . import _arguments, _blocking
+from ._arguments import AddressText
 from ._library import library
 from ._records import DiscoverOptions, ErrorRecord, TrackerCallback, text
 from .errors import E_CANCELLED, OK, Cancelled, from_record
@@ -17,7 +18,9 @@ def _by_address(tracker: Tracker):
     return (int(ipaddress.IPv4Address(tracker.address)), tracker.serial)
 
 
-def discover(seconds: float = 2.0, interface: Optional[str] = None, requests: Optional[int] = None) -> List[Tracker]:
+def discover(
+    seconds: float = 2.0, interface: Optional[AddressText] = None, requests: Optional[int] = None
+) -> List[Tracker]:
     """Broadcasts a discovery request and listens for ``seconds``: every
     tracker that answered, once per serial and address, sorted by address.
 

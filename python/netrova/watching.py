@@ -8,6 +8,7 @@ import time
 from typing import Iterator, List, Optional
 
 from . import _arguments, discovery
+from ._arguments import AddressText
 from .errors import Cancelled, PortTaken
 from .types import Event, EventKind, Tracker
 
@@ -87,7 +88,7 @@ class WatchTable:
         return None
 
 
-def watch(every: float = 2.0, interface: Optional[str] = None) -> Iterator[Event]:
+def watch(every: float = 2.0, interface: Optional[AddressText] = None) -> Iterator[Event]:
     """A discovery every ``every`` seconds, for as long as the loop runs: an
     event for each tracker that appeared, moved, changed its status word or
     is gone (no answer in 3 rounds in a row). The tracker port is held only

@@ -178,3 +178,13 @@ def test_the_rig_example_gives_the_station_address_and_logs_a_line(serial, track
     assert (done.returncode, row[1], row[3], row[4]) == (status, str(serial), tracker or "", result)
     if tracker:
         assert where(serial) == ["192.168.0.66"]
+
+
+@sets
+def test_a_serial_at_several_addresses_is_refused_with_them_and_at_must_be_one_of_them(sandbox):
+    sandbox.add_tracker("--address 192.168.0.184/24 --address 192.168.0.185/24 --serial 71006 --serial-step 0")
+    both = netrova.set_static(71006, "192.168.0.67", MASK, "0.0.0.0")
+    assert (both.result, both.addresses, both.sends) == (Result.REFUSED, ("192.168.0.184", "192.168.0.185"), 0)
+    elsewhere = netrova.set_static(71006, "192.168.0.67", MASK, "0.0.0.0", at="192.168.0.99")
+    assert (elsewhere.result, elsewhere.sends) == (Result.NOT_FOUND, 0)
+    assert where(71006) == ["192.168.0.184", "192.168.0.185"]
