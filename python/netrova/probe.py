@@ -7,7 +7,7 @@ import ctypes
 from . import _arguments
 from ._arguments import AddressText
 from ._library import library
-from ._records import ErrorRecord, text
+from ._records import ErrorRecord
 from .errors import OK, LibraryError, from_record
 from .types import REACH_CODES, Reach
 

@@ -10,9 +10,11 @@ import contextlib
 import ctypes
 import os
 import re
+import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -103,3 +105,15 @@ def port_free() -> bool:
         return False
     finally:
         probe.close()
+
+
+@contextlib.contextmanager
+def interrupt_after(seconds: float):
+    """Ctrl-C, as SIGINT to this process, ``seconds`` into the block; never
+    once the block has ended."""
+    timer = threading.Timer(seconds, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        yield
+    finally:
+        timer.cancel()

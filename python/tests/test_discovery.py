@@ -5,14 +5,12 @@ several threads and in forked children; Ctrl-C sent to this process."""
 from __future__ import annotations
 
 import multiprocessing
-import os
 import re
-import signal
 import threading
 import time
 
 import pytest
-from conftest import lan_address, port_free, port_held, requires
+from conftest import interrupt_after, lan_address, port_free, port_held, requires
 
 import netrova
 from netrova import errors
@@ -134,21 +132,17 @@ def test_a_child_forked_while_a_discovery_runs_uses_the_library():
     time.sleep(0.3)  # the fork comes while the library's threads of that discovery run
     with context.Pool(1, initializer=_remember, initargs=(parent_done,)) as pool:
         child = pool.apply_async(_discover_once_free)
-        assert child.get(timeout=30) == (netrova.Reach.ANSWERED, THREE)
+        try:
+            assert child.get(timeout=30) == (netrova.Reach.ANSWERED, THREE)
+        except multiprocessing.TimeoutError:
+            pytest.fail("the child forked during a discovery had no answer from the library within 30 s")
     running.join()
-
-
-def _interrupt_after(seconds):
-    timer = threading.Timer(seconds, os.kill, (os.getpid(), signal.SIGINT))
-    timer.start()
-    return timer
 
 
 @discovers
 def test_ctrl_c_cancels_a_discovery_within_200_ms():
-    _interrupt_after(0.5)
     begun = time.monotonic()
-    with pytest.raises(netrova.Cancelled):
+    with pytest.raises(netrova.Cancelled), interrupt_after(0.5):
         netrova.discover(10.0)
     assert time.monotonic() - begun < 0.5 + 0.2
     assert port_free()
@@ -170,9 +164,8 @@ def test_watch_reports_the_trackers_and_stops_when_the_loop_breaks():
 def test_ctrl_c_ends_a_watch_within_200_ms():
     events = netrova.watch(every=4.0)
     next(events)
-    _interrupt_after(0.5)
     begun = time.monotonic()
-    with pytest.raises(netrova.Cancelled):
+    with pytest.raises(netrova.Cancelled), interrupt_after(0.5):
         for _ in events:
             pass
     assert time.monotonic() - begun < 0.5 + 0.2

@@ -145,15 +145,20 @@ def test_a_taken_port_raises_port_taken_with_the_outcome():
 def test_ctrl_c_after_the_command_went_out_is_cancelled_with_the_outcome(sandbox):
     log = sandbox.add_tracker("--address 192.168.0.175/24 --serial 71005")
     signalled = []
+    returned = threading.Event()
 
     def interrupt_once_obeyed():
         wait_for_line(log, r"^static 192\.168\.0\.65/24")
-        signalled.append(time.monotonic())
-        os.kill(os.getpid(), signal.SIGINT)
+        if not returned.is_set():
+            signalled.append(time.monotonic())
+            os.kill(os.getpid(), signal.SIGINT)
 
     threading.Thread(target=interrupt_once_obeyed, daemon=True).start()
-    with pytest.raises(netrova.Cancelled) as raised:
-        netrova.set_static(71005, "192.168.0.65", MASK, "0.0.0.0", check=False, timeout=30)
+    try:
+        with pytest.raises(netrova.Cancelled) as raised:
+            netrova.set_static(71005, "192.168.0.65", MASK, "0.0.0.0", check=False, timeout=30)
+    finally:
+        returned.set()
     assert time.monotonic() - signalled[0] < 0.2
     outcome = raised.value.outcome
     assert (outcome.result, outcome.sends > 0) == (Result.INTERRUPTED, True)

@@ -9,13 +9,12 @@ import datetime
 import ipaddress
 import json
 import os
-import signal
 import subprocess
 import threading
 from pathlib import Path
 
 import pytest
-from conftest import requires
+from conftest import interrupt_after, requires
 
 import netrova
 from netrova import _blocking, _library, _records, errors
@@ -130,12 +129,6 @@ def test_an_address_may_be_an_ipv4address_object():
     assert _arguments.address(ipaddress.IPv4Address("192.168.0.60"), "address") == b"192.168.0.60"
 
 
-def _interrupt_soon(seconds: float) -> threading.Timer:
-    timer = threading.Timer(seconds, os.kill, (os.getpid(), signal.SIGINT))
-    timer.start()
-    return timer
-
-
 def test_ctrl_c_cancels_the_blocking_call_and_waits_for_its_end():
     cancelled = threading.Event()
     cancels = []
@@ -148,8 +141,8 @@ def test_ctrl_c_cancels_the_blocking_call_and_waits_for_its_end():
         cancels.append(threading.current_thread())
         cancelled.set()
 
-    _interrupt_soon(0.2)
-    finished = _blocking.run(call, cancel)
+    with interrupt_after(0.2):
+        finished = _blocking.run(call, cancel)
     assert isinstance(finished.interrupt, KeyboardInterrupt)
     assert finished.value == "ended"
     assert cancels == [threading.main_thread()]
