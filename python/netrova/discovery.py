@@ -28,7 +28,7 @@ def discover(
     holds, None for every interface; ``requests`` how many requests go out
     within the round (None: the library's default). Raises PortTaken when
     another program holds the tracker port, NoInterface, SystemFailure, and
-    Cancelled on Ctrl-C (with the trackers heard so far)."""
+    Cancelled on Ctrl-C (with the trackers the library had reported)."""
     options = DiscoverOptions(
         seconds=_arguments.seconds(seconds, "seconds"),
         interface_name=_arguments.interface(interface),
@@ -36,14 +36,16 @@ def discover(
     )
     api = library()
     heard: List[Tracker] = []
+    failures: List[BaseException] = []
 
     def on_tracker(record, _user) -> None:
-        # On a thread of the library; nothing here may raise into it.
+        # On a thread of the library, which no exception may reach: a
+        # failure here is raised once the round has ended.
         try:
             found = record.contents
             heard.append(Tracker(found.serial, text(found.address), found.status, text(found.mac) or None))
-        except BaseException:
-            pass
+        except BaseException as failure:
+            failures.append(failure)
 
     callback = TrackerCallback(on_tracker)  # lives until the round's wait has returned
     handle = ctypes.c_void_p()
@@ -57,6 +59,8 @@ def discover(
                                  lambda: api.netrova_discovery_cancel(handle))
     finally:
         api.netrova_discovery_free(handle)
+    if failures:
+        raise failures[0]
     trackers = sorted(heard, key=_by_address)
     if finished.interrupt is not None:
         _blocking.raise_interrupt(

@@ -74,14 +74,12 @@ def _run(call: Callable, timeout: float, at: Optional[AddressText], check: bool,
     finished = _blocking.run(lambda: call(api, ctypes.byref(options), ctypes.byref(record)), stop)
     outcome = _outcome(record)
     failure = record.error
-    if finished.interrupt is not None:
-        _blocking.raise_interrupt(
-            finished.interrupt,
-            Cancelled(_sent_words("cancelled", outcome), code=E_CANCELLED, step=text(failure.step),
-                      system_code=failure.system_code, outcome=outcome))
-    if outcome.result is Result.INTERRUPTED:
-        raise Cancelled(_sent_words("cancelled", outcome), code=E_CANCELLED, step=text(failure.step),
-                        system_code=failure.system_code, outcome=outcome)
+    if finished.interrupt is not None or outcome.result is Result.INTERRUPTED:
+        cancelled = Cancelled(_sent_words("cancelled", outcome), code=E_CANCELLED, step=text(failure.step),
+                              system_code=failure.system_code, outcome=outcome)
+        if finished.interrupt is not None:
+            _blocking.raise_interrupt(finished.interrupt, cancelled)
+        raise cancelled
     if outcome.result is Result.NETWORK_ERROR:
         if failure.code:
             raise from_record(failure, outcome=outcome, message=outcome.reason or None)
