@@ -79,7 +79,7 @@ class Library:
         return hasattr(self._handle, name)
 
     def __getattr__(self, name: str) -> Callable:
-        if not name.startswith("netrova_"):
+        if name not in _PROTOTYPES:
             raise AttributeError(name)
         function = self._functions.get(name)
         if function is None:
