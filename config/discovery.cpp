@@ -132,9 +132,10 @@ DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
     }
     if (!going) break;
   }
+  // Even a cancelled discovery hands over every tracker it heard, with what
+  // the table knows of it by now.
   book.Finish(&held, cancel);
-  if (!cancel.Requested())
-    for (const FoundTracker& tracker : held) found(tracker);
+  for (const FoundTracker& tracker : held) found(tracker);
   if (cancel.Requested()) {
     report.end = DiscoverEnd::Cancelled;
   } else if (!anySent) {

@@ -109,6 +109,7 @@ class Flow {
   }
 
   bool Pick() {
+    outcome_.answered = addresses_;
     if (addresses_.size() > 1) outcome_.addresses = addresses_;
     if (addresses_.empty()) {
       outcome_ = Ended(outcome_, SetResult::NotFound, Why::DoesNotAnswer);

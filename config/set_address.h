@@ -83,6 +83,7 @@ struct SetOutcome {
   uint32_t address = 0; // where the tracker is now, or was asked to be; 0: unknown
   uint32_t from = 0;    // where it answered before the command; 0: unknown
   std::vector<uint32_t> addresses; // every address the serial answered from, when there are several
+  std::vector<uint32_t> answered;  // every address the serial answered from before the command
   SettingFault fault = SettingFault::None;
   uint32_t otherSerial = 0;
   platform::HardwareAddress hardware;     // ArpAnswered, NeighbourHeld; NotConfirmed: the one at the new address

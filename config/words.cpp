@@ -151,12 +151,12 @@ std::string ReasonWords(const SetRequest& request, const SetOutcome& o) {
     case Why::Setting: return SettingWords(request.setting, o.fault);
     case Why::OwnAddress: return name + " already has the address " + address;
     case Why::SeveralAddresses:
-      return name + " answers from more than one address (" + Join(o.addresses) + "): pick one with --at ADDRESS";
+      return name + " answers from more than one address (" + Join(o.answered) + "): pick one with --at ADDRESS";
     case Why::BroadcastOnly:
       return "a command to " + at + " goes out by broadcast, and every " + name +
              " takes it: no network of this host holds " + at;
     case Why::DoesNotAnswer: return name + " does not answer";
-    case Why::NotAtAddress: return name + " does not answer at " + at + " (it answers at " + Join(o.addresses) + ")";
+    case Why::NotAtAddress: return name + " does not answer at " + at + " (it answers at " + Join(o.answered) + ")";
     case Why::TakenByTracker: return used + " (tracker " + std::to_string(o.otherSerial) + " answers there)";
     case Why::ProbeAnswered: return used + " (it answered a ping)";
     case Why::ArpAnswered:
