@@ -39,7 +39,9 @@ skipped=0
 cp -r "$source/python" "$work/source"
 rm -rf "$work/source/tests"
 "$python" -m venv --system-site-packages "$work/venv"
-(cd "$work" && "$work/venv/bin/pip" install --no-build-isolation ./source) >"$work/pip.log" 2>&1 || {
+# No index at all, and no look for a newer pip: whatever pip would fetch fails.
+(cd "$work" && PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 "$work/venv/bin/pip" install --no-build-isolation ./source) \
+  >"$work/pip.log" 2>&1 || {
   cat "$work/pip.log" >&2
   fail "pip install failed"
 }
