@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import multiprocessing
 import re
+import socket
 import threading
 import time
 
@@ -158,6 +159,27 @@ def test_watch_reports_the_trackers_and_stops_when_the_loop_breaks():
     assert seen == [(EventKind.APPEARED, serial, address) for serial, address, _ in THREE]
     assert port_free()
     assert not [thread for thread in threading.enumerate() if thread.name.startswith("netrova")]
+
+
+@discovers
+def test_a_watch_round_that_finds_the_port_taken_counts_for_nothing():
+    holder = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    holder.bind(("0.0.0.0", 40975))
+    released = []
+
+    def release():
+        holder.close()
+        released.append(True)
+
+    timer = threading.Timer(1.5, release)
+    timer.start()
+    try:
+        first = next(netrova.watch(every=1.0))
+    finally:
+        timer.cancel()
+        holder.close()
+    assert released, "an event came while the port was taken"
+    assert (first.kind, first.tracker.serial) == (EventKind.APPEARED, 70001)
 
 
 @discovers
