@@ -142,26 +142,38 @@ def test_a_taken_port_raises_port_taken_with_the_outcome():
 
 
 @sets
-def test_ctrl_c_after_the_command_went_out_is_cancelled_with_the_outcome(sandbox):
-    log = sandbox.add_tracker("--address 192.168.0.175/24 --serial 71005")
+@pytest.mark.parametrize("serial, tracker, new, check, moment, sent, after", [
+    pytest.param(71005, "192.168.0.175", "192.168.0.65", False, r"^static 192\.168\.0\.65/24", True, None,
+                 id="once the tracker obeyed: the outcome says the command went out"),
+    pytest.param(71007, "192.168.0.177", "192.168.0.68", True, 0.5, False, "192.168.0.177",
+                 id="before the command went out: nothing was sent, the tracker stays"),
+])
+def test_ctrl_c_cancels_set_static_within_200_ms_with_the_outcome(serial, tracker, new, check, moment, sent, after,
+                                                                   sandbox):
+    log = sandbox.add_tracker(f"--address {tracker}/24 --serial {serial}")
     signalled = []
     returned = threading.Event()
 
-    def interrupt_once_obeyed():
-        wait_for_line(log, r"^static 192\.168\.0\.65/24")
+    def interrupt():
+        if isinstance(moment, str):
+            wait_for_line(log, moment)
+        else:
+            returned.wait(moment)
         if not returned.is_set():
             signalled.append(time.monotonic())
             os.kill(os.getpid(), signal.SIGINT)
 
-    threading.Thread(target=interrupt_once_obeyed, daemon=True).start()
+    threading.Thread(target=interrupt, daemon=True).start()
     try:
         with pytest.raises(netrova.Cancelled) as raised:
-            netrova.set_static(71005, "192.168.0.65", MASK, "0.0.0.0", check=False, timeout=30)
+            netrova.set_static(serial, new, MASK, "0.0.0.0", check=check, timeout=30)
     finally:
         returned.set()
     assert time.monotonic() - signalled[0] < 0.2
     outcome = raised.value.outcome
-    assert (outcome.result, outcome.sends > 0) == (Result.INTERRUPTED, True)
+    assert (outcome.result, outcome.sends > 0) == (Result.INTERRUPTED, sent)
+    if after:
+        assert where(serial) == [after]
 
 
 EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "test_rig.py"
