@@ -202,7 +202,8 @@ typedef struct NetrovaOutcome {
   size_t datagram_size;
   char reason[256];         /* why, in words (the command line's), for every result but confirmed, same-address
                                and dry-run; "" otherwise */
-  NetrovaError error;       /* for NETROVA_NETWORK_ERROR and NETROVA_INTERRUPTED: what failed; for a refused
+  NetrovaError error;       /* for NETROVA_NETWORK_ERROR and NETROVA_INTERRUPTED: what failed; for
+                               NETROVA_NOT_FOUND, a discovery request that could not be sent; for a refused
                                argument: NETROVA_E_ARGUMENT */
   char from[16];            /* where the tracker answered before the command; "" when unknown */
   int check;                /* NETROVA_CHECK_*: which check found the address taken */

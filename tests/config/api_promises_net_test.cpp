@@ -1,7 +1,8 @@
 // What the configuration API promises every host, through the shared
 // library as a host loads it, in a sandbox LAN with trackers 70001 at
-// 192.168.0.168 and 70002 at .169: calls from several threads at once, a
-// forked child, and no callback once the process has begun to exit.
+// 192.168.0.168 and 70002 at .169: interfaces by name or address, calls from
+// several threads at once, a forked child, and no callback once the process
+// has begun to exit.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,34 @@ int Discover(double seconds) {
   NetrovaError error{};
   if (netrova_discover(&options, trackers, 8, &count, &error) != NETROVA_OK) return -1;
   return int(count);
+}
+
+// An interface by its name or by an address this host holds.
+TEST(ApiPromises, TheInterfaceIsNamedOrGivenByAnAddressOfThisHost) {
+  const struct {
+    const char* interface;
+    int code;
+    size_t count;
+  } cases[] = {
+      {"eth0", NETROVA_OK, 2},
+      {"192.168.0.20", NETROVA_OK, 2},
+      {"192.168.000.020", NETROVA_OK, 2},
+      {"nosuch0", NETROVA_E_NO_INTERFACE, 0},
+      {"lo", NETROVA_E_NO_INTERFACE, 0}, // no broadcast there
+      {"10.9.9.9", NETROVA_E_NO_INTERFACE, 0},
+      {"", NETROVA_E_ARGUMENT, 0},
+  };
+  for (const auto& c : cases) {
+    NetrovaDiscoverOptions options{};
+    options.seconds = 0.5;
+    options.interface_name = c.interface;
+    NetrovaTracker trackers[8];
+    size_t count = 99;
+    NetrovaError error{};
+    EXPECT_EQ(netrova_discover(&options, trackers, 8, &count, &error), c.code) << c.interface;
+    EXPECT_EQ(error.code, c.code) << c.interface;
+    EXPECT_EQ(count, c.count) << c.interface;
+  }
 }
 
 TEST(ApiPromises, DiscoveriesFromSeveralThreadsAtOnceEachFindEveryTracker) {
