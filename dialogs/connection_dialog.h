@@ -14,10 +14,10 @@
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs_api.h"
 #include "link/link_result.h"
-#include "module/dialog_platform/cstring.h"
-#include "module/dialog_platform/dialog.h"
-#include "module/dialog_platform/progress_ctrl.h"
-#include "module/dialog_platform/sync.h"
+#include "dialogs/dialog_platform/cstring.h"
+#include "dialogs/dialog_platform/dialog.h"
+#include "dialogs/dialog_platform/progress_ctrl.h"
+#include "dialogs/dialog_platform/sync.h"
 
 class CSockServer;
 namespace netrova {

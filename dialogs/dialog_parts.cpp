@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "module/dialog_platform/module_state.h"
-#include "module/dialog_platform/wnd.h"
+#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/wnd.h"
 #include "resources/resource.h"
 
 namespace netrova::dialogs {

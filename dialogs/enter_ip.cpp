@@ -7,7 +7,7 @@
 #include "link/address_rules.h"
 #include "link/datagram.h"
 #include "dialogs/dialog_parts.h"
-#include "module/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"
 #include "resources/resource.h"
 

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "module/dialog_platform/dialog.h"
+#include "dialogs/dialog_platform/dialog.h"
 
 namespace netrova {
 class ConnectionLink;

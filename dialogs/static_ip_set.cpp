@@ -8,8 +8,8 @@
 #include "detect/link_error_box.h"
 #include "link/address_rules.h"
 #include "link/datagram.h"
-#include "module/dialog_platform/data_exchange.h"
-#include "module/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/data_exchange.h"
+#include "dialogs/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"
 #include "resources/resource.h"
 

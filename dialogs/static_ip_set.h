@@ -14,8 +14,8 @@
 
 #include "dialogs/set_ip_flow.h"
 #include "dialogs/dialog_parts.h"
-#include "module/dialog_platform/dialog.h"
-#include "module/dialog_platform/progress_ctrl.h"
+#include "dialogs/dialog_platform/dialog.h"
+#include "dialogs/dialog_platform/progress_ctrl.h"
 
 namespace netrova {
 class ConnectionLink;
