@@ -3,7 +3,8 @@
 // a 140 ms timer drives: the first tick checks the new address, probes it and
 // sends the static command through the connection dialog, aimed where the
 // tracker is known to be; the run reports the configuration done once the
-// tick counter of the dialogs' thread reaches 100 (SetIpFlow), and then
+// process's tick counter, shared by every "Set IP" on any host thread,
+// reaches 100 (SetIpFlow), and then
 // hands the new address back to the connection dialog. The dialog owns
 // nothing of the tracker link.
 #pragma once
