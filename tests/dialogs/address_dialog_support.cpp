@@ -184,14 +184,33 @@ bool SetIpLog::WaitStatus(const std::function<bool(const std::string&)>& done, D
   });
 }
 
+bool SetIpLog::WaitStatusAfter(size_t entries, DWORD timeoutMs) {
+  std::unique_lock<std::mutex> hold(lock_);
+  return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+    for (size_t i = entries; i < entries_.size(); ++i)
+      if (!entries_[i].tick) return true;
+    return false;
+  });
+}
+
 size_t SetIpLog::Dropped() {
   std::lock_guard<std::mutex> hold(lock_);
   return dropped_;
 }
 
-bool Step(HWND setIp) {
+bool StepOnly(HWND setIp) {
   DWORD_PTR answer = 0;
   return SendMessageTimeoutA(setIp, WM_TIMER, 1, 0, SMTO_NORMAL, kDialogWaitMs, &answer) != 0;
+}
+
+bool Step(HWND setIp) {
+  const size_t before = currentLog != nullptr ? currentLog->Entries().size() : 0;
+  if (!StepOnly(setIp)) return false;
+  // A tick that leaves "Check  New  IP  Address" standing has started the
+  // probe of the new address (or waits for it): its answer brings the next
+  // status, "Start  IP  Configuration" or a refusal.
+  if (currentLog == nullptr || WindowText(GetDlgItem(setIp, 4019)) != "Check  New  IP  Address") return true;
+  return currentLog->WaitStatusAfter(before);
 }
 
 size_t StepUntilOutcome(SetIpLog& log, HWND setIp, size_t bound) {

@@ -83,6 +83,9 @@ class SetIpLog {
   // Waits until a status text satisfying `done` has been logged; false after
   // the bound.
   bool WaitStatus(const std::function<bool(const std::string&)>& done, DWORD timeoutMs = kDialogWaitMs);
+  // Waits until a status text has been logged after the first `entries`
+  // entries; false after the bound.
+  bool WaitStatusAfter(size_t entries, DWORD timeoutMs = kDialogWaitMs);
   // Timer messages of the dialog's own timer dropped so far.
   size_t Dropped();
 
@@ -103,6 +106,9 @@ class SetIpLog {
 };
 
 // One tick sent to "Set IP", handled before this returns.
+bool StepOnly(HWND setIp);
+// The same, and when the tick has started the probe of the new address, its
+// answer handled too (the status after "Check  New  IP  Address" shown).
 bool Step(HWND setIp);
 // Sends ticks until a status text other than the press's and the send's
 // shows (at most `bound`); the number of ticks sent.
