@@ -224,4 +224,22 @@ size_t StepUntilOutcome(SetIpLog& log, HWND setIp, size_t bound) {
   return sent;
 }
 
+void ExpectStatusFits(HWND dialog, int id, const char* name) {
+  const TextRoom room = SaveStatusPicture(dialog, id, name);
+  EXPECT_LE(room.text, room.room) << "\"" << WindowText(GetDlgItem(dialog, id)) << "\" takes " << room.text
+                                  << " pixels of " << room.room;
+}
+
+TextRoom SaveStatusPicture(HWND dialog, int id, const char* name) {
+  HWND line = GetDlgItem(dialog, id);
+  const TextRoom room = MeasureText(line);
+  Settle(dialog);
+  const std::string path = std::string(name) + ".bmp";
+  char full[MAX_PATH] = {};
+  GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  EXPECT_TRUE(SavePicture(dialog, path)) << full;
+  std::printf("picture: %s (\"%s\", %d of %d pixels)\n", full, WindowText(line).c_str(), room.text, room.room);
+  return room;
+}
+
 } // namespace netrova::test

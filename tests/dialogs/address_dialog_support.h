@@ -54,6 +54,14 @@ void ExpectTemplate(const ExpectedDialog& want);
 // the dialog manager does).
 void ExpectShownControls(HWND dialog, const std::vector<ExpectedControl>& controls);
 
+// The status line `id` of `dialog`, showing its text now: the text fits in
+// the line (as the dialog's font draws it), and a picture of the dialog is
+// saved as `name`.bmp in the working folder for a person to look at.
+void ExpectStatusFits(HWND dialog, int id, const char* name);
+// The picture and the measure alone, printed, for a line whose text is known
+// not to fit yet.
+TextRoom SaveStatusPicture(HWND dialog, int id, const char* name);
+
 // Every text of `dialog` and its children, for looking for what must not show.
 std::vector<std::string> AllTexts(HWND dialog);
 

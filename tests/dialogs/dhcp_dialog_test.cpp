@@ -31,6 +31,7 @@
 
 #include "dialogs/open_dlg.h"
 #include "link/datagram.h"
+#include "tests/dialogs/address_dialog_support.h"
 #include "tests/dialogs/dialog_driver.h"
 #include "tests/support/sandbox.h"
 
@@ -258,6 +259,9 @@ TEST(DhcpNoTracker, NoRowReadOnlyAsksForATracker) {
     ASSERT_TRUE(netrova::test::Click(dialog, 4001));
     ASSERT_TRUE(netrova::test::Click(dialog, kDhcpButton));
     EXPECT_EQ(log.Statuses(), std::vector<std::string>{kChoose});
+    // The line cannot hold this text by its width alone (the progress bar
+    // stands to its left): a picture, not yet a check.
+    netrova::test::SaveStatusPicture(dialog, kStatus, "tracker-connection-status-dhcp");
     EXPECT_FALSE(DhcpLog::TimerRunning(dialog));
     EXPECT_EQ(BarPosition(dialog), 0);
     EXPECT_TRUE(netrova::test::ListRows(dialog).empty());

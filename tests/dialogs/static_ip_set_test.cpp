@@ -53,7 +53,7 @@ const ExpectedDialog kSetIp = {
         {-1, "Static", "SubMask", WS_VISIBLE | WS_GROUP | SS_LEFT, 37, 63, 31, 8},
         {-1, "Static", "GateWay", WS_VISIBLE | WS_GROUP | SS_LEFT, 39, 87, 31, 8},
         {4016, "msctls_progress32", "Progress1", WS_VISIBLE | WS_BORDER, 49, 134, 122, 14},
-        {4019, "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_CENTER | ES_AUTOHSCROLL, 41, 109, 146,
+        {4019, "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_CENTER | ES_AUTOHSCROLL, 41, 109, 160,
          14},
     },
 };
@@ -224,6 +224,42 @@ TEST(SetIpRefusals, InvalidAddressesAreRefusedAndAnAddressThatAnswersIsUsed) {
   });
   for (const std::string& l : {logs.t1, logs.t2, logs.t3})
     EXPECT_EQ(CommandsHeard(l), std::vector<std::string>{}) << l;
+}
+
+// The longest of the dialog's texts, with 15-character addresses, fit in its
+// status line (pictures set-ip-status-*.bmp in the test's working folder).
+TEST(SetIpRefusals, TheLongestStatusTextsFitTheStatusLine) {
+  const struct {
+    const char* name;
+    int id;
+    const char* field;
+    std::string status;
+  } cases[] = {
+      {"set-ip-status-gateway", 4015, "192.168.100.254", "GateWay 192.168.100.254 Is Not In The Subnet"},
+      {"set-ip-status-mask", 4014, "255.255.254.255", "SubMask 255.255.254.255 Is Invalid"},
+      {"set-ip-status-address", 4013, "192.168.100.255", InvalidText("192.168.100.255")},
+  };
+  DialogWatch watch;
+  SetIpLog log;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 3);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70001, "192.168.0.168"));
+    ASSERT_NE(setIp, nullptr);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      SetWindowTextA(GetDlgItem(setIp, 4013), "192.168.0.77");
+      SetWindowTextA(GetDlgItem(setIp, 4014), "255.255.255.0");
+      SetWindowTextA(GetDlgItem(setIp, 4015), "192.168.0.1");
+      SetWindowTextA(GetDlgItem(setIp, c.id), c.field);
+      log.Clear();
+      Press(setIp, nullptr);
+      ASSERT_TRUE(netrova::test::Step(setIp));
+      ASSERT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, c.status}));
+      netrova::test::ExpectStatusFits(setIp, 4019, c.name);
+    }
+    Close(watch, setIp);
+    netrova::test::Click(connection, IDCANCEL);
+  });
 }
 
 // .254 of a /24 and .0 inside a /16 are hosts: the first tick sends, with
@@ -635,6 +671,9 @@ TEST(SetIpNoTracker, SetStaticIpAsksForATrackerAndOpensNothing) {
     Discover(watch, connection, 0);
     ASSERT_TRUE(netrova::test::Click(connection, 4006));
     status = netrova::test::WindowText(GetDlgItem(connection, 4019));
+    // The connection dialog's line cannot hold this text by its width alone
+    // (the progress bar stands to its left): a picture, not yet a check.
+    netrova::test::SaveStatusPicture(connection, 4019, "tracker-connection-status-static");
     EXPECT_EQ(netrova::test::ListRows(connection).size(), 0u);
     netrova::test::PostClick(connection, 4004); // "Connect Tracker"
     HWND manual = watch.WaitShown(netrova::test::kEnterIpCaption);
