@@ -50,7 +50,7 @@ constexpr const char kNoTracker[] = "No tracker available.";
 // What "Connect Tracker" refuses besides an empty text (differs from kNoTracker).
 constexpr const char kRefusedAddress[] = "NO tracker available";
 // "Set Static IP" with no tracker taken.
-constexpr const char kChooseTrackerForStatic[] = "Choose a Tracker for Static IP Configuration";
+constexpr const char kChooseTrackerForStatic[] = "Choose a Tracker for Static IP";
 
 // atoi: leading blanks, a sign, digits; out-of-range values are clamped.
 int Number(const char* text) {

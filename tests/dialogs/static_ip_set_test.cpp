@@ -671,9 +671,7 @@ TEST(SetIpNoTracker, SetStaticIpAsksForATrackerAndOpensNothing) {
     Discover(watch, connection, 0);
     ASSERT_TRUE(netrova::test::Click(connection, 4006));
     status = netrova::test::WindowText(GetDlgItem(connection, 4019));
-    // The connection dialog's line cannot hold this text by its width alone
-    // (the progress bar stands to its left): a picture, not yet a check.
-    netrova::test::SaveStatusPicture(connection, 4019, "tracker-connection-status-static");
+    netrova::test::ExpectStatusFits(connection, 4019, "tracker-connection-status-static");
     EXPECT_EQ(netrova::test::ListRows(connection).size(), 0u);
     netrova::test::PostClick(connection, 4004); // "Connect Tracker"
     HWND manual = watch.WaitShown(netrova::test::kEnterIpCaption);
@@ -684,7 +682,7 @@ TEST(SetIpNoTracker, SetStaticIpAsksForATrackerAndOpensNothing) {
     }
     netrova::test::Click(connection, IDCANCEL);
   });
-  EXPECT_EQ(status, "Choose a Tracker for Static IP Configuration");
+  EXPECT_EQ(status, "Choose a Tracker for Static IP");
   const std::vector<std::string> shown = watch.Shown();
   EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string(kSetIpCaption)), 0) << "\"Set IP\" opened";
   EXPECT_TRUE(askedForAddress);
