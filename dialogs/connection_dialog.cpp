@@ -60,6 +60,7 @@ int Number(const char* text) {
   return static_cast<int>(value);
 }
 
+#if defined(NETROVA_DIALOG_TEST_SEAMS)
 // A number from the environment, for the tests' seams; 0 when unset.
 unsigned long TestSetting(const char* name) {
   char value[16] = {};
@@ -76,6 +77,10 @@ void ApplyTestSeams(CSockServer& engine) {
   engine.FailDiscoveryForTesting(static_cast<int>(TestSetting("NETROVA_TEST_FAIL_DISCOVERY")));
   engine.FailCommandsForTesting(static_cast<int>(TestSetting("NETROVA_TEST_FAIL_COMMANDS")));
 }
+#else
+// The library as shipped reads no seam: nothing of the tests is in it.
+void ApplyTestSeams(CSockServer&) {}
+#endif
 
 } // namespace
 
