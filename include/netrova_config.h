@@ -59,7 +59,8 @@ NETROVA_CONFIG_API const char* netrova_error_name(int code);
 
 /* The system's own words for a failed step of the engine, then the step and
  * its code: "Qev: Unknown error. (sending: Winsock error 10051, the network
- * is unreachable)". Writes at most `size` bytes, terminator included, and
+ * is unreachable)" on Windows, "(sending: ENETUNREACH: Network is
+ * unreachable)" on Linux. Writes at most `size` bytes, terminator included, and
  * returns the length of the whole text; 0 (and "") when `error` has no
  * failed step of the engine, or the step is one that the system does not
  * report. */
@@ -129,6 +130,7 @@ typedef struct NetrovaProbeReport {
   int reach;        /* NETROVA_PROBE_* */
   int system_code;  /* for NETROVA_PROBE_CANNOT_SEND: the system's code */
   char reason[192]; /* "cannot probe: ..." for NO_ROUTE, CANNOT_SEND and NO_MEANS; "" otherwise */
+  double rtt_ms;    /* for NETROVA_PROBE_ANSWERED: the round-trip time in milliseconds; 0 otherwise */
 } NetrovaProbeReport;
 
 NETROVA_CONFIG_API int netrova_probe_report(const char* address, const NetrovaProbeOptions* options,
