@@ -313,7 +313,7 @@ std::string OverviewHelpText() {
 std::string CommandHelpText(const CommandHelp& help) {
   std::string out;
   for (size_t i = 0; i < help.synopses.size(); ++i)
-    out += Wrapped(std::string(i == 0 ? "usage: " : "       ") + Synopsis(help, help.synopses[i]), 0, 9);
+    out += std::string(i == 0 ? "usage: " : "       ") + Synopsis(help, help.synopses[i]) + "\n"; // whole, for grep
   for (const char* paragraph : help.paragraphs) out += Wrapped(paragraph, 2, 2);
   if (!help.options.empty()) {
     out += "Options:\n";
