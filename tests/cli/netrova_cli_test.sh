@@ -330,9 +330,17 @@ and in JSON | 2 | out:"result": "refused", "reason": "tracker 70003 answers from
 --at picks one on the second network | 0 | ^confirmed 70003 at 10.1.0.230$ | set-ip --at 010.001.000.222 70003 10.1.0.230 255.255.255.0 10.1.0.1
 each moved alone, the others stayed | 0 | ^70003,192.168.0.220,1,[0-9a-f:]*$ && ^70003,10.2.0.5,1,[0-9a-f:]*$ && ^70003,10.1.0.230,1,[0-9a-f:]*$ && ^70003,192.168.0.1[0-9][0-9],1,[0-9a-f:]*$ && not:192.168.0.221 && not:10.1.0.222 | discover --csv --seconds 1
 an interface address with leading zeros | 0 | ^70003,10.1.0.230,1,[0-9a-f:]*$ && not:192.168.0 | discover --csv --seconds 1 --interface 10.1.0.020
-an interface named as such | 0 | ^70003,10.1.0.230,1,[0-9a-f:]*$ && not:192.168.0 | discover --csv --seconds 1 --interface eth1
 no tracker answered is said on stderr | 1 | err:^netrova discover: no tracker answered$ && not:out:. | discover --seconds 1 --interface 10.5.0.20
 TABLE
+  # Linux names its interfaces so (Windows by its adapters' own names).
+  case "$*" in
+  *.exe*) ;;
+  *)
+    cases "$@" <<'TABLE'
+an interface named as such | 0 | ^70003,10.1.0.230,1,[0-9a-f:]*$ && not:192.168.0 | discover --csv --seconds 1 --interface eth1
+TABLE
+    ;;
+  esac
   ;;
 
 unprivileged)

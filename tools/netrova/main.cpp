@@ -26,7 +26,12 @@ struct Command {
 };
 
 #ifndef _WIN32
-int DialogIsWindowsOnly(int, char**) {
+int DialogIsWindowsOnly(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(netrova::CommandHelpText(*netrova::FindCommandHelp("dialog")).c_str(), stdout);
+      return netrova::kExitOk;
+    }
   std::fprintf(stderr, "netrova dialog: the dialog is in the Windows build only\n");
   return netrova::kExitUsage;
 }
