@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -142,7 +143,7 @@ struct NetrovaDiscovery {
   platform::Event cancel;
   platform::Thread thread;
   config::DiscoverReport report;
-  std::atomic<bool> joined{false};
+  std::mutex joinLock; // a wait and a free, or two waits, from different threads
 };
 
 extern "C" {
@@ -231,8 +232,10 @@ int netrova_discovery_start(const NetrovaDiscoverOptions* options, NetrovaTracke
 
 int netrova_discovery_wait(NetrovaDiscovery* discovery, NetrovaError* error) {
   if (discovery == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
-  discovery->thread.JoinFor(platform::kWaitForever);
-  discovery->joined = true;
+  {
+    std::lock_guard<std::mutex> guard(discovery->joinLock);
+    discovery->thread.JoinFor(platform::kWaitForever);
+  }
   return DiscoverEndCode(discovery->report, error);
 }
 
@@ -243,7 +246,10 @@ void netrova_discovery_cancel(NetrovaDiscovery* discovery) {
 void netrova_discovery_free(NetrovaDiscovery* discovery) {
   if (discovery == nullptr) return;
   discovery->cancel.Set();
-  discovery->thread.JoinFor(platform::kWaitForever);
+  {
+    std::lock_guard<std::mutex> guard(discovery->joinLock);
+    discovery->thread.JoinFor(platform::kWaitForever);
+  }
   delete discovery;
 }
 
@@ -412,6 +418,9 @@ int Run(const config::SetRequest& request, NetrovaOutcome* outcome) {
     case config::Why::PortFailed:
     case config::Why::SendFailed: FailStep(&outcome->error, NETROVA_E_SYSTEM, done.failure); break;
     case config::Why::Cancelled: Fail(&outcome->error, NETROVA_E_CANCELLED); break;
+    case config::Why::DoesNotAnswer:
+      if (done.surveyFailed) FailStep(&outcome->error, NETROVA_E_SYSTEM, done.failure);
+      break;
     case config::Why::Setting:
     case config::Why::OwnAddress: Fail(&outcome->error, NETROVA_OK); break;
     default: break;

@@ -141,7 +141,8 @@ DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
   for (const FoundTracker& tracker : held) found(tracker);
   if (cancel.Requested()) {
     report.end = DiscoverEnd::Cancelled;
-  } else if (!anySent) {
+  } else if (!anySent && seen.empty()) {
+    // An answer is evidence enough that a request went out somewhere.
     report.end = DiscoverEnd::System;
     report.failure = lastFailure;
   }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/fork.h"
 
 namespace netrova::config {
 
@@ -13,9 +14,24 @@ namespace {
 std::mutex lock;
 std::condition_variable released;
 bool taken = false;
+platform::SocketHandle holder = platform::kNoSocket;
+
+// The lock is held across a fork, so the child's copy of the state is whole.
+void BeforeFork() { lock.lock(); }
+void InParent() { lock.unlock(); }
+void InChild() {
+  // The holder's thread is not in the child: its turn and its copy of the
+  // socket go, so that the child can take the port once the parent lets go.
+  if (holder != platform::kNoSocket) platform::CloseSocketHandle(holder);
+  holder = platform::kNoSocket;
+  taken = false;
+  lock.unlock();
+}
+const bool forkHandled = (platform::AtFork(BeforeFork, InParent, InChild), true);
 } // namespace
 
 PortTurn::PortTurn(uint32_t timeoutMs, const Cancel& cancel) {
+  (void)forkHandled;
   const uint64_t end = platform::MonotonicMicros() + uint64_t(timeoutMs) * 1000;
   std::unique_lock<std::mutex> guard(lock);
   while (taken) {
@@ -30,11 +46,17 @@ PortTurn::PortTurn(uint32_t timeoutMs, const Cancel& cancel) {
   held_ = true;
 }
 
+void PortTurn::Holding(platform::SocketHandle socket) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (held_) holder = socket;
+}
+
 PortTurn::~PortTurn() {
   if (!held_) return;
   {
     std::lock_guard<std::mutex> guard(lock);
     taken = false;
+    holder = platform::kNoSocket;
   }
   released.notify_one();
 }

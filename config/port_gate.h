@@ -1,11 +1,15 @@
 // The tracker port within this process: one socket at a time can hold it,
 // so calls of the configuration core made at the same time from several
-// threads take turns instead of finding the port taken by each other.
+// threads take turns instead of finding the port taken by each other. A
+// child forked while a turn is held starts with the port free: it closes its
+// copy of the socket that held it (the parent's stays open) and the turn is
+// nobody's.
 #pragma once
 
 #include <cstdint>
 
 #include "config/cancel.h"
+#include "platform/sockets.h"
 
 namespace netrova::config {
 
@@ -19,6 +23,9 @@ class PortTurn {
   PortTurn& operator=(const PortTurn&) = delete;
 
   bool Held() const { return held_; }
+
+  // The socket that holds the port during this turn (kNoSocket: none).
+  void Holding(platform::SocketHandle socket);
 
  private:
   bool held_ = false;

@@ -30,6 +30,7 @@ TrackerSession::TrackerSession() = default;
 TrackerSession::~TrackerSession() { Shut(); }
 
 void TrackerSession::Shut() {
+  if (turn_) turn_->Holding(platform::kNoSocket);
   if (engine_) {
     engine_->StopReceiver();
     engine_->Close();
@@ -68,6 +69,7 @@ TrackerSession::Opened TrackerSession::Open(uint32_t portWaitMs, const Cancel& c
       return opened;
     }
   }
+  turn_->Holding(engine_->SocketHandle());
   interfaces_ = platform::BroadcastInterfaces();
   own_.clear();
   char host[CSockServer::kTextSize] = {};

@@ -93,10 +93,16 @@ class Flow {
     }
     Tell(request_, Stage::Looking);
     for (int round = 0; round < kFindRounds; ++round) {
-      if (!session_.Round(kRoundSeconds, cancel(), &heard_, nullptr)) {
+      LinkResult sent;
+      if (!session_.Round(kRoundSeconds, cancel(), &heard_, &sent)) {
         outcome_ = Interrupted();
         return false;
       }
+      for (const LinkError& error : sent)
+        if (error.step == LinkStep::Send && !outcome_.surveyFailed) {
+          outcome_.surveyFailed = true;
+          outcome_.failure = error;
+        }
       if (!AddressesOf(heard_, request_.serial).empty()) break;
     }
     addresses_ = AddressesOf(heard_, request_.serial);
@@ -115,6 +121,7 @@ class Flow {
       outcome_ = Ended(outcome_, SetResult::NotFound, Why::DoesNotAnswer);
       return false;
     }
+    outcome_.surveyFailed = false; // it answered: a request went out
     if (!request_.at) {
       if (addresses_.size() == 1) {
         picked_ = addresses_[0];

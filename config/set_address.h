@@ -91,6 +91,7 @@ struct SetOutcome {
   ProbeResult probe;
   ArpTrouble arpTrouble = ArpTrouble::None;
   LinkError failure{LinkStep::Send, 0};
+  bool surveyFailed = false; // with NotFound: the survey's requests did not go out (`failure`)
   // After the command:
   bool seenAtNew = false;       // the serial answered at the new address in some round
   bool stillAtOld = false;      // ... while it answered at the old one in the same round

@@ -81,6 +81,9 @@ class CSockServer : public CObject {
   // written, when none waits.
   bool TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* status);
 
+  // The socket on the tracker port (kNoSocket before Start and after Close).
+  netrova::platform::SocketHandle SocketHandle() const { return socket_.Handle(); }
+
   // The host's address as dotted text into 16 bytes; empty when none was found.
   void GetHostIp(char* out) const;
 

@@ -67,7 +67,6 @@ bool AtModuleUnload(const char* name, void (*destroy)(void*), void* object) {
   return true;
 }
 
-void MarkProcessExiting() { MarkProcessExitBegun(); }
 
 void DestroyModuleObjects() {
   UnloadList& list = List();

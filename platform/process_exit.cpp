@@ -20,6 +20,6 @@ void WatchProcessExit() {
 
 bool ProcessExiting() { return exiting.load(); }
 
-void MarkProcessExitBegun() { exiting.store(true); }
+void MarkProcessExiting() { MarkExiting(); }
 
 } // namespace netrova::platform

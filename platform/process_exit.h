@@ -11,8 +11,9 @@ void WatchProcessExit();
 // True once the process has begun to exit (its exit handlers run).
 bool ProcessExiting();
 
-// For the parts that see the exit begin by other means (a DLL's detach at
-// process exit, the destruction of the module's objects).
-void MarkProcessExitBegun();
+// Said by the module frame at a detach at process exit, and by the objects
+// destroyed at exit: other threads may then have been ended wherever they
+// stood, so nothing may wait for them or take a lock that they may hold.
+void MarkProcessExiting();
 
 } // namespace netrova::platform

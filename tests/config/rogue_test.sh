@@ -5,7 +5,8 @@
 # GROUP: broadcast-source (a reply from 192.168.0.255), deaf (a device that
 # ignores the command, with a spoofed answer from the new address), handover
 # (the tracker falls silent, another device answers as it from the new
-# address); wide-network (no rogue: --at on a /16). NETROVA is its path, or the Wine runner followed by netrova.exe.
+# address); wide-network (no rogue: --at on a /16); many (no rogue: 150
+# trackers). NETROVA is its path, or the Wine runner followed by netrova.exe.
 set -u
 [ -n "${NETROVA_LAN:-}" ] || { echo "rogue_test: run me inside a sandbox LAN" >&2; exit 2; }
 group="$1" rogue="$2"
@@ -96,6 +97,32 @@ wide-network)
   netrova_case "--at picks one on a /16" 0 '^confirmed 70003 at 10.0.7.7$' \
     "$@" set-ip --at 10.0.5.5 70003 10.0.7.7 255.255.0.0 0.0.0.0
   netrova_case "and the other stays where it was" 0 '^70003,10.0.6.6,' "$@" discover --csv --seconds 1
+  ;;
+many)
+  # No rogue: 150 trackers, serials 80000 to 80149 at .100 to .249, more
+  # than the 100 that an autoDetectConnect record holds.
+  rows="$("$@" discover --csv --seconds 2 2>/dev/null | tr -d '\r' | grep -c '^80[01][0-9][0-9],192\.168\.0\.')"
+  if [ "$rows" = 150 ]; then echo "ok   discover lists every tracker"; else
+    echo "FAIL discover lists every tracker: $rows rows, not 150"
+    failures=$((failures + 1))
+  fi
+  "$@" watch --json --every 1 >"$NETROVA_LAN_DIR/watch.out" 2>/dev/null &
+  watcher=$!
+  # Until the first round has reported (30 s at most), then four rounds more,
+  # in which nothing must change.
+  for _ in $(seq 60); do
+    [ "$(grep -c '"event": "appeared"' "$NETROVA_LAN_DIR/watch.out")" -ge 150 ] && break
+    sleep 0.5
+  done
+  sleep 4
+  kill -INT "$watcher"
+  wait "$watcher"
+  appeared="$(grep -c '"event": "appeared"' "$NETROVA_LAN_DIR/watch.out")"
+  lines="$(wc -l <"$NETROVA_LAN_DIR/watch.out")"
+  if [ "$appeared" = 150 ] && [ "$lines" = 150 ]; then echo "ok   watch reports every tracker once, and no change after"; else
+    echo "FAIL watch reports every tracker once, and no change after: $appeared appeared in $lines lines"
+    failures=$((failures + 1))
+  fi
   ;;
 *)
   echo "rogue_test: unknown group $group" >&2

@@ -206,6 +206,31 @@ static int ADryRunFillsTheCommand(void) {
   return 1;
 }
 
+static volatile int cancelled;
+
+static void CancelOnceSent(int stage, void* user) {
+  if (stage == NETROVA_STAGE_SENT) *(volatile int*)user = 1;
+}
+
+static int ACancelAfterTheCommandSaysItWentOut(void) {
+  NetrovaOutcome outcome;
+  NetrovaSetOptions options;
+  memset(&options, 0, sizeof options);
+  cancelled = 0;
+  options.cancel = &cancelled;
+  options.progress = CancelOnceSent;
+  options.progress_user = (void*)&cancelled;
+  const double start = Now();
+  const int result = netrova_set_static(70003, "192.168.0.61", "255.255.255.0", "0.0.0.0", &options, &outcome);
+  CHECK(result == NETROVA_INTERRUPTED, "%s: %s", netrova_result_name(result), outcome.reason);
+  CHECK(outcome.sends == 1 && outcome.error.code == NETROVA_E_CANCELLED, "sent %d times, error %s", outcome.sends,
+        netrova_error_name(outcome.error.code));
+  CHECK(Now() - start < 12, "the cancel did not end the wait");
+  char address[16] = "";
+  CHECK(FindTracker(70003, address) && strcmp(address, "192.168.0.61") == 0, "70003 answers at \"%s\"", address);
+  return 1;
+}
+
 static int ATakenPortIsSaid(void) {
   NetrovaTracker trackers[4];
   size_t count = 0;
@@ -233,6 +258,7 @@ static const struct {
     {"set_static to a free address is confirmed, and the tracker moved", AFreeAddressIsConfirmed},
     {"set_static to an address that answers ping is in use, and nothing is sent", AnAddressThatAnswersPingIsInUse},
     {"dry_run fills the exact 32 bytes", ADryRunFillsTheCommand},
+    {"a cancel once the command went out ends the call, which says it went", ACancelAfterTheCommandSaysItWentOut},
 };
 
 static int Run(const char* name, int (*step)(void)) {
