@@ -16,6 +16,7 @@
 #include "tools/netrova/outcome.h"
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
+#include "tools/netrova/tracker_rows.h"
 #include "tools/netrova/typed_input.h"
 
 namespace {
@@ -29,34 +30,6 @@ constexpr double kLeastSeconds = 0.2;
 constexpr double kLongestSeconds = 65.0;
 
 const char kCommand[] = "discover";
-
-using Trackers = std::vector<NetrovaTracker>;
-
-// Fixed columns; "-" for a hardware address that is not known. A header
-// line only for a person at a terminal, so that scripts read rows alone.
-void PrintRows(const Trackers& trackers, bool header) {
-  if (header) std::printf("%-10s %-15s %-10s %s\n", "serial", "address", "status", "mac");
-  for (const NetrovaTracker& t : trackers)
-    std::printf("%-10lu %-15s %-10lu %s\n", (unsigned long)t.serial, t.address, (unsigned long)t.status,
-                t.mac[0] != '\0' ? t.mac : "-");
-}
-
-void PrintCsv(const Trackers& trackers) {
-  std::printf("serial,address,status,mac\n");
-  for (const NetrovaTracker& t : trackers)
-    std::printf("%lu,%s,%lu,%s\n", (unsigned long)t.serial, t.address, (unsigned long)t.status, t.mac);
-}
-
-void PrintJson(const Trackers& trackers) {
-  std::printf("[");
-  for (size_t i = 0; i < trackers.size(); ++i) {
-    const NetrovaTracker& t = trackers[i];
-    const std::string mac = t.mac[0] != '\0' ? netrova::JsonString(t.mac) : "null";
-    std::printf("%s\n  {\"serial\": %lu, \"address\": \"%s\", \"status\": %lu, \"mac\": %s}", i ? "," : "",
-                (unsigned long)t.serial, t.address, (unsigned long)t.status, mac.c_str());
-  }
-  std::printf("%s]\n", trackers.empty() ? "" : "\n");
-}
 
 } // namespace
 
@@ -115,12 +88,11 @@ int RunDiscoverCommand(int argc, char** argv) {
       netrova::PrintEngineFailure(run.error);
       break;
   }
-  if (json)
-    PrintJson(run.trackers);
-  else if (csv)
-    PrintCsv(run.trackers);
-  else
-    PrintRows(run.trackers, StandardOutputIsTerminal() && !run.trackers.empty());
+  const std::string printed =
+      json  ? netrova::TrackerJsonText(run.trackers)
+      : csv ? netrova::TrackerCsvText(run.trackers)
+            : netrova::TrackerRowsText(run.trackers, StandardOutputIsTerminal() && !run.trackers.empty());
+  std::fputs(printed.c_str(), stdout);
   if (run.code == NETROVA_E_CANCELLED) {
     std::fflush(stdout);
     std::fprintf(stderr, "netrova discover: interrupted; %zu tracker%s answered so far\n", run.trackers.size(),
