@@ -44,7 +44,7 @@ SetOutcome Ended(SetOutcome outcome, SetResult result, Why why) {
 // One flow of a set call on its own session.
 class Flow {
  public:
-  explicit Flow(const SetRequest& request) : request_(request) {
+  Flow(const SetRequest& request, TrackerSession* shared) : request_(request), shared_(shared) {
     outcome_.serial = request.serial;
     outcome_.timeout = request.timeout;
     if (!request.dhcp) outcome_.address = request.setting.address;
@@ -66,6 +66,8 @@ class Flow {
 
  private:
   const Cancel& cancel() const { return request_.cancel; }
+  TrackerSession& session() { return shared_ != nullptr ? *shared_ : own_; }
+  const TrackerSession& session() const { return shared_ != nullptr ? *shared_ : own_; }
 
   void BuildCommand() {
     const StaticSetting& s = request_.setting;
@@ -80,7 +82,8 @@ class Flow {
   // Opens the session, surveys and picks the tracker. False with the outcome
   // filled in when the command must not go.
   bool Prepare() {
-    const TrackerSession::Opened opened = session_.Open(kPortWaitMs, cancel());
+    TrackerSession::Opened opened;
+    if (shared_ == nullptr) opened = own_.Open(kPortWaitMs, cancel());
     if (opened.cancelled) {
       outcome_ = Interrupted();
       return false;
@@ -94,7 +97,7 @@ class Flow {
     Tell(request_, Stage::Looking);
     for (int round = 0; round < kFindRounds; ++round) {
       LinkResult sent;
-      if (!session_.Round(kRoundSeconds, cancel(), &heard_, &sent)) {
+      if (!session().Round(kRoundSeconds, cancel(), &heard_, &sent)) {
         outcome_ = Interrupted();
         return false;
       }
@@ -111,7 +114,7 @@ class Flow {
 
   // Whether a command to `address` reaches that tracker alone.
   bool Direct(uint32_t address) const {
-    return AimedDirectly(session_.OwnAddresses(), address) || OnLink(session_.HostInterfaces(), address);
+    return AimedDirectly(session().OwnAddresses(), address) || OnLink(session().HostInterfaces(), address);
   }
 
   bool Pick() {
@@ -157,7 +160,7 @@ class Flow {
   bool CheckAddressIsFree() {
     const uint32_t address = request_.setting.address;
     Tell(request_, Stage::Probing);
-    ArpCheck arp(address, session_.HostInterfaces());
+    ArpCheck arp(address, session().HostInterfaces());
     outcome_.probe = ProbeAddress(address, kProbeWaitMs);
     switch (outcome_.probe.reach) {
       case Reach::Answered: outcome_ = Ended(outcome_, SetResult::InUse, Why::ProbeAnswered); return false;
@@ -185,9 +188,9 @@ class Flow {
   // could not be sent.
   bool Send() {
     // The hardware address at the old address, to compare the one at the new with.
-    if (OnLink(session_.HostInterfaces(), picked_)) fromHardware_ = HardwareOf({picked_}, session_.HostInterfaces())[0];
-    CSockServer& engine = session_.Engine();
-    if (Direct(picked_) && !AimedDirectly(session_.OwnAddresses(), picked_)) {
+    if (OnLink(session().HostInterfaces(), picked_)) fromHardware_ = HardwareOf({picked_}, session().HostInterfaces())[0];
+    CSockServer& engine = session().Engine();
+    if (Direct(picked_) && !AimedDirectly(session().OwnAddresses(), picked_)) {
       engine.AimAt(picked_);
     } else {
       char text[kAddressTextSize];
@@ -218,7 +221,7 @@ class Flow {
       outcome_.stillAtOld = true;
       return false;
     }
-    const Interfaces& interfaces = session_.HostInterfaces();
+    const Interfaces& interfaces = session().HostInterfaces();
     if (!fromHardware_ || !OnLink(interfaces, where) || !OnLink(interfaces, picked_)) return true;
     const Hardware now = HardwareOf({where}, interfaces)[0];
     if (now && *now == *fromHardware_) return true;
@@ -235,12 +238,12 @@ class Flow {
   template <typename Decide>
   bool Watch(Decide decide) {
     Tell(request_, Stage::Waiting);
-    if (!session_.Ignore(kActSeconds, cancel())) return false;
+    if (!session().Ignore(kActSeconds, cancel())) return false;
     const double end = kActSeconds + request_.timeout;
     for (double start = kActSeconds; start < end;) {
       const double round = end - start < kRoundSeconds ? end - start : kRoundSeconds;
       std::vector<Sighting> heard;
-      if (!session_.Round(round, cancel(), &heard, nullptr)) return false;
+      if (!session().Round(round, cancel(), &heard, nullptr)) return false;
       if (decide(AddressesOf(heard, request_.serial), start)) return true;
       start += round;
     }
@@ -297,7 +300,8 @@ class Flow {
 
   const SetRequest& request_;
   SetOutcome outcome_;
-  TrackerSession session_;
+  TrackerSession own_;       // when the caller shares none
+  TrackerSession* shared_;   // the caller's open session, or null
   std::vector<Sighting> heard_;      // everything the survey heard
   std::vector<uint32_t> addresses_;  // the serial's addresses before the command
   uint32_t picked_ = 0;
@@ -306,6 +310,6 @@ class Flow {
 
 } // namespace
 
-SetOutcome SetAddress(const SetRequest& request) { return Flow(request).Run(); }
+SetOutcome SetAddress(const SetRequest& request, TrackerSession* session) { return Flow(request, session).Run(); }
 
 } // namespace netrova::config

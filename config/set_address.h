@@ -104,7 +104,11 @@ struct SetOutcome {
   double timeout = 0;
 };
 
-// Judges, and when the rules allow, sets. Runs on the calling thread.
-SetOutcome SetAddress(const SetRequest& request);
+class TrackerSession;
+
+// Judges, and when the rules allow, sets. Runs on the calling thread, on a
+// session of its own, or on `session` when given: one the caller opened and
+// shares between operations (their rounds, and the port, stay the caller's).
+SetOutcome SetAddress(const SetRequest& request, TrackerSession* session = nullptr);
 
 } // namespace netrova::config
