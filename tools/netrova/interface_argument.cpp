@@ -45,7 +45,7 @@ bool ReadInterfaceArgument(const char* typed, InterfaceArgument* out, std::strin
 }
 
 std::string NoSuchInterface(const InterfaceArgument& asked) {
-  if (asked.isAddress) return "no interface of this host holds the address " + asked.text;
+  if (asked.isAddress) return "no interface of this host holds the address \"" + asked.text + "\"";
   return "no interface of this host is named \"" + EchoText(asked.text) + "\"";
 }
 

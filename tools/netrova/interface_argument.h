@@ -16,7 +16,7 @@ struct InterfaceArgument {
 // nothing at all.
 bool ReadInterfaceArgument(const char* typed, InterfaceArgument* out, std::string* why);
 
-// "no interface of this host is named \"eth9\"" or "... holds the address 10.0.0.1".
+// `no interface of this host is named "eth9"` or `... holds the address "10.0.0.1"`.
 std::string NoSuchInterface(const InterfaceArgument& asked);
 
 } // namespace netrova
