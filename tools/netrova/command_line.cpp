@@ -64,7 +64,7 @@ bool CommandLine::Read(const std::vector<OptionSpec>& specs, int argc, char** ar
           ok = Fail(std::string("-") + arg[at] + " stands for an option that needs a value: use " + spec->name);
           break;
         }
-        given_.push_back({spec->name, {}});
+        given_.push_back({spec->name, nullptr});
       }
       continue;
     }
@@ -77,11 +77,11 @@ bool CommandLine::Read(const std::vector<OptionSpec>& specs, int argc, char** ar
     }
     if (spec->valueName == nullptr) {
       if (equals != std::string::npos) ok = Fail(name + " takes no value");
-      given_.push_back({name, {}});
+      given_.push_back({name, nullptr});
       continue;
     }
     if (equals != std::string::npos) {
-      given_.push_back({name, arg.substr(equals + 1)});
+      given_.push_back({name, argv[i] + equals + 1});
     } else if (i + 1 < argc) {
       given_.push_back({name, argv[++i]});
     } else {
@@ -100,7 +100,7 @@ bool CommandLine::Has(const char* name) const {
 const char* CommandLine::Value(const char* name) const {
   const char* value = nullptr;
   for (const Given& each : given_)
-    if (each.name == name) value = each.value.c_str();
+    if (each.name == name) value = each.value;
   return value;
 }
 

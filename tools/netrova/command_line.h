@@ -24,7 +24,8 @@ class CommandLine {
 
   bool Help() const { return help_; }
   bool Has(const char* name) const;
-  // The value last given for `name`, or nullptr.
+  // The value last given for `name`, or nullptr. It points into argv, so
+  // it lives as long as the process's arguments, not just this reader.
   const char* Value(const char* name) const;
   const std::vector<const char*>& Positional() const { return positional_; }
   const std::string& Error() const { return error_; }
@@ -32,7 +33,7 @@ class CommandLine {
  private:
   struct Given {
     std::string name;
-    std::string value;
+    const char* value; // within argv; nullptr for a flag
   };
   bool Fail(const std::string& what);
 
