@@ -15,7 +15,11 @@ struct Cancel {
 
   static constexpr uint32_t kFlagSliceMs = 20;
 
-  bool Requested() const { return (event != nullptr && event->IsSet()) || (flag != nullptr && *flag != 0); }
+  // The flag is read atomically: the host sets it from another thread (or a
+  // signal's), and a plain read of it there would be a data race.
+  bool Requested() const {
+    return (event != nullptr && event->IsSet()) || (flag != nullptr && __atomic_load_n(flag, __ATOMIC_ACQUIRE) != 0);
+  }
 };
 
 // What a wait ended with.

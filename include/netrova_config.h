@@ -190,7 +190,9 @@ typedef struct NetrovaSetOptions {
   const char* at;              /* the address the tracker answers at, when its serial answers from several */
   int no_check;                /* nonzero: send without checking the new address */
   int dry_run;                 /* nonzero: read and judge, fill `datagram`, send nothing */
-  const volatile int* cancel;  /* when it points at a nonzero int, the call ends as soon as it can */
+  const volatile int* cancel;  /* when it points at a nonzero int, the call ends as soon as it can; the
+                                  library reads it atomically, so set it with an atomic store from another
+                                  thread */
   NetrovaProgressCallback progress; /* called on the calling thread; may be null */
   void* progress_user;
 } NetrovaSetOptions;
