@@ -19,7 +19,6 @@
 #include "config/words.h"
 #include "link/address_rules.h"
 #include "link/datagram.h"
-#include "link/link_messages.h"
 #include "platform/event.h"
 #include "platform/process_exit.h"
 #include "platform/sockets.h"

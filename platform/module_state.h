@@ -7,9 +7,9 @@
 // nothing and the objects are destroyed at exit.
 #pragma once
 
-#include "platform/process_exit.h" // MarkProcessExiting, ProcessExiting
-
 #include <cstddef>
+
+#include "platform/process_exit.h" // MarkProcessExiting, ProcessExiting
 
 namespace netrova::platform {
 

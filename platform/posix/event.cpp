@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/fork.h"
+#include <pthread.h>
+
+#include "platform/posix/event_fork.h"
 
 namespace netrova::platform {
 
@@ -26,7 +28,7 @@ void RenewInChild();
 
 Shared& TheShared() {
   static Shared shared = [] {
-    AtFork(TakeForFork, GiveBackInParent, RenewInChild);
+    pthread_atfork(TakeForFork, GiveBackInParent, RenewInChild);
     return Shared{new std::mutex, new std::condition_variable};
   }();
   return shared;
@@ -45,6 +47,8 @@ void RenewInChild() {
   TheShared().changed = new std::condition_variable;
 }
 } // namespace
+
+void ReadyEventsForFork() { TheShared(); }
 
 struct Event::Impl {
   bool set = false;
