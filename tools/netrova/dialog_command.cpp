@@ -11,6 +11,11 @@
 
 namespace netrova {
 
+namespace {
+// The text the dialog holds while no tracker has been taken or typed.
+constexpr char kNoTrackerText[] = "No tracker available.";
+} // namespace
+
 int RunDialogCommand(int argc, char** argv) {
   CommandLine line;
   const bool read = line.Read({{"--json", 'j', nullptr}}, argc, argv);
@@ -26,6 +31,12 @@ int RunDialogCommand(int argc, char** argv) {
   char address[64] = {};
   if (!OpenDlg(&serial, address, &status)) {
     std::printf(json ? "{\"result\": \"cancelled\"}\n" : "cancelled\n");
+    return kExitNotFound;
+  }
+  // Serial 0 with the dialog's own text: OK came with nothing taken (Enter at
+  // once), and that text is no address anybody typed.
+  if (serial == 0 && std::strcmp(address, kNoTrackerText) == 0) {
+    std::printf(json ? "{\"result\": \"no-tracker\"}\n" : "no tracker\n");
     return kExitNotFound;
   }
   // Serial 0 names no tracker: the address was typed by hand, and no answer

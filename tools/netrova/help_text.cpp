@@ -150,11 +150,16 @@ std::vector<CommandHelp> MakeCommands() {
        "show the \"Tracker Connection\" dialog (Windows build only)",
        {"Shows the \"Tracker Connection\" dialog, as a host of the library does, and prints the tracker "
         "connected (serial, address, status), typed ADDRESS for an address typed in \"Tracker IP\" (serial 0: "
-        "nothing checked it), or cancelled. The dialog is in the Windows build only."},
+        "nothing checked it), no tracker when it ended with none taken or typed (Enter before any discovery), "
+        "or cancelled. The dialog is in the Windows build only."},
        {{"-j, --json", "print the result as a JSON object"}},
-       {{"connected or typed", 0, ""}, {"cancelled", 1, ""}, {"usage", 2, "also: not the Windows build"}},
+       {{"connected or typed", 0, ""},
+        {"no tracker", 1, "none taken or typed"},
+        {"cancelled", 1, ""},
+        {"usage", 2, "also: not the Windows build"}},
        "{\"serial\": 70001, \"address\": \"192.168.0.168\", \"status\": 3, \"result\": \"connected\"}\n"
        "{\"serial\": 0, \"address\": \"192.168.0.99\", \"status\": 0, \"result\": \"typed\"}\n"
+       "{\"result\": \"no-tracker\"}\n"
        "{\"result\": \"cancelled\"}",
        true});
   return commands;
