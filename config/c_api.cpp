@@ -276,6 +276,7 @@ int netrova_probe_report(const char* address, const NetrovaProbeOptions* options
     case config::Reach::NoMeans: report->reach = NETROVA_PROBE_NO_MEANS; break;
   }
   report->system_code = probe.systemCode;
+  report->rtt_ms = double(probe.roundTripMicros) / 1000.0;
   CopyText(report->reason, config::CannotProbeWords(probe, Text(number)));
   Clear(error);
   return NETROVA_OK;

@@ -11,6 +11,9 @@ namespace netrova::config {
 
 namespace {
 
+// Another program may hold the tracker port for a moment (`netrova watch`
+// holds it up to a second per round): waited for as a set call does.
+constexpr uint32_t kPortWaitMs = 3000;
 // A miss in the neighbour table is looked up again at most this often: the
 // table of a LAN of a thousand trackers is read a few times, not a thousand.
 constexpr uint64_t kTableRereadMicros = 100000;
@@ -82,7 +85,7 @@ DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
                         const std::function<void(const FoundTracker&)>& found) {
   DiscoverReport report;
   TrackerSession session;
-  const TrackerSession::Opened opened = session.Open(0, cancel);
+  const TrackerSession::Opened opened = session.Open(kPortWaitMs, cancel);
   if (opened.cancelled) {
     report.end = DiscoverEnd::Cancelled;
     return report;

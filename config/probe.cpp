@@ -1,6 +1,7 @@
 #include "config/probe.h"
 
 #include "link/datagram.h"
+#include "platform/clock.h"
 #include "platform/neighbours.h"
 #include "platform/sockets.h"
 
@@ -46,10 +47,15 @@ ProbeResult ProbeAddress(uint32_t address, uint32_t waitMs, PingRoutes routes) {
   AddressNumberToText(address, text);
   CPing probe(routes);
   probe.SetWait(waitMs);
+  const uint64_t sent = platform::MonotonicMicros();
   const PingResult ping = probe.Probe(text);
+  const uint64_t answered = platform::MonotonicMicros();
   probe.Close();
   switch (ping.outcome) {
-    case PingOutcome::Answered: result.reach = Reach::Answered; break;
+    case PingOutcome::Answered:
+      result.reach = Reach::Answered;
+      result.roundTripMicros = answered - sent;
+      break;
     case PingOutcome::NotSent:
       result.reach = Reach::CannotSend;
       result.systemCode = ping.sendError;

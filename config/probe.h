@@ -22,6 +22,7 @@ struct ProbeResult {
   Reach reach = Reach::Silent;
   int systemCode = 0;   // for CannotSend: the Winsock code
   bool rawAllowed = true; // the routes the probe was allowed: for the words of NoMeans
+  uint64_t roundTripMicros = 0; // for Answered: from the request's sending to its answer, about
 };
 
 // Probes `address` (address number) once, waiting up to `waitMs`. The

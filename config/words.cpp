@@ -1,6 +1,8 @@
 #include "config/words.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "link/address_rules.h"
@@ -31,6 +33,7 @@ const char* StepWords(LinkStep step) {
 }
 
 // The codes a LAN's troubles give; others are said by number only.
+#ifdef _WIN32
 const char* CodeWords(int code) {
   namespace wsa = platform::wsa;
   switch (code) {
@@ -46,6 +49,7 @@ const char* CodeWords(int code) {
     default: return nullptr;
   }
 }
+#endif
 
 std::string Text(uint32_t number) {
   char text[kAddressTextSize];
@@ -80,15 +84,59 @@ std::string LinkErrorLine(const LinkError& error) {
   const char* step = StepWords(error.step);
   std::string line = std::string(message.caption) + ": " + message.text + " (" +
                      (step != nullptr ? std::string(step) : "taking port " + kPort);
-  if (error.code != 0) line += ": " + WinsockErrorText(error.code);
+  if (error.code != 0) line += ": " + SystemErrorText(error.code);
   return line + ")";
 }
 
-std::string WinsockErrorText(int code) {
+#ifdef _WIN32
+
+std::string SystemErrorText(int code) {
   std::string text = "Winsock error " + std::to_string(code);
   if (const char* words = CodeWords(code)) text += std::string(", ") + words;
   return text;
 }
+
+#else
+
+namespace {
+
+// The errno that the POSIX platform layer made each Winsock code of.
+struct ErrnoName {
+  int code;
+  int number;
+  const char* name;
+};
+const ErrnoName kErrnoNames[] = {
+    {platform::wsa::kInterrupted, EINTR, "EINTR"},
+    {platform::wsa::kAccessDenied, EACCES, "EACCES"},
+    {platform::wsa::kInvalidArgument, EINVAL, "EINVAL"},
+    {platform::wsa::kTooManySockets, EMFILE, "EMFILE"},
+    {platform::wsa::kInProgress, EINPROGRESS, "EINPROGRESS"},
+    {platform::wsa::kNotSocket, ENOTSOCK, "ENOTSOCK"},
+    {platform::wsa::kMessageSize, EMSGSIZE, "EMSGSIZE"},
+    {platform::wsa::kProtocolType, EPROTOTYPE, "EPROTOTYPE"},
+    {platform::wsa::kProtocolNotSupported, EPROTONOSUPPORT, "EPROTONOSUPPORT"},
+    {platform::wsa::kSocketTypeNotSupported, ESOCKTNOSUPPORT, "ESOCKTNOSUPPORT"},
+    {platform::wsa::kAddressFamilyNotSupported, EAFNOSUPPORT, "EAFNOSUPPORT"},
+    {platform::wsa::kAddressInUse, EADDRINUSE, "EADDRINUSE"},
+    {platform::wsa::kAddressNotAvailable, EADDRNOTAVAIL, "EADDRNOTAVAIL"},
+    {platform::wsa::kNetworkDown, ENETDOWN, "ENETDOWN"},
+    {platform::wsa::kNetworkUnreachable, ENETUNREACH, "ENETUNREACH"},
+    {platform::wsa::kNoBufferSpace, ENOBUFS, "ENOBUFS"},
+    {platform::wsa::kTimedOut, ETIMEDOUT, "ETIMEDOUT"},
+    {platform::wsa::kConnectionRefused, ECONNREFUSED, "ECONNREFUSED"},
+    {platform::wsa::kHostUnreachable, EHOSTUNREACH, "EHOSTUNREACH"},
+};
+
+} // namespace
+
+std::string SystemErrorText(int code) {
+  for (const ErrnoName& each : kErrnoNames)
+    if (each.code == code) return std::string(each.name) + ": " + std::strerror(each.number);
+  return "system error " + std::to_string(code);
+}
+
+#endif
 
 namespace config {
 
@@ -126,7 +174,7 @@ std::string CannotProbeWords(const ProbeResult& probe, const std::string& addres
     case Reach::NoRoute: return "cannot probe: this host has no route to " + address;
     case Reach::CannotSend:
       return "cannot probe: the echo request to " + address + " could not be sent (" +
-             WinsockErrorText(probe.systemCode) + ")";
+             SystemErrorText(probe.systemCode) + ")";
     case Reach::NoMeans: break;
   }
   const std::string raw = probe.rawAllowed ? "no raw socket" : "the raw socket is not to be used (--no-raw)";

@@ -14,12 +14,14 @@
 namespace netrova {
 
 // "Qev: Unknown error. (sending: Winsock error 10051, the network is
-// unreachable)"; empty for the steps that are silent.
+// unreachable)" on Windows, "(sending: ENETUNREACH: Network is unreachable)"
+// on Linux; empty for the steps that are silent.
 std::string LinkErrorLine(const LinkError& error);
 
-// "Winsock error 10013, access denied"; the number alone for codes without
-// words here.
-std::string WinsockErrorText(int code);
+// A system error code in the system's own words: "Winsock error 10013,
+// access denied" on Windows (the number alone for codes without words
+// here); on Linux the errno it came from, "EACCES: Permission denied".
+std::string SystemErrorText(int code);
 
 namespace config {
 

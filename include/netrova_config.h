@@ -68,7 +68,8 @@ NETROVA_CONFIG_API const char* netrova_error_name(int code);
 
 /* The system's own words for a failed step of the engine, then the step and
  * its code: "Qev: Unknown error. (sending: Winsock error 10051, the network
- * is unreachable)". Writes at most `size` bytes, terminator included, and
+ * is unreachable)" on Windows, "(sending: ENETUNREACH: Network is
+ * unreachable)" on Linux. Writes at most `size` bytes, terminator included, and
  * returns the length of the whole text; 0 (and "") when `error` has no
  * failed step of the engine, or the step is one that the system does not
  * report. */
@@ -143,6 +144,7 @@ typedef struct NetrovaProbeReport {
   int reach;        /* NETROVA_PROBE_* */
   int system_code;  /* for NETROVA_PROBE_CANNOT_SEND: the system's code */
   char reason[192]; /* "cannot probe: ..." for NO_ROUTE, CANNOT_SEND and NO_MEANS; "" otherwise */
+  double rtt_ms;    /* for NETROVA_PROBE_ANSWERED: the round-trip time in milliseconds; 0 otherwise */
 } NetrovaProbeReport;
 
 NETROVA_CONFIG_API int netrova_probe_report(const char* address, const NetrovaProbeOptions* options,
@@ -188,7 +190,9 @@ typedef struct NetrovaSetOptions {
   const char* at;              /* the address the tracker answers at, when its serial answers from several */
   int no_check;                /* nonzero: send without checking the new address */
   int dry_run;                 /* nonzero: read and judge, fill `datagram`, send nothing */
-  const volatile int* cancel;  /* when it points at a nonzero int, the call ends as soon as it can */
+  const volatile int* cancel;  /* when it points at a nonzero int, the call ends as soon as it can; the
+                                  library reads it atomically, so set it with an atomic store from another
+                                  thread */
   NetrovaProgressCallback progress; /* called on the calling thread; may be null */
   void* progress_user;
 } NetrovaSetOptions;

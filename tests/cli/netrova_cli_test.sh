@@ -78,6 +78,37 @@ hardware_of() {
   ip -n "$1" -o link show eth0 | sed -n 's/.* link\/ether \([0-9a-f:]*\) .*/\1/p'
 }
 
+# One case that the table cannot hold: NAME, 0 for passed, the details.
+verdict() {
+  name="$1" ok="$2"
+  shift 2
+  if [ "$ok" = 0 ]; then
+    echo "ok   $name"
+  else
+    echo "FAIL $name"
+    printf '  %s\n' "$@"
+    failures=$((failures + 1))
+  fi
+}
+
+# Waits (up to 30 s) until something of this namespace holds the tracker port.
+await_port_taken() {
+  n=0
+  while ! ss -Hlun "sport = :40975" | grep -q . && [ $n -lt 300 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+}
+
+# Waits (up to 60 s) until file $1 holds a line with $2.
+await_line() {
+  n=0
+  while ! grep -q -- "$2" "$1" && [ $n -lt 600 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+}
+
 case "$group" in
 commands)
   # Trackers: 70001 at .168 (DHCP fallback .250); 28673 at .211, the octal
@@ -114,14 +145,14 @@ a serial with a leading zero is decimal | 1 | ^not-found 10: tracker 10 does not
 and tracker 8 stays where it was | 0 | ^8,192.168.0.10,1,[0-9a-f:]*$ | discover --csv --seconds 1
 070001 is tracker 70001 | 0 | ^confirmed 70001 at 192.168.0.50$ | set-ip 070001 192.168.0.50 255.255.255.0 192.168.0.1
 and tracker 28673 stays where it was | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ && ^28673,192.168.0.211,1,[0-9a-f:]*$ | discover --csv --seconds 1
-a leading zero in an octet is decimal to the probe | 0 | ^answered$ | probe 192.168.000.001
-192.168.0.010 is probed at .10 | 0 | ^answered$ | probe 192.168.0.010
+a leading zero in an octet is decimal to the probe | 0 | ^answered in [0-9.]* ms$ | probe 192.168.000.001
+192.168.0.010 is probed at .10 | 0 | ^answered in [0-9.]* ms$ | probe 192.168.0.010
 a short address is not probed | 2 | the address "192.168.1" is not a dotted address | probe 192.168.1
 a plain number is not probed | 2 | the address "3232235521" is not a dotted address | probe 3232235521
 hexadecimal octets are not probed | 2 | the address "0xc0.0xa8.0.1" is not a dotted address | probe 0xc0.0xa8.0.1
-a request the system will not send is no silence: said, with the code | 4 | err:^netrova probe: cannot probe: the echo request to 192.168.0.255 could not be sent [(]Winsock error 10013, access denied[)]$ | probe 192.168.0.255
 a leading zero reaches the library as decimal | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ | discover --csv --seconds 1 --interface 192.168.0.020
-an interface that is no address is refused | 2 | the interface address "banana" is not a dotted address | discover --interface banana
+an interface that no address names is taken for a name | 2 | err:^netrova discover: no interface of this host is named "banana"$ | discover --interface banana
+an interface address that is no dotted address is refused | 2 | err:the interface address "192.168.1" is not a dotted address | discover --interface 192.168.1
 
 # Addresses already taken, and the tracker's own.
 the tracker's own address is said as such | 2 | ^refused 70001: tracker 70001 already has the address 192.168.0.50$ | set-ip 70001 192.168.0.50 255.255.255.0 192.168.0.1
@@ -143,16 +174,118 @@ a last --seconds without its value | 2 | err:--seconds needs a value | discover 
 seconds are decimal: hexadecimal is refused | 2 | err:--seconds wants seconds from 0.2 to 65, not "0x2" | discover --seconds 0x2
 and so is a sign or an exponent | 2 | --timeout wants seconds from 1 to 600, not "+1e1" | set-ip --timeout +1e1 70001 192.168.0.60 255.255.255.0 0.0.0.0
 the least --seconds finds the trackers | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ && ^70004,192.168.0.214,1,[0-9a-f:]*$ | discover --csv --seconds 0.2
-the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface ADDRESS && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check && watch \[--every S\] \[--json\] | --help
+the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface NAME.ADDRESS && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check && watch \[--every S\] \[--json\] | --help
 
 # Moves, each confirmed by what answers afterwards.
 set-ip is confirmed at the new address | 0 | out:^{"serial": 70001, "address": "192.168.0.60", "result": "confirmed"}$ | set-ip --json 70001 192.168.0.60 255.255.255.0 192.168.0.1
 discovery finds it there | 0 | ^70001,192.168.0.60,1,[0-9a-f:]*$ | discover --csv --seconds 1
 set-dhcp is confirmed at a leased address | 0 | ^confirmed 70001 at 192.168.0.1[0-9][0-9]$ | set-dhcp 70001
-the same lease again is said as such | 0 | ^same-address 70001 at 192.168.0.1[0-9][0-9]$ | set-dhcp 70001
-and in JSON | 0 | out:^{"serial": 70001, "address": "192.168.0.1[0-9][0-9]", "result": "same-address"}$ | set-dhcp --json 70001
+the same lease again is said as such, with what it may be | 0 | ^same-address 70001 at 192.168.0.1[0-9][0-9]: it answers at its old address: the same lease, or no DHCP server answered it$ | set-dhcp 70001
+and in JSON | 0 | out:^{"serial": 70001, "address": "192.168.0.1[0-9][0-9]", "result": "same-address", "reason": "it answers at its old address: the same lease, or no DHCP server answered it"}$ | set-dhcp --json 70001
 too short a look to tell is unconfirmed, with what was seen | 1 | ^unconfirmed 70001 at -: tracker 70001 was not seen at a new address within 1 s (it still answers at 192.168.0.1[0-9][0-9])$ | set-dhcp --timeout 1 70001
 TABLE
+
+  # The system's own words: Winsock's on Windows, errno's on Linux.
+  denied="EACCES: Permission denied"
+  case "$*" in *.exe*) denied="Winsock error 10013, access denied" ;; esac
+  cases "$@" <<TABLE
+a request the system will not send is no silence: said, with the code | 4 | err:^netrova probe: cannot probe: the echo request to 192.168.0.255 could not be sent [(]$denied[)]$ | probe 192.168.0.255
+TABLE
+
+  # How every command reads its options (70001 is at its lease now), and what it says of wrong ones.
+  cases "$@" <<'TABLE'
+-h is the help | 0 | out:^usage: netrova COMMAND && out:netrova set-ip | -h
+help COMMAND is the command's help | 0 | out:^usage: netrova set-ip .* SERIAL ADDRESS MASK GATEWAY$ && out:^       netrova set-ip .* SERIAL ADDRESS/PREFIX GATEWAY$ && out:SERIAL ADDRESS/PREFIX GATEWAY$ && out:^  interrupted (exit 130) | help set-ip
+help of no command is a usage error | 2 | err:^netrova help: no command "sit-ip"$ | help sit-ip
+-V names netrova and its library | 0 | out:^netrova 5\.[0-9.]*$ && out:^library 5\.[0-9.]*$ | -V
+and so does version | 0 | out:^library 5\.[0-9.]*$ | version
+an unknown option is named, in one line and a pointer to the help | 2 | err:^netrova probe: unknown option "--bogus"$ && err:^see 'netrova probe --help'$ && not:err:usage | probe --bogus 1.2.3.4
+and so for every command | 2 | err:^netrova set-ip: unknown option "--dryrun"$ && err:^see 'netrova set-ip --help'$ && not:out:. | set-ip --dryrun 70001 192.168.1.50 255.255.255.0 192.168.1.1
+a flag given a value is refused | 2 | err:^netrova set-dhcp: --json takes no value$ | set-dhcp --json=yes 70001
+a wrong count of arguments is one line too | 2 | err:^netrova set-ip: wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX GATEWAY$ && not:err:usage | set-ip 70001 192.168.1.50
+--opt=value is --opt value | 0 | ^70001,192.168.0.1[0-9][0-9],1,[0-9a-f:]*$ | discover --csv --seconds=1
+-- ends the options | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 FD FF FF FF FD FF FF FF FD FF FF FF 8E 0E 00 00 81 81 81 81$ | set-dhcp --dry-run -- 070001
+-j is --json | 2 | out:^{"serial": 70002, "address": "224.0.0.5", "result": "refused" | set-ip -j 70002 224.0.0.5 255.255.255.0 0.0.0.0
+a dry run in JSON is one object with the datagram | 0 | out:^{"result": "dry-run", "serial": 70001, "address": "192.168.1.50", "datagram": "808080809A0084FF711101003201A8C000FFFFFF0101A8C0A208000081818181"}$ | set-ip --dry-run --json 70001 192.168.1.50 255.255.255.0 192.168.1.1
+and for DHCP | 0 | out:^{"result": "dry-run", "serial": 70001, "datagram": "808080809A0084FF71110100FDFFFFFFFDFFFFFFFDFFFFFF8E0E000081818181"}$ | set-dhcp -j --dry-run 70001
+ADDRESS/PREFIX GATEWAY is ADDRESS MASK GATEWAY | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 32 01 A8 C0 00 FF FF FF 01 01 A8 C0 A2 08 00 00 81 81 81 81$ | set-ip --dry-run 70001 192.168.1.50/24 192.168.1.1
+a prefix beyond 32 is refused | 2 | ^refused 70001: the prefix "33" is not a length from 0 to 32$ | set-ip 70001 192.168.1.50/33 192.168.1.1
+three arguments without a prefix are refused | 2 | ^refused 70001: the address "192.168.1.50" has no /PREFIX | set-ip 70001 192.168.1.50 192.168.1.1
+a long serial is echoed cut | 2 | ^refused: the serial "9999999999999999999999999999999999999999…" is not a decimal number$ | set-dhcp 99999999999999999999999999999999999999999999999999999999999999
+this network's address is not probed | 2 | err:^netrova probe: 0.0.0.0 is no host address && err:^see 'netrova probe --help'$ && not:out:. | probe 0.0.0.0
+nor one in 0/8 | 2 | err:^netrova probe: 0.1.2.3 is no host address | probe 0.1.2.3
+nor the limited broadcast | 2 | err:^netrova probe: 255.255.255.255 is no host address | probe 255.255.255.255
+nor a multicast address | 2 | err:^netrova probe: 224.0.0.1 is no host address | probe 224.0.0.1
+--timeout of the probe has a range | 2 | err:^netrova probe: --timeout wants seconds from 1 to 60, not "61"$ | probe --timeout 61 192.168.0.1
+an answer has its round-trip time, in JSON too | 0 | out:^{"address": "192.168.0.1", "result": "answered", "rtt_ms": [0-9]*\.[0-9]\{3\}}$ | probe --json --timeout 2 192.168.0.1
+and silence | 1 | out:^{"address": "192.168.0.214", "result": "silent"}$ | probe -j --timeout 1 192.168.0.214
+TABLE
+
+  # The dialog is the Windows build's.
+  case "$*" in
+  *.exe*) ;;
+  *)
+    cases "$@" <<'TABLE'
+dialog says where it is | 2 | err:^netrova dialog: the dialog is in the Windows build only$ | dialog
+TABLE
+    ;;
+  esac
+
+  # Typed text is echoed in one line: a control character is shown escaped.
+  netrova "$@" set-ip "$(printf '192.168.0.6
+0')" 255.255.255.0 0.0.0.0
+  [ "$rc" = 2 ] && [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] && printf '%s\n' "$out" | grep -q 'the serial "192.168.0.6\\n0" is not a decimal number$'
+  verdict "a new line typed in an argument is echoed as \\n, on one line" $? "exit $rc: $out"
+
+  # A write error on standard output is a failure, said in one line.
+  $as "$@" discover --seconds 1 >/dev/full 2>"$NETROVA_LAN_DIR/full.err"
+  rc=$?
+  err="$(tr -d '\r' <"$NETROVA_LAN_DIR/full.err")"
+  [ "$rc" = 1 ] && printf '%s\n' "$err" | grep -q "^netrova discover: standard output could not be written"
+  verdict "discover > /dev/full exits 1 and says so" $? "exit $rc: $err"
+
+  # Interrupted: SIGINT (under Wine the console's Ctrl-C) ends a discovery
+  # at once, with what it heard, exit 130. It is sent once the discovery
+  # holds the tracker port.
+  "$@" discover --seconds 30 --csv >"$NETROVA_LAN_DIR/int.out" 2>"$NETROVA_LAN_DIR/int.err" &
+  pid=$!
+  await_port_taken
+  kill -INT "$pid"
+  wait "$pid"
+  rc=$?
+  out="$(tr -d '\r' <"$NETROVA_LAN_DIR/int.out")" err="$(tr -d '\r' <"$NETROVA_LAN_DIR/int.err")"
+  [ "$rc" = 130 ] && printf '%s\n' "$err" | grep -q "^netrova discover: interrupted; [0-9]* trackers\? answered so far$" &&
+    printf '%s\n' "$out" | grep -q "^serial,address,status,mac$"
+  verdict "SIGINT ends a discovery at once: interrupted, exit 130" $? "exit $rc" "stdout: $out" "stderr: $err"
+
+  # ... and a set-ip after its command went out (the tracker's log says it
+  # obeyed): "interrupted", with the word that it was sent.
+  log70001="$(grep -l "^tracker 70001 at " "$NETROVA_LAN_DIR"/tracker-*.log | head -n 1)"
+  "$@" set-ip --json 70001 192.168.0.63/24 0.0.0.0 >"$NETROVA_LAN_DIR/int.out" 2>"$NETROVA_LAN_DIR/int.err" &
+  pid=$!
+  await_line "$log70001" "static 192.168.0.63/24"
+  kill -INT "$pid"
+  wait "$pid"
+  rc=$?
+  out="$(tr -d '\r' <"$NETROVA_LAN_DIR/int.out")"
+  [ "$rc" = 130 ] && printf '%s\n' "$out" | grep -q '^{"serial": 70001, "address": "192.168.0.63", "result": "interrupted", "reason": "stopped after the command was sent.*", "sent": true, "from": "192.168.0.1[0-9][0-9]"}$'
+  verdict "SIGINT after the command went out: interrupted, sent, exit 130" $? "exit $rc" "stdout: $out" "stderr: $(cat "$NETROVA_LAN_DIR/int.err")"
+
+  # With a watch running in another terminal, discoveries wait out its
+  # rounds instead of failing.
+  "$@" watch --json --every 1 >/dev/null 2>&1 &
+  watcher=$!
+  codes=""
+  i=0
+  while [ $i -lt 20 ]; do
+    $as "$@" discover --seconds 0.2 >/dev/null 2>&1
+    codes="$codes $?"
+    i=$((i + 1))
+  done
+  kill -INT "$watcher"
+  wait "$watcher"
+  [ "$(echo $codes | tr -d ' 0')" = "" ]
+  verdict "20 discoveries in a row beside a watch all find the trackers" $? "exit codes:$codes"
 
   # Another program on the tracker port: said in words, exit 3. It holds the
   # port until its standard input, a fifo, is closed.
@@ -199,6 +332,15 @@ each moved alone, the others stayed | 0 | ^70003,192.168.0.220,1,[0-9a-f:]*$ && 
 an interface address with leading zeros | 0 | ^70003,10.1.0.230,1,[0-9a-f:]*$ && not:192.168.0 | discover --csv --seconds 1 --interface 10.1.0.020
 no tracker answered is said on stderr | 1 | err:^netrova discover: no tracker answered$ && not:out:. | discover --seconds 1 --interface 10.5.0.20
 TABLE
+  # Linux names its interfaces so (Windows by its adapters' own names).
+  case "$*" in
+  *.exe*) ;;
+  *)
+    cases "$@" <<'TABLE'
+an interface named as such | 0 | ^70003,10.1.0.230,1,[0-9a-f:]*$ && not:192.168.0 | discover --csv --seconds 1 --interface eth1
+TABLE
+    ;;
+  esac
   ;;
 
 unprivileged)
@@ -216,7 +358,7 @@ so the tracker stays where it was | 0 | ^70001,192.168.0.168,1,[0-9a-f:]*$ && no
 TABLE
   sysctl -qw net.ipv4.ping_group_range="0 2147483647" || exit 1
   cases "$@" <<'TABLE'
-with ICMP datagram sockets allowed the probe runs | 0 | ^answered$ | probe 192.168.0.1
+with ICMP datagram sockets allowed the probe runs | 0 | ^answered in [0-9.]* ms$ | probe 192.168.0.1
 and says silent where nothing answers | 1 | ^silent$ | probe 192.168.0.77
 so a taken address is refused | 1 | ^in-use 70001: IP 192.168.0.5 Is Used By Other Device (it answered a ping)$ | set-ip 70001 192.168.0.5 255.255.255.0 0.0.0.0
 and a free one is written | 0 | ^confirmed 70001 at 192.168.0.61$ | set-ip 70001 192.168.0.61 255.255.255.0 192.168.0.1

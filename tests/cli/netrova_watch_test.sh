@@ -101,7 +101,7 @@ json)
   verdict "a round that finds the port taken says so" $? "stderr: $(cat "$dir/watch.err")"
 
   # A reader that takes one line and goes: the watch ends at its next line
-  # instead of running on for nobody (under Wine no SIGPIPE ends it).
+  # instead of running on for nobody.
   mkfifo "$dir/gone.lines" || exit 1
   timeout -s "$stop_signal" 60 "$@" watch --json --every 2 >"$dir/gone.lines" 2>"$dir/gone.err" &
   watcher=$!
@@ -113,8 +113,10 @@ json)
   add_tracker "--address 192.168.0.181/24 --serial 70021" >/dev/null || { echo "cannot add the tracker"; exit 1; }
   wait "$watcher"
   rc=$?
-  [ "$rc" != 0 ] && [ "$rc" != 124 ]
-  verdict "a watch whose reader has gone ends at its next line, not with success" $? "exit $rc (124: still running after 60 s)" "first line: $line" "stderr: $(cat "$dir/gone.err")"
+  # Exit 1, said on standard error: natively too, where SIGPIPE would end it
+  # with 141 and no word.
+  [ "$rc" = 1 ] && tr -d '\r' <"$dir/gone.err" | grep -q "^netrova watch: standard output can no longer be written$"
+  verdict "a watch whose reader has gone ends at its next line with exit 1, and says so" $? "exit $rc (124: still running after 60 s)" "first line: $line" "stderr: $(cat "$dir/gone.err")"
   ;;
 
 terminal)

@@ -121,7 +121,11 @@ TEST(CApi, AFailedStepIsSaidInTheSystemsWordsThenTheStepAndTheCode) {
   NetrovaError error{NETROVA_E_SYSTEM, 10051, "send"};
   char text[128];
   const size_t length = netrova_error_text(&error, text, sizeof text);
+#ifdef _WIN32
   EXPECT_STREQ(text, "Qev: Unknown error. (sending: Winsock error 10051, the network is unreachable)");
+#else
+  EXPECT_STREQ(text, "Qev: Unknown error. (sending: ENETUNREACH: Network is unreachable)");
+#endif
   EXPECT_EQ(length, std::strlen(text));
   char cut[8];
   EXPECT_EQ(netrova_error_text(&error, cut, sizeof cut), length) << "the whole length, whatever the room";

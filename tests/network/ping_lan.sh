@@ -76,17 +76,17 @@ case "$mode" in
   command)
     # So that --no-raw has its unprivileged way on Linux too.
     sysctl -qw net.ipv4.ping_group_range="0 2147483647" || exit 1
-    check 0 answered "$@" 192.168.0.1
-    check 0 answered "$@" --no-raw 192.168.0.1
-    check 0 answered "$@" 192.168.0.5
+    check 0 "answered in [0-9.]* ms" "$@" 192.168.0.1
+    check 0 "answered in [0-9.]* ms" "$@" --no-raw 192.168.0.1
+    check 0 "answered in [0-9.]* ms" "$@" 192.168.0.5
     check 1 silent "$@" 192.168.0.77
     # Typed text is read as decimal and normalised before the probe sees it.
-    check 0 answered "$@" 192.168.0.01
-    check 2 "usage: netrova probe \[--no-raw\] ADDRESS" "$@"
-    check 2 "usage: netrova probe \[--no-raw\] ADDRESS" "$@" nonsense
-    check 2 "usage: netrova probe \[--no-raw\] ADDRESS" "$@" 192.168.0.1 192.168.0.2
-    check 2 "usage: netrova probe \[--no-raw\] ADDRESS" "$@" --bogus 192.168.0.1
-    check 0 "usage: netrova probe \[--no-raw\] ADDRESS" "$@" --help
+    check 0 "answered in [0-9.]* ms" "$@" 192.168.0.01
+    check 2 "see 'netrova probe --help'" "$@"
+    check 2 "see 'netrova probe --help'" "$@" nonsense
+    check 2 "see 'netrova probe --help'" "$@" 192.168.0.1 192.168.0.2
+    check 2 "see 'netrova probe --help'" "$@" --bogus 192.168.0.1
+    check 0 "usage: netrova probe \[--no-raw\] \[--json\] \[--timeout S\] ADDRESS" "$@" --help
     [ "$failures" = 0 ] ;;
   *) echo "ping_lan.sh: unknown mode $mode" >&2; exit 2 ;;
 esac

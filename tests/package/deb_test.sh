@@ -28,14 +28,8 @@ dpkg-deb -x "$deb" "$root"
 page="$root/usr/share/man/man1/netrova.1.gz"
 
 # No error and no warning that the package does not override with a reason.
-# Without `netrova --version` the build makes no manual page
-# (packaging/man_page.cmake); only then is lintian's no-manual-page let pass.
-set --
-if [ ! -f "$page" ]; then
-  echo "deb_test: no netrova.1 in the package (netrova --version does not work): no-manual-page let pass"
-  set -- --suppress-tags no-manual-page
-fi
-if ! lintian --fail-on error,warning --display-info "$@" "$deb" >"$work/lintian.log" 2>&1; then
+[ -f "$page" ] || fail "no netrova.1 in the package"
+if ! lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1; then
   grep -v "running with root privileges" "$work/lintian.log" >&2
   fail "lintian reports the tags above"
 fi
@@ -85,11 +79,10 @@ help="$("$root/usr/bin/netrova" --help)" || fail "netrova --help failed"
 for command in discover probe set-ip set-dhcp; do
   printf '%s\n' "$help" | grep -q -- "$command" || fail "netrova --help does not name $command"
 done
-if [ -f "$page" ]; then
-  "$root/usr/bin/netrova" --version | grep -q -F "$version" || fail "netrova --version does not print $version"
-  shown="$(MANWIDTH=100 man -l "$page")" || fail "man -l cannot show netrova.1"
-  for command in discover probe set-ip set-dhcp; do
-    printf '%s\n' "$shown" | grep -q -- "$command" || fail "netrova.1 does not name $command"
-  done
-fi
+"$root/usr/bin/netrova" --version | grep -q -F "$version" || fail "netrova --version does not print $version"
+shown="$(MANWIDTH=100 man -l "$page")" || fail "man -l cannot show netrova.1"
+for command in discover probe set-ip set-dhcp watch dialog; do
+  printf '%s\n' "$shown" | grep -q -- "^   $command$" || fail "netrova.1 has no section for $command"
+done
+printf '%s\n' "$shown" | grep -q "^EXIT STATUS$" || fail "netrova.1 has no EXIT STATUS"
 echo "deb_test: $(basename "$deb") passed"

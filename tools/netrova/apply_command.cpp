@@ -16,6 +16,7 @@
 #include "tools/netrova/discovery_run.h"
 #include "tools/netrova/echo_text.h"
 #include "tools/netrova/exit_codes.h"
+#include "tools/netrova/help_text.h"
 #include "tools/netrova/outcome.h"
 #include "tools/netrova/plan_file.h"
 #include "tools/netrova/stop_request.h"
@@ -37,51 +38,6 @@ constexpr double kLongestTimeout = 600;
 constexpr uint32_t kDefaultParallel = 8;
 constexpr uint32_t kMostParallel = 64;
 
-const char kUsage[] =
-    "usage: netrova apply [--dry-run] [--json|--csv] [--report FILE] [--parallel N]\n"
-    "                     [--scratch ADDRESS] [--timeout S] PLAN.csv|-\n"
-    "  Sets every tracker of a site plan (a CSV file; - reads standard input) in one\n"
-    "  run. The plan's header names its columns in any order: serial, address, mask,\n"
-    "  gateway; other columns are kept in the report. address is dotted decimal, or\n"
-    "  dhcp (then mask and gateway are empty); mask is dotted decimal or /N; an\n"
-    "  empty gateway or 0.0.0.0 means none. Blank lines and lines that begin with #\n"
-    "  are skipped; a UTF-8 byte-order mark and CRLF line ends are taken. At most\n"
-    "  10000 rows and 4194304 bytes.\n"
-    "  Every row is checked before anything is sent: its syntax and setting, that no\n"
-    "  serial or address is planned twice, that each serial answers, from one\n"
-    "  address. Any error: each is listed with its line and column, nothing is sent,\n"
-    "  exit 2. A planned address held by this host, by a tracker not in the plan, or\n"
-    "  answering a ping or ARP makes its row in-use; one held by a tracker of the\n"
-    "  plan is taken once that tracker has moved off. Rings of moves (two trackers\n"
-    "  that swap) go through a free scratch address, searched in the subnet or\n"
-    "  given with --scratch; that tracker moves twice. Commands go out N at a time\n"
-    "  (--parallel, 1 to 64, default 8), each confirmed by rediscovery within S\n"
-    "  seconds (--timeout, 1 to 600, default 20) and sent again while the tracker\n"
-    "  still answers where it was. A tracker already at its planned address is\n"
-    "  already, and nothing is sent for it; a DHCP row is already when the report\n"
-    "  FILE of an earlier run says where it took its lease and it still answers there.\n"
-    "  Ctrl-C or SIGTERM: no new command; those sent are watched until confirmed or\n"
-    "  their timeout (at most 30 s); a second Ctrl-C ends that. The report is written\n"
-    "  with the rest not-attempted; running the plan again finishes the job.\n"
-    "  --dry-run      check, print the order of the commands with their datagrams,\n"
-    "                 send nothing\n"
-    "  --json, --csv  the report as one JSON object, or as CSV; a table otherwise\n"
-    "  --report FILE  also write the report (CSV, or JSON with --json) to FILE, whole\n"
-    "                 or not at all\n"
-    "  A plan:\n"
-    "    serial,address,mask,gateway,room\n"
-    "    # the north hall\n"
-    "    70001,192.168.0.60,255.255.255.0,192.168.0.1,hall\n"
-    "    70002,192.168.0.61,/24,,\"store, east\"\n"
-    "    70003,dhcp,,,office\n"
-    "  Report: line, serial, from (where it answered), to (where it goes; DHCP: where\n"
-    "  it went), result, sends, reason, then the plan's other columns:\n"
-    "    line,serial,from,to,result,sends,reason,room\n"
-    "    3,70001,192.168.0.30,192.168.0.60,confirmed,1,,hall\n"
-    "  --json gives {\"schema\": 1, \"rows\": [{\"line\": 3, \"serial\": 70001, ...}]}.\n"
-    "Results: confirmed, already, same-address (exit 0); unconfirmed, not-found,\n"
-    "in-use (1); refused (2); failed (3); not-attempted (130). The exit code is the\n"
-    "worst row's; a plan with errors is 2.\n";
 
 enum class Format { Table, Json, Csv };
 
@@ -97,7 +53,7 @@ struct Options {
 };
 
 int UsageError(const std::string& what) {
-  std::fprintf(stderr, "netrova apply: %s\n%s", what.c_str(), kUsage);
+  std::fprintf(stderr, "netrova apply: %s\nsee 'netrova apply --help'\n", what.c_str());
   return kExitUsage;
 }
 
@@ -330,7 +286,7 @@ int RefusePlan(const char* name, std::vector<PlanError> errors) {
 int RunApplyCommand(int argc, char** argv) {
   Options options;
   switch (ParseOptions(argc, argv, &options)) {
-    case Parsed::Help: std::fputs(kUsage, stdout); return kExitOk;
+    case Parsed::Help: std::fputs(CommandHelpText(*FindCommandHelp("apply")).c_str(), stdout); return kExitOk;
     case Parsed::Wrong: return kExitUsage;
     case Parsed::Run: break;
   }

@@ -1,16 +1,18 @@
 #include "tools/netrova/configure_command.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "netrova_config.h"
+#include "tools/netrova/command_line.h"
 #include "tools/netrova/discovery_run.h"
+#include "tools/netrova/echo_text.h"
 #include "tools/netrova/exit_codes.h"
+#include "tools/netrova/help_text.h"
 #include "tools/netrova/outcome.h"
+#include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/typed_input.h"
 
@@ -22,35 +24,9 @@ constexpr double kDefaultTimeout = 20;
 constexpr double kLeastTimeout = 1; // one discovery round
 constexpr double kLongestTimeout = 600;
 
-const char kSetIpUsage[] =
-    "usage: netrova set-ip [--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check]\n"
-    "                      SERIAL ADDRESS MASK GATEWAY\n"
-    "  Gives the tracker SERIAL (decimal, as discover prints it) a static address.\n"
-    "  ADDRESS, MASK and GATEWAY are dotted decimal. ADDRESS must be a host of its\n"
-    "  subnet (not its network or broadcast address, not in 0/8, 127/8 or 224 and up),\n"
-    "  MASK contiguous, GATEWAY a host of the subnet other than ADDRESS, or 0.0.0.0\n"
-    "  for none. ADDRESS must not answer a probe, nor ARP on a network of this host,\n"
-    "  nor be held by another tracker.\n"
-    "  The tracker is then given 2 s to act and looked for at ADDRESS for S seconds\n"
-    "  (1 to 600, default 20).\n"
-    "  --at ADDRESS  the tracker SERIAL that answers at ADDRESS, when the serial\n"
-    "                answers from more than one address\n"
-    "  --no-check    send without checking ADDRESS first (for a host that cannot probe)\n"
-    "  --dry-run     print the datagram that would be sent, and send nothing\n"
-    "  --json        print the result as a JSON object\n"
-    "Results: confirmed (exit 0); unconfirmed, not-found, in-use (1); refused (2);\n"
-    "network-error (3); unchecked: the probe cannot run, nothing sent (4).\n";
-
-const char kSetDhcpUsage[] =
-    "usage: netrova set-dhcp [--dry-run] [--json] [--timeout S] [--at ADDRESS] SERIAL\n"
-    "  Switches the tracker SERIAL (decimal, as discover prints it) to DHCP, gives it\n"
-    "  2 s to act, then looks for it for S seconds (1 to 600, default 20).\n"
-    "  --at ADDRESS  the tracker SERIAL that answers at ADDRESS, when the serial\n"
-    "                answers from more than one address\n"
-    "  --dry-run     print the datagram that would be sent, and send nothing\n"
-    "  --json        print the result as a JSON object\n"
-    "Results: confirmed at a new address or same-address (exit 0); unconfirmed,\n"
-    "not-found (1); refused (2); network-error (3).\n";
+// The tracker kept its address after the DHCP command: nothing in its
+// answers tells a renewed lease from a fallback after no server answered.
+const char kSameAddressReason[] = "it answers at its old address: the same lease, or no DHCP server answered it";
 
 struct Options {
   bool dryRun = false;
@@ -66,44 +42,32 @@ enum class Parsed { Run, Help, Wrong };
 
 // Options of both commands (--no-check only with `staticForm`). Usage
 // errors go to standard error.
-Parsed ParseOptions(const char* command, const char* usage, bool staticForm, int argc, char** argv,
-                    Options* out) {
-  auto wrong = [&](const std::string& what) {
-    std::fprintf(stderr, "netrova %s: %s\n%s", command, what.c_str(), usage);
+Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv, Options* out) {
+  std::vector<OptionSpec> specs = {
+      {"--dry-run", 0, nullptr}, {"--json", 'j', nullptr}, {"--timeout", 0, "S"}, {"--at", 0, "ADDRESS"}};
+  if (staticForm) specs.push_back({"--no-check", 0, nullptr});
+  CommandLine line;
+  const bool read = line.Read(specs, argc, argv);
+  if (line.Help()) return Parsed::Help;
+  if (!read) {
+    UsageError(command, line.Error());
     return Parsed::Wrong;
-  };
-  for (int i = 0; i < argc; ++i) {
-    const char* arg = argv[i];
-    const bool takesValue = std::strcmp(arg, "--timeout") == 0 || std::strcmp(arg, "--at") == 0;
-    if (takesValue && i + 1 == argc) return wrong(std::string(arg) + " needs a value");
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      return Parsed::Help;
-    } else if (std::strcmp(arg, "--dry-run") == 0) {
-      out->dryRun = true;
-    } else if (std::strcmp(arg, "--json") == 0) {
-      out->json = true;
-    } else if (staticForm && std::strcmp(arg, "--no-check") == 0) {
-      out->noCheck = true;
-    } else if (std::strcmp(arg, "--at") == 0) {
-      out->at = argv[++i];
-    } else if (std::strcmp(arg, "--timeout") == 0) {
-      const char* text = argv[++i];
-      if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) ||
-          out->timeout > kLongestTimeout)
-        return wrong(std::string("--timeout wants seconds from 1 to 600, not \"") + text + "\"");
-    } else if (arg[0] == '-' && arg[1] != '\0') {
-      return wrong(std::string("unknown option \"") + arg + "\"");
-    } else {
-      out->positional.push_back(arg);
+  }
+  out->dryRun = line.Has("--dry-run");
+  out->json = line.Has("--json");
+  out->noCheck = line.Has("--no-check");
+  out->at = line.Value("--at");
+  if (const char* text = line.Value("--timeout")) {
+    if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) || out->timeout > kLongestTimeout) {
+      UsageError(command, std::string("--timeout wants seconds from 1 to 600, not \"") + EchoText(text) + "\"");
+      return Parsed::Wrong;
     }
   }
+  out->positional = line.Positional();
   return Parsed::Run;
 }
 
-void PrintHex(const uint8_t* data, size_t length) {
-  for (size_t i = 0; i < length; ++i) std::printf("%s%02X", i ? " " : "", data[i]);
-  std::printf("\n");
-}
+void PrintHelp(const char* command) { std::fputs(CommandHelpText(*FindCommandHelp(command)).c_str(), stdout); }
 
 // What the library says of its progress, on standard error: the stages
 // while it is a terminal; that only the ping checks an address off-link,
@@ -119,6 +83,7 @@ void OnProgress(int stage, void* user) {
   switch (stage) {
     case NETROVA_STAGE_LOOKING: text = "looking for the tracker..."; break;
     case NETROVA_STAGE_PROBING: text = "probing the new address..."; break;
+    case NETROVA_STAGE_SENT: text = "the command went out"; break;
     case NETROVA_STAGE_WAITING:
       text = words->dhcp ? "waiting for the tracker..." : "waiting for the tracker at its new address...";
       break;
@@ -142,41 +107,86 @@ Result ResultOf(int result) {
     case NETROVA_IN_USE: return Result::InUse;
     case NETROVA_NETWORK_ERROR: return Result::NetworkError;
     case NETROVA_UNCHECKED: return Result::Unchecked;
+    case NETROVA_INTERRUPTED: return Result::Interrupted;
     default: return Result::Refused;
   }
 }
 
+// What an interrupted call had done: whether the command went out, and
+// what was seen of the tracker.
+std::string InterruptedReason(const NetrovaOutcome& done, bool dhcp) {
+  std::string reason;
+  if (done.sends == 0) {
+    reason = "stopped before anything was sent";
+  } else {
+    reason = "stopped after the command was sent";
+    reason += dhcp ? "; the tracker was not yet seen at a new address"
+                   : std::string("; the tracker was not yet seen at ") + done.address;
+  }
+  if (done.from[0] != '\0') reason += std::string(" (it answered at ") + done.from + " before)";
+  return reason;
+}
+
 // The library's outcome as the command line says it. An engine failure is
 // said first, on standard error, in the system's own words.
-Outcome OutcomeOf(const NetrovaOutcome& done) {
+Outcome OutcomeOf(const NetrovaOutcome& done, bool dhcp) {
   if (done.error.code == NETROVA_E_SYSTEM) PrintEngineFailure(done.error);
   Outcome outcome;
   outcome.result = ResultOf(done.result);
   outcome.serial = done.serial;
   outcome.address = done.address;
   outcome.reason = done.reason;
+  if (outcome.result == Result::SameAddress && outcome.reason.empty()) outcome.reason = kSameAddressReason;
+  if (outcome.result == Result::Interrupted) {
+    outcome.reason = InterruptedReason(done, dhcp);
+    outcome.sent = done.sends > 0;
+    outcome.from = done.from;
+    if (dhcp && done.sends > 0) outcome.address.clear(); // where it is now is not known
+  }
   for (int i = 0; i < done.address_count; ++i) outcome.addresses.push_back(done.addresses[i]);
   return outcome;
 }
 
-NetrovaSetOptions SetOptions(const Options& options, ProgressWords* words) {
+NetrovaSetOptions SetOptions(const Options& options, ProgressWords* words, const volatile int* cancel) {
   NetrovaSetOptions set{};
   set.timeout = options.timeout;
   set.at = options.at != nullptr ? options.atAddress.text.c_str() : nullptr;
   set.no_check = options.noCheck;
   set.dry_run = options.dryRun;
+  set.cancel = cancel;
   set.progress = OnProgress;
   set.progress_user = words;
   return set;
 }
 
-// What the library did, said; the datagram in hex for a dry run.
-int Say(const NetrovaOutcome& done, bool json) {
-  if (done.result == NETROVA_DRY_RUN) {
-    PrintHex(done.datagram, done.datagram_size);
-    return kExitOk;
+std::string Hex(const unsigned char* data, size_t length, const char* between) {
+  std::string text;
+  char byte[4];
+  for (size_t i = 0; i < length; ++i) {
+    std::snprintf(byte, sizeof byte, "%02X", data[i]);
+    if (i > 0) text += between;
+    text += byte;
   }
-  return Report(OutcomeOf(done), json);
+  return text;
+}
+
+// A dry run: the datagram in hex, or one JSON object that holds it.
+int SayDryRun(const NetrovaOutcome& done, bool json, bool dhcp) {
+  if (json) {
+    std::string line = "{\"result\": \"dry-run\", \"serial\": " + std::to_string(done.serial);
+    if (!dhcp) line += ", \"address\": " + JsonString(done.address);
+    line += ", \"datagram\": \"" + Hex(done.datagram, done.datagram_size, "") + "\"}";
+    std::printf("%s\n", line.c_str());
+  } else {
+    std::printf("%s\n", Hex(done.datagram, done.datagram_size, " ").c_str());
+  }
+  return kExitOk;
+}
+
+// What the library did, said.
+int Say(const NetrovaOutcome& done, bool json, bool dhcp) {
+  if (done.result == NETROVA_DRY_RUN) return SayDryRun(done, json, dhcp);
+  return Report(OutcomeOf(done, dhcp), json);
 }
 
 // SERIAL as typed; false with the refusal in `outcome`.
@@ -186,7 +196,7 @@ bool ReadSerialArgument(const char* text, uint32_t* serial, Outcome* outcome) {
     return true;
   }
   outcome->result = Result::Refused;
-  outcome->reason = std::string("the serial \"") + text + "\" is not a decimal number";
+  outcome->reason = std::string("the serial \"") + EchoText(text) + "\" is not a decimal number";
   return false;
 }
 
@@ -199,40 +209,89 @@ bool ReadAtArgument(Options* options, Outcome* outcome) {
   return false;
 }
 
-// SERIAL ADDRESS MASK GATEWAY, read strictly.
+// SERIAL ADDRESS MASK GATEWAY, or SERIAL ADDRESS/PREFIX GATEWAY, read strictly.
 struct StaticRequest {
   uint32_t serial = 0;
   TypedAddress address, mask, gateway;
 };
 
+// "/24" after an address: the mask of that many leading ones (0 to 32,
+// decimal, one or two digits).
+bool ReadPrefix(const std::string& text, TypedAddress* mask) {
+  if (text.empty() || text.size() > 2) return false;
+  unsigned bits = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    bits = bits * 10 + unsigned(c - '0');
+  }
+  if (bits > 32) return false;
+  const uint32_t number = bits == 0 ? 0 : ~uint32_t(0) << (32 - bits);
+  char dotted[16];
+  std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", number >> 24, (number >> 16) & 0xFF, (number >> 8) & 0xFF,
+                number & 0xFF);
+  mask->number = number;
+  mask->text = dotted;
+  return true;
+}
+
 // False with the refusal in `outcome`.
 bool ReadStaticRequest(const Options& options, StaticRequest* request, Outcome* outcome) {
   if (!ReadSerialArgument(options.positional[0], &request->serial, outcome)) return false;
-  const char* names[] = {"address", "mask", "gateway"};
-  TypedAddress* fields[] = {&request->address, &request->mask, &request->gateway};
-  for (int i = 0; i < 3; ++i) {
-    if (!ReadTypedAddress(options.positional[1 + i], fields[i])) {
-      outcome->result = Result::Refused;
-      outcome->reason = NotDottedAddress(names[i], options.positional[1 + i]);
-      return false;
-    }
+  const auto refuse = [&](const std::string& reason) {
+    outcome->result = Result::Refused;
+    outcome->reason = reason;
+    return false;
+  };
+  const char* gatewayText = nullptr;
+  if (options.positional.size() == 3) {
+    const std::string typed = options.positional[1];
+    const size_t slash = typed.find('/');
+    if (slash == std::string::npos)
+      return refuse("the address \"" + EchoText(typed) + "\" has no /PREFIX: give ADDRESS/PREFIX GATEWAY or "
+                                                         "ADDRESS MASK GATEWAY");
+    const std::string addressText = typed.substr(0, slash);
+    if (!ReadTypedAddress(addressText.c_str(), &request->address))
+      return refuse(NotDottedAddress("address", addressText.c_str()));
+    if (!ReadPrefix(typed.substr(slash + 1), &request->mask))
+      return refuse("the prefix \"" + EchoText(typed.substr(slash + 1)) + "\" is not a length from 0 to 32");
+    gatewayText = options.positional[2];
+  } else {
+    if (!ReadTypedAddress(options.positional[1], &request->address))
+      return refuse(NotDottedAddress("address", options.positional[1]));
+    if (!ReadTypedAddress(options.positional[2], &request->mask))
+      return refuse(NotDottedAddress("mask", options.positional[2]));
+    gatewayText = options.positional[3];
   }
+  if (!ReadTypedAddress(gatewayText, &request->gateway)) return refuse(NotDottedAddress("gateway", gatewayText));
   return true;
 }
+
+// The cancel flag that a stop sets, for the library to see.
+struct CancelOnStop {
+  explicit CancelOnStop(StopRequest* stop) : stop_(stop) {
+    stop_->OnStop([this] { __atomic_store_n(&flag, 1, __ATOMIC_SEQ_CST); });
+  }
+  ~CancelOnStop() { stop_->OnStop({}); }
+  CancelOnStop(const CancelOnStop&) = delete;
+  CancelOnStop& operator=(const CancelOnStop&) = delete;
+
+  volatile int flag = 0;
+
+ private:
+  StopRequest* stop_;
+};
 
 } // namespace
 
 int RunSetIpCommand(int argc, char** argv) {
   Options options;
-  switch (ParseOptions("set-ip", kSetIpUsage, true, argc, argv, &options)) {
-    case Parsed::Help: std::fputs(kSetIpUsage, stdout); return kExitOk;
+  switch (ParseOptions("set-ip", true, argc, argv, &options)) {
+    case Parsed::Help: PrintHelp("set-ip"); return kExitOk;
     case Parsed::Wrong: return kExitUsage;
     case Parsed::Run: break;
   }
-  if (options.positional.size() != 4) {
-    std::fprintf(stderr, "netrova set-ip: wants four arguments\n%s", kSetIpUsage);
-    return kExitUsage;
-  }
+  if (options.positional.size() != 4 && options.positional.size() != 3)
+    return UsageError("set-ip", "wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX GATEWAY");
   StaticRequest request;
   Outcome refusal;
   if (!ReadStaticRequest(options, &request, &refusal)) return Report(refusal, options.json);
@@ -244,36 +303,37 @@ int RunSetIpCommand(int argc, char** argv) {
     judged.dry_run = 1;
     netrova_set_static(request.serial, request.address.text.c_str(), request.mask.text.c_str(),
                        request.gateway.text.c_str(), &judged, &done);
-    if (done.result == NETROVA_REFUSED) return Say(done, options.json);
+    if (done.result == NETROVA_REFUSED) return Say(done, options.json, false);
     return Report(refusal, options.json);
   }
+  StopRequest stop; // before any thread starts
+  CancelOnStop cancel(&stop);
   ProgressWords words{false, request.address.text};
-  const NetrovaSetOptions set = SetOptions(options, &words);
+  const NetrovaSetOptions set = SetOptions(options, &words, &cancel.flag);
   netrova_set_static(request.serial, request.address.text.c_str(), request.mask.text.c_str(),
                      request.gateway.text.c_str(), &set, &done);
-  return Say(done, options.json);
+  return Say(done, options.json, false);
 }
 
 int RunSetDhcpCommand(int argc, char** argv) {
   Options options;
-  switch (ParseOptions("set-dhcp", kSetDhcpUsage, false, argc, argv, &options)) {
-    case Parsed::Help: std::fputs(kSetDhcpUsage, stdout); return kExitOk;
+  switch (ParseOptions("set-dhcp", false, argc, argv, &options)) {
+    case Parsed::Help: PrintHelp("set-dhcp"); return kExitOk;
     case Parsed::Wrong: return kExitUsage;
     case Parsed::Run: break;
   }
-  if (options.positional.size() != 1) {
-    std::fprintf(stderr, "netrova set-dhcp: wants one argument\n%s", kSetDhcpUsage);
-    return kExitUsage;
-  }
+  if (options.positional.size() != 1) return UsageError("set-dhcp", "wants one argument, SERIAL");
   uint32_t serial = 0;
   Outcome refusal;
   if (!ReadSerialArgument(options.positional[0], &serial, &refusal) || !ReadAtArgument(&options, &refusal))
     return Report(refusal, options.json);
+  StopRequest stop; // before any thread starts
+  CancelOnStop cancel(&stop);
   ProgressWords words{true, {}};
-  const NetrovaSetOptions set = SetOptions(options, &words);
+  const NetrovaSetOptions set = SetOptions(options, &words, &cancel.flag);
   NetrovaOutcome done;
   netrova_set_dhcp(serial, &set, &done);
-  return Say(done, options.json);
+  return Say(done, options.json, true);
 }
 
 } // namespace netrova

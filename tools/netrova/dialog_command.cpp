@@ -4,35 +4,29 @@
 #include <cstring>
 
 #include "netrova.h"
+#include "tools/netrova/command_line.h"
+#include "tools/netrova/echo_text.h"
 #include "tools/netrova/exit_codes.h"
+#include "tools/netrova/help_text.h"
 
 namespace netrova {
 
 namespace {
-const char kUsage[] =
-    "usage: netrova dialog [--json]\n"
-    "  Shows the \"Tracker Connection\" dialog. Prints the tracker connected (serial,\n"
-    "  address, status; exit 0); `typed ADDRESS` for an address typed in \"Tracker IP\",\n"
-    "  which nothing has checked (exit 0); `no tracker` when it ended with none taken\n"
-    "  or typed (Enter before any discovery; exit 1); or `cancelled` (exit 1).\n";
-
 // The text the dialog holds while no tracker has been taken or typed.
 constexpr char kNoTrackerText[] = "No tracker available.";
 } // namespace
 
 int RunDialogCommand(int argc, char** argv) {
-  bool json = false;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return kExitOk;
-    }
-    if (std::strcmp(argv[i], "--json") != 0) {
-      std::fprintf(stderr, "netrova dialog: unknown argument \"%s\"\n%s", argv[i], kUsage);
-      return kExitUsage;
-    }
-    json = true;
+  CommandLine line;
+  const bool read = line.Read({{"--json", 'j', nullptr}}, argc, argv);
+  if (line.Help()) {
+    std::fputs(CommandHelpText(*FindCommandHelp("dialog")).c_str(), stdout);
+    return kExitOk;
   }
+  if (!read) return UsageError("dialog", line.Error());
+  if (!line.Positional().empty())
+    return UsageError("dialog", "takes no arguments, not \"" + EchoText(line.Positional()[0]) + "\"");
+  const bool json = line.Has("--json");
   unsigned long serial = 0, status = 0;
   char address[64] = {};
   if (!OpenDlg(&serial, address, &status)) {

@@ -2,15 +2,21 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "netrova_config.h"
+#include "tools/netrova/command_line.h"
 #include "tools/netrova/discovery_run.h"
+#include "tools/netrova/echo_text.h"
 #include "tools/netrova/exit_codes.h"
+#include "tools/netrova/help_text.h"
+#include "tools/netrova/interface_argument.h"
+#include "tools/netrova/outcome.h"
+#include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
+#include "tools/netrova/tracker_rows.h"
 #include "tools/netrova/typed_input.h"
 
 namespace {
@@ -23,114 +29,75 @@ constexpr double kLeastSeconds = 0.2;
 // The longest delay every system timer takes (Wine's takes no more).
 constexpr double kLongestSeconds = 65.0;
 
-const char kUsage[] =
-    "usage: netrova discover [--seconds S] [--json|--csv] [--interface ADDRESS]\n"
-    "  Broadcasts the discovery request out of each network interface (only the\n"
-    "  one that holds ADDRESS, dotted decimal, with --interface), waits S seconds\n"
-    "  (0.2 to 65, default 2) and prints every tracker that answered: serial, address,\n"
-    "  status and hardware (MAC) address, from this host's neighbour table (empty\n"
-    "  when unknown); or a JSON array, or CSV with a header line. Exit 0 when a tracker\n"
-    "  answered, 1 when none did (\"no tracker answered\" on standard error), 2 for\n"
-    "  usage errors, 3 when the tracker port is taken by another program.\n";
-
-using Trackers = std::vector<NetrovaTracker>;
-
-// Serial, address and status as before; the hardware address last, when known.
-void PrintRows(const Trackers& trackers) {
-  for (const NetrovaTracker& t : trackers) {
-    if (t.mac[0] == '\0')
-      std::printf("%-10lu %-15s %lu\n", (unsigned long)t.serial, t.address, (unsigned long)t.status);
-    else
-      std::printf("%-10lu %-15s %-10lu %s\n", (unsigned long)t.serial, t.address, (unsigned long)t.status, t.mac);
-  }
-}
-
-void PrintCsv(const Trackers& trackers) {
-  std::printf("serial,address,status,mac\n");
-  for (const NetrovaTracker& t : trackers)
-    std::printf("%lu,%s,%lu,%s\n", (unsigned long)t.serial, t.address, (unsigned long)t.status, t.mac);
-}
-
-void PrintJson(const Trackers& trackers) {
-  std::printf("[");
-  for (size_t i = 0; i < trackers.size(); ++i) {
-    const NetrovaTracker& t = trackers[i];
-    std::printf("%s\n  {\"serial\": %lu, \"address\": \"%s\", \"status\": %lu, \"mac\": \"%s\"}", i ? "," : "",
-                (unsigned long)t.serial, t.address, (unsigned long)t.status, t.mac);
-  }
-  std::printf("%s]\n", trackers.empty() ? "" : "\n");
-}
-
-int UsageError(const std::string& what) {
-  std::fprintf(stderr, "netrova discover: %s\n%s", what.c_str(), kUsage);
-  return netrova::kExitUsage;
-}
+const char kCommand[] = "discover";
 
 } // namespace
 
 int RunDiscoverCommand(int argc, char** argv) {
+  netrova::CommandLine line;
+  const bool read = line.Read({{"--seconds", 0, "S"},
+                               {"--json", 'j', nullptr},
+                               {"--csv", 0, nullptr},
+                               {"--interface", 0, "NAME"}},
+                              argc, argv);
+  if (line.Help()) {
+    std::fputs(netrova::CommandHelpText(*netrova::FindCommandHelp(kCommand)).c_str(), stdout);
+    return netrova::kExitOk;
+  }
+  if (!read) return netrova::UsageError(kCommand, line.Error());
+  if (!line.Positional().empty())
+    return netrova::UsageError(kCommand, "takes no arguments, not \"" +
+                                             netrova::EchoText(line.Positional()[0]) + "\"");
+  const bool json = line.Has("--json"), csv = line.Has("--csv");
+  if (json && csv) return netrova::UsageError(kCommand, "--json and --csv exclude each other");
   double seconds = kDefaultSeconds;
-  enum class Format { Rows, Json, Csv } format = Format::Rows;
-  const char* formatOption = nullptr;
-  netrova::TypedAddress interfaceAddress;
-  bool limited = false;
-  for (int i = 0; i < argc; ++i) {
-    const char* arg = argv[i];
-    const bool takesValue = std::strcmp(arg, "--seconds") == 0 || std::strcmp(arg, "--interface") == 0;
-    if (takesValue && i + 1 == argc) return UsageError(std::string(arg) + " needs a value");
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (std::strcmp(arg, "--json") == 0 || std::strcmp(arg, "--csv") == 0) {
-      const Format wanted = arg[2] == 'j' ? Format::Json : Format::Csv;
-      if (formatOption != nullptr && format != wanted)
-        return UsageError(std::string(formatOption) + " and " + arg + " exclude each other");
-      format = wanted;
-      formatOption = arg;
-    } else if (std::strcmp(arg, "--interface") == 0) {
-      const char* typed = argv[++i];
-      if (!netrova::ReadTypedAddress(typed, &interfaceAddress))
-        return UsageError(netrova::NotDottedAddress("interface address", typed));
-      limited = true;
-    } else if (std::strcmp(arg, "--seconds") == 0) {
-      const char* text = argv[++i];
-      if (!netrova::ParseSeconds(text, &seconds) || !(seconds >= kLeastSeconds) || seconds > kLongestSeconds)
-        return UsageError(std::string("--seconds wants seconds from 0.2 to 65, not \"") + text + "\"");
-    } else {
-      return UsageError(std::string("unknown argument \"") + arg + "\"");
-    }
+  if (const char* text = line.Value("--seconds")) {
+    if (!netrova::ParseSeconds(text, &seconds) || !(seconds >= kLeastSeconds) || seconds > kLongestSeconds)
+      return netrova::UsageError(kCommand, std::string("--seconds wants seconds from 0.2 to 65, not \"") +
+                                               netrova::EchoText(text) + "\"");
+  }
+  netrova::InterfaceArgument through;
+  if (const char* typed = line.Value("--interface")) {
+    std::string why;
+    if (!netrova::ReadInterfaceArgument(typed, &through, &why)) return netrova::UsageError(kCommand, why);
   }
 
+  netrova::StopRequest stop; // before any thread starts
   NetrovaDiscoverOptions options{};
   options.seconds = seconds;
-  if (limited) options.interface_name = interfaceAddress.text.c_str();
+  if (!through.text.empty()) options.interface_name = through.text.c_str();
   // On a terminal, the seconds are counted down on standard error.
   const bool countdown = StandardErrorIsTerminal();
-  const netrova::DiscoveryRun run = netrova::RunDiscovery(options, nullptr, [&](double elapsed) {
+  const netrova::DiscoveryRun run = netrova::RunDiscovery(options, &stop, [&](double elapsed) {
     if (!countdown) return;
     std::fprintf(stderr, "\rdiscovering... %.0f s left ", std::fmax(0.0, std::ceil(seconds - elapsed)));
     std::fflush(stderr);
   });
   if (countdown) std::fprintf(stderr, "\r%*s\r", 30, "");
   switch (run.code) {
-    case NETROVA_OK: break;
+    case NETROVA_OK:
+    case NETROVA_E_CANCELLED: break;
     case NETROVA_E_PORT_TAKEN:
       std::fprintf(stderr, "netrova discover: UDP port %d is already in use by another program\n",
                    NETROVA_TRACKER_PORT);
       return netrova::kExitNetworkError;
     case NETROVA_E_NO_INTERFACE:
-      std::fprintf(stderr, "netrova discover: no interface of this host holds the address \"%s\"\n",
-                   interfaceAddress.text.c_str());
-      return netrova::kExitUsage;
+      return netrova::UsageError(kCommand, netrova::NoSuchInterface(through));
     default:
       // In the system's own words; no tracker can have answered then.
       netrova::PrintEngineFailure(run.error);
       break;
   }
-  switch (format) {
-    case Format::Json: PrintJson(run.trackers); break;
-    case Format::Csv: PrintCsv(run.trackers); break;
-    case Format::Rows: PrintRows(run.trackers); break;
+  const std::string printed =
+      json  ? netrova::TrackerJsonText(run.trackers)
+      : csv ? netrova::TrackerCsvText(run.trackers)
+            : netrova::TrackerRowsText(run.trackers, StandardOutputIsTerminal() && !run.trackers.empty());
+  std::fputs(printed.c_str(), stdout);
+  if (run.code == NETROVA_E_CANCELLED) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "netrova discover: interrupted; %zu tracker%s answered so far\n", run.trackers.size(),
+                 run.trackers.size() == 1 ? "" : "s");
+    return netrova::kExitInterrupted;
   }
   if (run.trackers.empty()) {
     std::fprintf(stderr, "netrova discover: no tracker answered\n");

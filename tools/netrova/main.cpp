@@ -1,77 +1,109 @@
 // netrova: a host of the library for people and scripts.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+#include "netrova_config.h"
 #include "tools/netrova/apply_command.h"
 #include "tools/netrova/configure_command.h"
 #include "tools/netrova/dialog_command.h"
 #include "tools/netrova/discover_command.h"
+#include "tools/netrova/echo_text.h"
 #include "tools/netrova/exit_codes.h"
+#include "tools/netrova/help_text.h"
 #include "tools/netrova/probe_command.h"
 #include "tools/netrova/watch_command.h"
 
 namespace {
 
-const char kUsage[] =
-    "Usage: netrova COMMAND [OPTIONS] [ARGUMENTS]\n"
-    "Finds trackers on the local IPv4 network and sets their network address.\n"
-    "\n"
-    "Commands:\n"
-    "  discover [--seconds S] [--json|--csv] [--interface ADDRESS]\n"
-    "      list the trackers that answer a discovery within S seconds (0.2 to 65),\n"
-    "      with their hardware (MAC) addresses, optionally only through the\n"
-    "      interface that holds ADDRESS\n"
-    "  probe [--no-raw] ADDRESS\n"
-    "      does ADDRESS answer an ICMP echo within 5 s\n"
-    "  set-ip [--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check]\n"
-    "         SERIAL ADDRESS MASK GATEWAY\n"
-    "      give a tracker a static address, then look for it there\n"
-    "  set-dhcp [--dry-run] [--json] [--timeout S] [--at ADDRESS] SERIAL\n"
-    "      switch a tracker to DHCP, then look for it at a new address\n"
-    "  watch [--every S] [--json]\n"
-    "      discover every S seconds (1 to 3600) until stopped: a live table on a\n"
-    "      terminal, otherwise one JSON line per tracker that appeared, moved,\n"
-    "      changed its status or is gone\n"
-    "  apply [--dry-run] [--json|--csv] [--report FILE] [--parallel N]\n"
-    "        [--scratch ADDRESS] [--timeout S] PLAN.csv|-\n"
-    "      set every tracker of a site plan (CSV: serial,address,mask,gateway),\n"
-    "      checked first, a few at a time, each confirmed; a report of every row\n"
-#ifdef _WIN32
-    "  dialog [--json]\n"
-    "      show the \"Tracker Connection\" dialog and print the tracker connected\n"
+struct Command {
+  const char* name;
+  int (*run)(int argc, char** argv);
+};
+
+#ifndef _WIN32
+int DialogIsWindowsOnly(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(netrova::CommandHelpText(*netrova::FindCommandHelp("dialog")).c_str(), stdout);
+      return netrova::kExitOk;
+    }
+  std::fprintf(stderr, "netrova dialog: the dialog is in the Windows build only\n");
+  return netrova::kExitUsage;
+}
 #endif
-    "\n"
-    "Options:\n"
-    "  --help     this text; each command also takes --help\n"
-    "  --version  the version of netrova and its library\n"
-    "\n"
-    "Serials are decimal, addresses dotted decimal.\n";
+
+const Command kCommands[] = {
+    {"discover", RunDiscoverCommand},
+    {"probe", netrova::RunProbeCommand},
+    {"set-ip", netrova::RunSetIpCommand},
+    {"set-dhcp", netrova::RunSetDhcpCommand},
+    {"watch", netrova::RunWatchCommand},
+    {"apply", netrova::RunApplyCommand},
+#ifdef _WIN32
+    {"dialog", netrova::RunDialogCommand},
+#else
+    {"dialog", DialogIsWindowsOnly},
+#endif
+};
+
+int PrintVersion() {
+  std::printf("netrova %s\nlibrary %s\n", NETROVA_VERSION, netrova_version());
+  return netrova::kExitOk;
+}
+
+// `netrova help [COMMAND]`.
+int PrintHelp(int argc, char** argv) {
+  if (argc == 0) {
+    std::fputs(netrova::OverviewHelpText().c_str(), stdout);
+    return netrova::kExitOk;
+  }
+  const netrova::CommandHelp* help = argc == 1 ? netrova::FindCommandHelp(argv[0]) : nullptr;
+  if (help == nullptr) {
+    std::fprintf(stderr, "netrova help: %s\nsee 'netrova --help'\n",
+                 argc == 1 ? ("no command \"" + netrova::EchoText(argv[0]) + "\"").c_str()
+                           : "wants one command at most");
+    return netrova::kExitUsage;
+  }
+  std::fputs(netrova::CommandHelpText(*help).c_str(), stdout);
+  return netrova::kExitOk;
+}
+
+// What every command's results came to: what standard output could not
+// take is a failure of the command, said once.
+int Finish(const char* command, int code) {
+  errno = 0;
+  const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout);
+  if (!lost) return code;
+  const int why = errno;
+  if (code == netrova::kExitOutputLost && std::strcmp(command, "watch") == 0) return code; // said already
+  std::fprintf(stderr, "netrova %s: standard output could not be written%s%s\n", command, why ? ": " : "",
+               why ? std::strerror(why) : "");
+  return netrova::kExitOutputLost;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  // A reader that has gone is a write error of its own, said in words and
+  // with the exit code of a lost output, not the end of the process.
+  signal(SIGPIPE, SIG_IGN);
+#endif
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
+    std::fputs("usage: netrova COMMAND [OPTIONS] [ARGUMENTS]\nsee 'netrova --help'\n", stderr);
     return netrova::kExitUsage;
   }
-  const char* command = argv[1];
-  if (std::strcmp(command, "discover") == 0) return RunDiscoverCommand(argc - 2, argv + 2);
-  if (std::strcmp(command, "set-ip") == 0) return netrova::RunSetIpCommand(argc - 2, argv + 2);
-  if (std::strcmp(command, "set-dhcp") == 0) return netrova::RunSetDhcpCommand(argc - 2, argv + 2);
-#ifdef _WIN32
-  if (std::strcmp(command, "dialog") == 0) return netrova::RunDialogCommand(argc - 2, argv + 2);
-#endif
-  if (std::strcmp(command, "probe") == 0) return netrova::RunProbeCommand(argc - 2, argv + 2);
-  if (std::strcmp(command, "watch") == 0) return netrova::RunWatchCommand(argc - 2, argv + 2);
-  if (std::strcmp(command, "apply") == 0) return netrova::RunApplyCommand(argc - 2, argv + 2);
-  if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (std::strcmp(command, "--version") == 0) {
-    std::printf("netrova %s\n", NETROVA_VERSION);
-    return 0;
-  }
-  std::fprintf(stderr, "netrova: unknown command \"%s\"\n%s", command, kUsage);
+  const std::string word = argv[1];
+  for (const Command& command : kCommands)
+    if (word == command.name) return Finish(command.name, command.run(argc - 2, argv + 2));
+  if (word == "--help" || word == "-h" || word == "help") return Finish("help", PrintHelp(argc - 2, argv + 2));
+  if (word == "--version" || word == "-V" || word == "version") return Finish("version", PrintVersion());
+  std::fprintf(stderr, "netrova: unknown command \"%s\"\nsee 'netrova --help'\n", netrova::EchoText(word).c_str());
   return netrova::kExitUsage;
 }

@@ -15,6 +15,7 @@ const char* ResultWord(Result result) {
     case Result::Refused: return "refused";
     case Result::NetworkError: return "network-error";
     case Result::Unchecked: return "unchecked";
+    case Result::Interrupted: return "interrupted";
   }
   return "refused";
 }
@@ -29,6 +30,7 @@ int ExitCode(Result result) {
     case Result::Refused: return 2;
     case Result::NetworkError: return 3;
     case Result::Unchecked: return 4;
+    case Result::Interrupted: return 130;
   }
   return 2;
 }
@@ -110,6 +112,8 @@ void PrintJson(const Outcome& o) {
     for (size_t i = 0; i < o.addresses.size(); ++i) line += (i ? ", " : "") + JsonString(o.addresses[i]);
     line += "]";
   }
+  if (o.sent) line += std::string(", \"sent\": ") + (*o.sent ? "true" : "false");
+  if (!o.from.empty()) line += ", \"from\": " + JsonString(o.from);
   std::printf("%s}\n", line.c_str());
 }
 

@@ -18,6 +18,7 @@ enum class Result {
   Refused,      // the arguments or the setting are refused, so nothing was sent (exit 2)
   NetworkError, // the tracker port or the network could not be used (exit 3)
   Unchecked,    // the conflict check cannot run, so nothing was sent (exit 4)
+  Interrupted,  // stopped by SIGINT or SIGTERM; `sent` says whether the command went out (exit 130)
 };
 
 const char* ResultWord(Result result); // "confirmed", "same-address", ...
@@ -29,6 +30,8 @@ struct Outcome {
   std::string address;                // where the tracker is now, or was asked to be
   std::string reason;                 // why, for every result but confirmed and same-address
   std::vector<std::string> addresses; // every address a serial answers from, when there are several
+  std::optional<bool> sent;           // for Interrupted: whether the command went out
+  std::string from;                   // for Interrupted: where the tracker answered before, when known
 };
 
 // `text` as a JSON string: quoted, with quotes, backslashes and control

@@ -4,10 +4,10 @@
 namespace netrova {
 
 // Runs the command on the arguments that follow the word `probe`
-// (argv[0] is the first of them). Prints `answered` or `silent` and returns
-// 0 or 1; says on standard error why no request could be sent and returns 4;
-// prints a usage line and returns 2 when the arguments are wrong; prints the
-// usage and returns 0 for --help.
+// (argv[0] is the first of them). Prints `answered` (with the round-trip
+// time) or `silent` and returns 0 or 1; says why no request could be sent
+// and returns 4; returns 2 for wrong arguments and for an address that is
+// no host's; `interrupted` and 130 when stopped.
 int RunProbeCommand(int argc, char** argv);
 
 } // namespace netrova

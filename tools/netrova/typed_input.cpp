@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "tools/netrova/echo_text.h"
+
 namespace netrova {
 
 bool ParseSerial(const char* text, uint32_t* serial) {
@@ -56,7 +58,7 @@ bool ReadTypedAddress(const char* typed, TypedAddress* out) {
 }
 
 std::string NotDottedAddress(const char* what, const char* typed) {
-  return std::string("the ") + what + " \"" + (typed ? typed : "") + "\" is not a dotted address";
+  return std::string("the ") + what + " \"" + EchoText(typed ? typed : "") + "\" is not a dotted address";
 }
 
 } // namespace netrova

@@ -10,8 +10,11 @@
 #include <chrono>
 
 #include "netrova_config.h"
+#include "tools/netrova/command_line.h"
 #include "tools/netrova/discovery_run.h"
+#include "tools/netrova/echo_text.h"
 #include "tools/netrova/exit_codes.h"
+#include "tools/netrova/help_text.h"
 #include "tools/netrova/outcome.h"
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
@@ -31,27 +34,8 @@ constexpr double kLongestEvery = 3600;
 // the time, for set-ip or another program.
 constexpr double kListenSeconds = 1;
 
-const char kUsage[] =
-    "usage: netrova watch [--every S] [--json]\n"
-    "  Discovers every S seconds (1 to 3600, default 2) until Ctrl-C or SIGTERM\n"
-    "  (exit 0), holding the tracker port only while a round listens (at most 1 s,\n"
-    "  and at most half of S). When the port is taken as a round starts, it says so\n"
-    "  and tries again at the next round.\n"
-    "  On a terminal: a table of the trackers (serial, address, status, MAC, first\n"
-    "  and last seen), drawn again after each round; a tracker that moved shows\n"
-    "  where it was. Otherwise, or with --json: one JSON object per line and change,\n"
-    "  with \"event\" appeared, moved (same serial, new address; \"from\" the old one),\n"
-    "  status (a new status word) or gone (no answer in 3 rounds in a row), and\n"
-    "  \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC). Exit 1 when standard\n"
-    "  output can no longer be written (the reader of a pipe has gone).\n";
-
 const std::string kPortTaken = "UDP port " + std::to_string(NETROVA_TRACKER_PORT) +
                                " is already in use by another program; trying again at the next round";
-
-int UsageError(const std::string& what) {
-  std::fprintf(stderr, "netrova watch: %s\n%s", what.c_str(), kUsage);
-  return kExitUsage;
-}
 
 std::string ChangeJson(const Change& change, int64_t now) {
   const WatchRow& row = change.row;
@@ -104,23 +88,20 @@ int64_t MonotonicMillis() {
 } // namespace
 
 int RunWatchCommand(int argc, char** argv) {
+  CommandLine line;
+  const bool read = line.Read({{"--every", 0, "S"}, {"--json", 'j', nullptr}}, argc, argv);
+  if (line.Help()) {
+    std::fputs(CommandHelpText(*FindCommandHelp("watch")).c_str(), stdout);
+    return kExitOk;
+  }
+  if (!read) return UsageError("watch", line.Error());
+  if (!line.Positional().empty())
+    return UsageError("watch", "takes no arguments, not \"" + EchoText(line.Positional()[0]) + "\"");
+  const bool json = line.Has("--json");
   double every = kDefaultEvery;
-  bool json = false;
-  for (int i = 0; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return kExitOk;
-    } else if (std::strcmp(arg, "--json") == 0) {
-      json = true;
-    } else if (std::strcmp(arg, "--every") == 0) {
-      if (i + 1 == argc) return UsageError("--every needs a value");
-      const char* text = argv[++i];
-      if (!ParseSeconds(text, &every) || !(every >= kLeastEvery) || every > kLongestEvery)
-        return UsageError(std::string("--every wants seconds from 1 to 3600, not \"") + text + "\"");
-    } else {
-      return UsageError(std::string("unknown argument \"") + arg + "\"");
-    }
+  if (const char* text = line.Value("--every")) {
+    if (!ParseSeconds(text, &every) || !(every >= kLeastEvery) || every > kLongestEvery)
+      return UsageError("watch", std::string("--every wants seconds from 1 to 3600, not \"") + EchoText(text) + "\"");
   }
 
   StopRequest stop; // before any thread starts
