@@ -95,4 +95,30 @@ TEST_F(Backlog, IsTakenInDrainsAndADatagramAfterTheDrainStillComes) {
   engine.Close();
 }
 
+// A big site answers one request with thousands of replies within
+// milliseconds, faster than any consumer takes them: the socket's own buffer
+// must hold them all while the receive thread is busy. Each waiting reply
+// costs the kernel far more than its 28 bytes (about 830 on Linux), so a
+// buffer of a few megabytes holds only a few thousand.
+TEST_F(Backlog, EveryReplyOfABigSiteWaitsInTheSocketWhileTheReceiverIsBusy) {
+  constexpr uint32_t kBigSite = 10000;
+  Event reply;
+  CSockServer engine(&reply);
+  engine.HoldReceiverForTesting();
+  ASSERT_TRUE(engine.Start());
+  netrova::test::UdpSocket sender;
+  ASSERT_TRUE(sender.Open(kSenderPort)) << sender.error();
+  for (uint32_t serial = 1; serial <= kBigSite; ++serial) {
+    const std::vector<uint8_t> r = Reply(serial);
+    ASSERT_TRUE(sender.SendTo(kLoopback, netrova::kTrackerPort, r.data(), r.size())) << sender.error();
+  }
+  engine.ReleaseReceiverForTesting();
+
+  const std::vector<uint32_t> serials = TakeSerials(engine, reply, kBigSite, 5000);
+  EXPECT_EQ(serials.size(), size_t(kBigSite)) << "replies lost to a full socket buffer";
+  EXPECT_EQ(std::set<uint32_t>(serials.begin(), serials.end()).size(), serials.size()) << "each once";
+  engine.StopReceiver();
+  engine.Close();
+}
+
 } // namespace
