@@ -167,7 +167,8 @@ void CompareBurst(int rounds, size_t trackers) {
   for (int r = 0; r < rounds; ++r)
     for (int batched = 0; batched < 2; ++batched) {
       const Outcome o = Round(batched == 1, 0);
-      received[batched].push_back(double(o.datagrams));
+      // The first datagram is the request itself, heard back before any reply.
+      received[batched].push_back(double(o.datagrams) - 1);
       drops[batched].push_back(double(o.drops));
     }
   std::printf("drain of a burst of %zu replies to one request into a buffer of %d bytes (asked %d), "
@@ -175,7 +176,7 @@ void CompareBurst(int rounds, size_t trackers) {
               trackers, 2 * kBufferBytes, kBufferBytes, rounds);
   const char* names[2] = {"recvfrom until EAGAIN", "recvmmsg, 64 per call"};
   for (int m = 0; m < 2; ++m)
-    std::printf("  %-22s  received median %.0f, worst %.0f of %zu; kernel drops median %.0f, worst %.0f\n",
+    std::printf("  %-22s  replies received median %.0f, worst %.0f of %zu; kernel drops median %.0f, worst %.0f\n",
                 names[m], Median(received[m]), *std::min_element(received[m].begin(), received[m].end()),
                 trackers, Median(drops[m]), *std::max_element(drops[m].begin(), drops[m].end()));
 }
