@@ -175,10 +175,19 @@ void CompareBurst(int rounds, size_t trackers) {
               "%d rounds each (alternating)\n",
               trackers, 2 * kBufferBytes, kBufferBytes, rounds);
   const char* names[2] = {"recvfrom until EAGAIN", "recvmmsg, 64 per call"};
-  for (int m = 0; m < 2; ++m)
-    std::printf("  %-22s  replies received median %.0f, worst %.0f of %zu; kernel drops median %.0f, worst %.0f\n",
-                names[m], Median(received[m]), *std::min_element(received[m].begin(), received[m].end()),
-                trackers, Median(drops[m]), *std::max_element(drops[m].begin(), drops[m].end()));
+  for (int m = 0; m < 2; ++m) {
+    double sum = 0;
+    int whole = 0;
+    for (double r : received[m]) {
+      sum += r;
+      if (r >= double(trackers)) ++whole;
+    }
+    std::printf("  %-22s  replies received mean %.0f, worst %.0f of %zu, all in %d of %d rounds; "
+                "kernel drops median %.0f, worst %.0f\n",
+                names[m], sum / double(received[m].size()),
+                *std::min_element(received[m].begin(), received[m].end()), trackers, whole, rounds,
+                Median(drops[m]), *std::max_element(drops[m].begin(), drops[m].end()));
+  }
 }
 
 int main(int argc, char** argv) {
