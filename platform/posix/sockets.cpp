@@ -141,8 +141,9 @@ long Socket::ReceiveWaiting(uint8_t* buffer, size_t capacity, uint32_t* sender, 
   return n;
 }
 
-// recvmmsg lost fewer replies of a burst to a full buffer than recvfrom
-// until EAGAIN (tests/bench/drain_bench.cpp --burst).
+// recvmmsg cost less CPU per datagram than recvfrom until EAGAIN where a
+// backlog waits, as after a big site's burst; as datagrams trickle in, both
+// cost the same (tests/bench/drain_bench.cpp).
 size_t Socket::ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths,
                                    uint32_t* senders) {
   if (count > kReceiveBatch) count = kReceiveBatch;
