@@ -1,0 +1,167 @@
+#include "tools/netrova/apply_report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/netrova/outcome.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace netrova {
+
+const char* RowResultWord(RowResult result) {
+  switch (result) {
+    case RowResult::Confirmed: return "confirmed";
+    case RowResult::Already: return "already";
+    case RowResult::SameAddress: return "same-address";
+    case RowResult::Unconfirmed: return "unconfirmed";
+    case RowResult::NotFound: return "not-found";
+    case RowResult::InUse: return "in-use";
+    case RowResult::Refused: return "refused";
+    case RowResult::Failed: return "failed";
+    case RowResult::NotAttempted: return "not-attempted";
+  }
+  return "not-attempted";
+}
+
+int RowExitCode(RowResult result) {
+  switch (result) {
+    case RowResult::Confirmed:
+    case RowResult::Already:
+    case RowResult::SameAddress: return 0;
+    case RowResult::Unconfirmed:
+    case RowResult::NotFound:
+    case RowResult::InUse: return 1;
+    case RowResult::Refused: return 2;
+    case RowResult::Failed: return 3;
+    case RowResult::NotAttempted: return 130;
+  }
+  return 130;
+}
+
+int ReportExitCode(const ApplyReport& report) {
+  int worst = 0;
+  for (const ReportRow& row : report.rows) {
+    const int code = RowExitCode(row.result);
+    if (code > worst) worst = code;
+  }
+  return worst;
+}
+
+namespace {
+
+std::string Or(const std::string& text, const char* none) { return text.empty() ? none : text; }
+
+// One CSV field: quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string Reason(const ReportRow& row) {
+  if (!row.viaScratch) return row.reason;
+  const std::string note = "moved twice, through a scratch address";
+  return row.reason.empty() ? note : row.reason + "; " + note;
+}
+
+} // namespace
+
+std::vector<std::string> ReportTable(const ApplyReport& report) {
+  std::vector<std::string> lines = {"line  serial      from            to              result         sends  reason"};
+  char text[160];
+  for (const ReportRow& row : report.rows) {
+    std::snprintf(text, sizeof text, "%-5zu %-11lu %-15s %-15s %-14s %-6d ", row.line, (unsigned long)row.serial,
+                  Or(row.from, "-").c_str(), Or(row.to, "-").c_str(), RowResultWord(row.result), row.sends);
+    lines.push_back(text + Reason(row));
+  }
+  return lines;
+}
+
+std::string ReportJson(const ApplyReport& report) {
+  std::string out = "{\"schema\": 1, \"rows\": [";
+  for (size_t i = 0; i < report.rows.size(); ++i) {
+    const ReportRow& row = report.rows[i];
+    out += i ? ",\n  " : "\n  ";
+    out += "{\"line\": " + std::to_string(row.line) + ", \"serial\": " + std::to_string(row.serial);
+    out += ", \"from\": " + (row.from.empty() ? std::string("null") : JsonString(row.from));
+    out += ", \"to\": " + (row.to.empty() ? std::string("null") : JsonString(row.to));
+    out += ", \"result\": " + JsonString(RowResultWord(row.result));
+    out += ", \"sends\": " + std::to_string(row.sends);
+    out += ", \"scratch\": " + std::string(row.viaScratch ? "true" : "false");
+    if (!row.reason.empty()) out += ", \"reason\": " + JsonString(row.reason);
+    if (!report.extraColumns.empty()) {
+      out += ", \"columns\": {";
+      for (size_t c = 0; c < report.extraColumns.size(); ++c) {
+        out += (c ? ", " : "") + JsonString(report.extraColumns[c]) + ": ";
+        out += JsonString(c < row.extra.size() ? row.extra[c] : std::string());
+      }
+      out += "}";
+    }
+    out += "}";
+  }
+  out += report.rows.empty() ? "]}\n" : "\n]}\n";
+  return out;
+}
+
+std::string ReportCsv(const ApplyReport& report) {
+  std::string out = "line,serial,from,to,result,sends,reason";
+  for (const std::string& column : report.extraColumns) out += "," + CsvField(column);
+  out += "\n";
+  for (const ReportRow& row : report.rows) {
+    out += std::to_string(row.line) + "," + std::to_string(row.serial) + "," + CsvField(row.from) + "," +
+           CsvField(row.to) + "," + RowResultWord(row.result) + "," + std::to_string(row.sends) + "," +
+           CsvField(Reason(row));
+    for (size_t c = 0; c < report.extraColumns.size(); ++c)
+      out += "," + CsvField(c < row.extra.size() ? row.extra[c] : std::string());
+    out += "\n";
+  }
+  return out;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error) {
+#ifdef _WIN32
+  const unsigned long pid = GetCurrentProcessId();
+#else
+  const unsigned long pid = (unsigned long)getpid();
+#endif
+  // Beside the report, so that the rename stays on one file system; named
+  // after this process, so that two runs never share it.
+  const std::string temporary = path + ".tmp" + std::to_string(pid);
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    *error = "cannot write " + temporary + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  bool flushed = std::fflush(file) == 0;
+#ifndef _WIN32
+  flushed = flushed && fsync(fileno(file)) == 0; // the rename must not land before the bytes
+#endif
+  const int savedErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !flushed || !closed) {
+    *error = "cannot write " + temporary + ": " + std::strerror(savedErrno ? savedErrno : errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+#ifdef _WIN32
+  const bool renamed = MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+  const bool renamed = std::rename(temporary.c_str(), path.c_str()) == 0;
+#endif
+  if (!renamed) {
+    *error = "cannot put the report in place as " + path + ": " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+} // namespace netrova

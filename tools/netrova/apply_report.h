@@ -1,0 +1,56 @@
+// The report of `netrova apply`: one row per row of the plan, what became of
+// it, as a table, JSON or CSV, and the exit code of the worst row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace netrova {
+
+enum class RowResult {
+  Confirmed,    // the tracker answers at its planned address, and no longer where it was
+  Already,      // it answered there before, with nothing else to change: nothing sent
+  SameAddress,  // (DHCP) it answers where it was: the same lease, or no DHCP server answered
+  Unconfirmed,  // the command went out; the tracker was not seen where it should be in time
+  NotFound,     // the tracker does not answer; nothing sent
+  InUse,        // the planned address answers already; nothing sent
+  Refused,      // the row's setting is refused; nothing sent
+  Failed,       // the command could not be sent, or a step of the system failed
+  NotAttempted, // the run ended (interrupted, or after an error) before this row's turn
+};
+
+const char* RowResultWord(RowResult result); // "confirmed", "already", ... "not-attempted"
+// set-ip's exit codes: 0 for the good ones, 1, 2, 3; not-attempted is 130
+// (what was interrupted), as the rows it stands for were never tried.
+int RowExitCode(RowResult result);
+
+struct ReportRow {
+  size_t line = 0; // the plan's line
+  uint32_t serial = 0;
+  std::string from; // where it answered before; empty when unknown
+  std::string to;   // the planned address, or "dhcp"; for a DHCP row that moved, where it went
+  RowResult result = RowResult::NotAttempted;
+  std::string reason;
+  int sends = 0;
+  bool viaScratch = false; // it was moved through a scratch address (a ring of moves)
+  std::vector<std::string> extra; // the plan's other columns
+};
+
+struct ApplyReport {
+  std::vector<std::string> extraColumns;
+  std::vector<ReportRow> rows;
+};
+
+// The worst row's exit code (0 for a plan with no rows).
+int ReportExitCode(const ApplyReport& report);
+
+std::vector<std::string> ReportTable(const ApplyReport& report); // lines, with a header
+std::string ReportJson(const ApplyReport& report);               // one object: {"schema": 1, "rows": [...]}
+std::string ReportCsv(const ApplyReport& report);                // a header and a line per row, CRLF-free
+
+// Writes `text` to `path` whole or not at all: a temporary file beside it,
+// then a rename. False with the system's words in `error`.
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error);
+
+} // namespace netrova

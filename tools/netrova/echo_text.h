@@ -1,0 +1,19 @@
+// Typed text said back to a person in one line: control characters are
+// shown escaped, and long text is cut, so that an echo can neither break a
+// message into lines nor bury it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace netrova {
+
+constexpr size_t kEchoMaxCharacters = 40;
+
+// `text` with every byte below 0x20 and 0x7F written as \n, \r, \t or \xNN
+// and a backslash as \\; longer than kEchoMaxCharacters characters (an
+// escape or a UTF-8 sequence counts as one), it is cut there and ends
+// with "…".
+std::string EchoText(const std::string& text);
+
+} // namespace netrova

@@ -1,0 +1,309 @@
+#include "tools/netrova/plan_file.h"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "tools/netrova/echo_text.h"
+#include "tools/netrova/typed_input.h"
+
+namespace netrova {
+
+namespace {
+
+// One field of a CSV record, with where it began.
+struct Field {
+  std::string text;
+  size_t line = 0;
+  size_t column = 0; // 1-based field number
+  bool quoted = false;
+};
+
+struct Record {
+  size_t line = 0;
+  std::vector<Field> fields;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trimmed(const std::string& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0.
+size_t Utf8Length(const std::string& bytes, size_t at) {
+  const unsigned char c = static_cast<unsigned char>(bytes[at]);
+  size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (length == 0 || at + length > bytes.size()) return 0;
+  for (size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(bytes[at + i]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+// Where the bytes stop being text (a NUL, another control character than
+// tab and line ends, or bytes that are not UTF-8); nullopt when all are.
+std::optional<size_t> FirstNonText(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return i;
+    const size_t length = Utf8Length(bytes, i);
+    if (length == 0) return i;
+    i += length;
+  }
+  return std::nullopt;
+}
+
+// The records of RFC 4180 text: fields split at commas, records at line
+// ends (CRLF or LF), quoted fields with "" for a quote and line ends kept.
+// Lines that begin with '#' and blank lines are no records. The first
+// syntax error ends the reading: what follows an unclosed quote has no
+// sure meaning.
+std::vector<Record> SplitRecords(const std::string& text, std::vector<PlanError>* errors) {
+  std::vector<Record> records;
+  size_t i = 0, line = 1;
+  auto fail = [&](size_t at_line, size_t column, const std::string& what) {
+    errors->push_back({at_line, column, "", what});
+  };
+  while (i < text.size()) {
+    // A record starts here.
+    if (text[i] == '#') { // a comment line, to its end
+      while (i < text.size() && text[i] != '\n') ++i;
+      if (i < text.size()) ++i, ++line;
+      continue;
+    }
+    Record record;
+    record.line = line;
+    for (;;) {
+      Field field;
+      field.line = line;
+      field.column = record.fields.size() + 1;
+      size_t start = i;
+      while (start < text.size() && IsBlank(text[start])) ++start;
+      if (start < text.size() && text[start] == '"') {
+        field.quoted = true;
+        size_t quote_line = line;
+        i = start + 1;
+        bool closed = false;
+        while (i < text.size()) {
+          if (text[i] == '"') {
+            if (i + 1 < text.size() && text[i + 1] == '"') {
+              field.text += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            closed = true;
+            break;
+          }
+          if (text[i] == '\n') ++line;
+          if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) field.text += text[i];
+          ++i;
+        }
+        if (!closed) {
+          fail(quote_line, field.column, "a quoted field that never closes");
+          return records;
+        }
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+          fail(line, field.column, "text after the closing quote of a quoted field");
+          return records;
+        }
+      } else {
+        while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+          if (text[i] == '"') {
+            fail(line, field.column, "a quote inside a field that is not quoted (quote the whole field)");
+            return records;
+          }
+          field.text += text[i++];
+        }
+        field.text = Trimmed(field.text);
+      }
+      record.fields.push_back(field);
+      if (i < text.size() && text[i] == ',') {
+        ++i;
+        continue;
+      }
+      // The record's end: CRLF, LF, a lone CR, or the end of the text.
+      if (i < text.size() && text[i] == '\r') ++i;
+      if (i < text.size() && text[i] == '\n') ++i;
+      ++line;
+      break;
+    }
+    bool blank = true;
+    for (const Field& field : record.fields) blank = blank && field.text.empty() && !field.quoted;
+    if (!blank) records.push_back(std::move(record));
+  }
+  return records;
+}
+
+const char* const kRequired[] = {"serial", "address", "mask", "gateway"};
+
+// A dotted address as typed, or nullopt with the error noted.
+std::optional<uint32_t> Dotted(const Field& field, const char* what, std::vector<PlanError>* errors,
+                               const std::string& column) {
+  TypedAddress address;
+  if (ReadTypedAddress(field.text.c_str(), &address)) return address.number;
+  errors->push_back({field.line, field.column, column,
+                     std::string("the ") + what + " \"" + EchoText(field.text) + "\" is not a dotted address"});
+  return std::nullopt;
+}
+
+// A mask as dotted decimal or "/N" (N from 0 to 32).
+std::string DottedText(uint32_t number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", number >> 24, (number >> 16) & 255, (number >> 8) & 255,
+                number & 255);
+  return text;
+}
+
+std::optional<uint32_t> Mask(const Field& field, std::vector<PlanError>* errors, const std::string& column) {
+  const std::string& text = field.text;
+  if (!text.empty() && text[0] == '/') {
+    uint32_t prefix = 0;
+    if (text.size() <= 3 && ParseSerial(text.c_str() + 1, &prefix) && prefix <= 32)
+      return prefix == 0 ? 0 : uint32_t(0xFFFFFFFFu << (32 - prefix));
+    errors->push_back({field.line, field.column, column,
+                       "the mask \"" + EchoText(text) + "\" is not a prefix length from /0 to /32"});
+    return std::nullopt;
+  }
+  return Dotted(field, "mask", errors, column);
+}
+
+} // namespace
+
+std::string PlanErrorText(const PlanError& error) {
+  std::string where;
+  if (error.line != 0) where = "line " + std::to_string(error.line);
+  if (error.column != 0) {
+    where += ", column " + std::to_string(error.column);
+    if (!error.column_name.empty()) where += " (" + error.column_name + ")";
+  }
+  return where.empty() ? error.what : where + ": " + error.what;
+}
+
+Plan ReadPlan(const std::string& bytes) {
+  Plan plan;
+  if (bytes.size() > kPlanMaxBytes) {
+    plan.errors.push_back({0, 0, "", "the plan is larger than " + std::to_string(kPlanMaxBytes) +
+                                         " bytes, the most a plan may be"});
+    return plan;
+  }
+  std::string text = bytes;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (const std::optional<size_t> at = FirstNonText(text)) {
+    size_t line = 1;
+    for (size_t i = 0; i < *at; ++i) line += text[i] == '\n';
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[*at]));
+    plan.errors.push_back({line, 0, "", std::string("not a text file: byte ") + byte +
+                                            " is no UTF-8 text (a plan is CSV text)"});
+    return plan;
+  }
+
+  const std::vector<Record> records = SplitRecords(text, &plan.errors);
+  if (records.empty()) {
+    if (plan.errors.empty())
+      plan.errors.push_back({0, 0, "", "the plan is empty: it needs a header naming serial, address, mask and gateway"});
+    return plan;
+  }
+
+  // The header: every required column once, in any order; others are kept.
+  const Record& header = records[0];
+  std::map<std::string, size_t> index; // lower-case name -> field index
+  std::vector<std::string> names;
+  for (size_t f = 0; f < header.fields.size(); ++f) {
+    const std::string name = Lower(Trimmed(header.fields[f].text));
+    names.push_back(header.fields[f].text);
+    if (name.empty()) continue;
+    if (!index.emplace(name, f).second)
+      plan.errors.push_back({header.line, f + 1, name, "the header names the column \"" + EchoText(name) + "\" twice"});
+  }
+  bool isHeader = false;
+  for (const char* name : kRequired) isHeader = isHeader || index.count(name) != 0;
+  if (!isHeader) {
+    plan.errors.push_back({header.line, 0, "",
+                           "no header: the first line must name the columns serial, address, mask and gateway"});
+    return plan;
+  }
+  for (const char* name : kRequired)
+    if (index.count(name) == 0)
+      plan.errors.push_back({header.line, 0, "", std::string("the header has no column \"") + name + "\""});
+  if (!plan.errors.empty()) return plan;
+  std::vector<size_t> extras;
+  for (size_t f = 0; f < header.fields.size(); ++f) {
+    bool required = false;
+    for (const char* name : kRequired) required = required || index[name] == f;
+    if (!required) {
+      extras.push_back(f);
+      plan.extra_columns.push_back(names[f]);
+    }
+  }
+
+  if (records.size() - 1 > kPlanMaxRows) {
+    plan.errors.push_back({0, 0, "", "the plan has " + std::to_string(records.size() - 1) + " rows; at most " +
+                                         std::to_string(kPlanMaxRows) + " are applied in one plan"});
+    return plan;
+  }
+
+  std::map<uint32_t, size_t> serialLine, addressLine; // where each was planned first
+  for (size_t r = 1; r < records.size(); ++r) {
+    const Record& record = records[r];
+    if (record.fields.size() != header.fields.size()) {
+      plan.errors.push_back({record.line, 0, "", std::to_string(record.fields.size()) + " fields where the header names " +
+                                                     std::to_string(header.fields.size())});
+      continue;
+    }
+    auto field = [&](const char* name) -> const Field& { return record.fields[index[name]]; };
+    const size_t before = plan.errors.size();
+    PlanRow row;
+    row.line = record.line;
+
+    const Field& serial = field("serial");
+    if (!ParseSerial(serial.text.c_str(), &row.serial))
+      plan.errors.push_back({serial.line, serial.column, "serial",
+                             "the serial \"" + EchoText(serial.text) + "\" is not a decimal number"});
+
+    const Field& address = field("address");
+    const Field& mask = field("mask");
+    const Field& gateway = field("gateway");
+    if (Lower(address.text) == "dhcp") {
+      row.dhcp = true;
+      if (!mask.text.empty())
+        plan.errors.push_back({mask.line, mask.column, "mask", "a DHCP row has an empty mask"});
+      if (!gateway.text.empty())
+        plan.errors.push_back({gateway.line, gateway.column, "gateway", "a DHCP row has an empty gateway"});
+    } else {
+      if (const auto number = Dotted(address, "address", &plan.errors, "address")) row.address = *number;
+      if (mask.text.empty())
+        plan.errors.push_back({mask.line, mask.column, "mask", "a static row needs a mask"});
+      else if (const auto number = Mask(mask, &plan.errors, "mask"))
+        row.mask = *number;
+      if (!gateway.text.empty())
+        if (const auto number = Dotted(gateway, "gateway", &plan.errors, "gateway")) row.gateway = *number;
+    }
+    for (size_t f : extras) row.extra.push_back(record.fields[f].text);
+    if (plan.errors.size() != before) continue;
+
+    if (!serialLine.emplace(row.serial, row.line).second)
+      plan.errors.push_back({serial.line, serial.column, "serial",
+                             "serial " + std::to_string(row.serial) + " is planned on line " +
+                                 std::to_string(serialLine[row.serial]) + " too"});
+    if (!row.dhcp && !addressLine.emplace(row.address, row.line).second)
+      plan.errors.push_back({address.line, address.column, "address",
+                             "the address " + DottedText(row.address) + " is planned on line " +
+                                 std::to_string(addressLine[row.address]) + " too"});
+    plan.rows.push_back(std::move(row));
+  }
+  return plan;
+}
+
+} // namespace netrova

@@ -1,0 +1,56 @@
+// Reading a site plan: a CSV file (RFC 4180) whose header names its columns
+// in any order, one tracker per row. Pure: bytes in, rows and errors out,
+// each error with its line and column; nothing here sends or judges an
+// address against the network.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace netrova {
+
+// What a plan may hold at most: a site is tens to hundreds of trackers.
+constexpr size_t kPlanMaxBytes = 4 * 1024 * 1024;
+constexpr size_t kPlanMaxRows = 10000;
+
+// One error of a plan, where it was found. Line and column count from 1;
+// column 0 means the whole line (or, with line 0, the whole file).
+struct PlanError {
+  size_t line = 0;
+  size_t column = 0;
+  std::string column_name; // the header's name of the column, when known
+  std::string what;
+};
+
+// One row of the plan as it was written, and what it asks for.
+struct PlanRow {
+  size_t line = 0;        // where the row starts
+  uint32_t serial = 0;
+  bool dhcp = false;      // "dhcp" in the address column
+  uint32_t address = 0;   // address numbers (host order); 0 for a DHCP row
+  uint32_t mask = 0;
+  uint32_t gateway = 0;   // 0: none
+  std::vector<std::string> extra; // the other columns, in the header's order
+};
+
+struct Plan {
+  std::vector<std::string> extra_columns; // names of the columns the plan keeps but does not use
+  std::vector<PlanRow> rows;
+  std::vector<PlanError> errors;          // every error found; a plan with any is not applied
+};
+
+// Reads a whole plan. Takes a UTF-8 byte-order mark and CRLF line ends;
+// skips blank lines and lines that begin with '#'. A row's serial is
+// decimal, its address dotted decimal or "dhcp" (then mask and gateway
+// are empty), its mask dotted decimal or "/N", its gateway dotted decimal,
+// with 0.0.0.0 or empty meaning none. Checks each row's syntax and that no
+// serial and no address is planned twice; the address rules with the mask
+// are the caller's (the same as for a single command).
+Plan ReadPlan(const std::string& bytes);
+
+// "line 4, column 3 (mask): ..." as one line of text.
+std::string PlanErrorText(const PlanError& error);
+
+} // namespace netrova
