@@ -6,14 +6,17 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "link/sock_server.h"
 #include "link/tracker_list.h"
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/fork.h"
 #include "platform/module_state.h"
 #include "platform/one_shot_timer.h"
+#include "platform/process_exit.h"
 #include "platform/thread.h"
 
 using netrova::platform::Event;
@@ -64,6 +67,20 @@ struct CAutoDetect::Run {
   netrova::TrackerList trackers;
 };
 
+namespace {
+
+// Reports `run` on a thread of its own, so that a callback that takes its
+// time delays no other run; where no thread can be had, on this one.
+void ReportApart(std::unique_ptr<CAutoDetect::Run> run, bool toNobody) {
+  if (run->callback == nullptr || toNobody) return;
+  CAutoDetect::Run* raw = run.release();
+  if (netrova::platform::StartDetachedThread([raw] { std::unique_ptr<CAutoDetect::Run>(raw)->Report(false); }))
+    return;
+  std::unique_ptr<CAutoDetect::Run>(raw)->Report(false);
+}
+
+} // namespace
+
 // The runs that overlap in time, with the one engine they share and the
 // worker thread that feeds them, reports each when its time is up, and
 // tears the engine down after the last. The worker deletes it at its end.
@@ -88,6 +105,7 @@ struct CAutoDetect::Session {
   std::vector<std::unique_ptr<Run>> runs; // collecting
   int callsInFlight = 0;                  // calls between joining and their request
   bool orphaned = false;                  // the owner goes away: report to nobody
+  bool failed = false;                    // its engine did not start: it sends nothing and takes no new run
   netrova::platform::OneShotTimer timer;  // sets `wake` when the earliest run may be due
   bool timerArmed = false;
   uint64_t timerFiresMicros = 0;
@@ -167,32 +185,38 @@ void CAutoDetect::Session::Work() {
       toNobody = orphaned;
       if (runs.empty() && callsInFlight == 0) {
         // New calls from now on start a session of their own, once this one
-        // has given the port back.
+        // has given the port back (a session that failed to start holds none).
         last = true;
-        owner->session_ = nullptr;
-        owner->ending_ = this;
+        if (owner->session_ == this) owner->session_ = nullptr;
+        if (!failed) owner->ending_ = this;
       } else {
         Arm(now);
       }
     }
     if (last) break;
-    for (const auto& run : due) run->Report(toNobody);
+    for (auto& run : due) ReportApart(std::move(run), toNobody);
     due.clear();
   }
 
   // The teardown comes before the last reports: when the host hears from
-  // the last run, no thread of it and no socket is left.
+  // the last run, no thread of the engine and no socket is left.
   timer.Cancel();
   engine.StopReceiver();
   engine.Close();
   {
     std::lock_guard<std::mutex> lock(owner->lock_);
-    owner->ending_ = nullptr;
+    if (owner->ending_ == this) owner->ending_ = nullptr;
+    auto& sessions = owner->sessions_;
+    for (auto it = sessions.begin(); it != sessions.end(); ++it)
+      if (*it == this) {
+        sessions.erase(it);
+        break;
+      }
     toNobody = orphaned;
     owner->released_.notify_all();
   }
   // The owner may be gone from here on.
-  for (const auto& run : due) run->Report(toNobody);
+  for (auto& run : due) ReportApart(std::move(run), toNobody);
 }
 
 CAutoDetect::CAutoDetect() { netrova::platform::ModuleStateScope state; }
@@ -200,12 +224,42 @@ CAutoDetect::CAutoDetect() { netrova::platform::ModuleStateScope state; }
 CAutoDetect::~CAutoDetect() {
   if (netrova::platform::ProcessExiting()) return;
   std::unique_lock<std::mutex> lock(lock_);
-  if (session_ != nullptr) {
-    session_->orphaned = true;
-    session_->wake.Set();
+  for (Session* session : sessions_) {
+    session->orphaned = true;
+    session->wake.Set();
   }
-  released_.wait_for(lock, std::chrono::seconds(3),
-                     [this] { return session_ == nullptr && ending_ == nullptr; });
+  released_.wait_for(lock, std::chrono::seconds(3), [this] { return sessions_.empty(); });
+}
+
+// fork() copies the sessions but none of their threads: the child forgets
+// them (they leak there) and closes its copies of their sockets, so that it
+// neither waits for a timer thread that does not exist nor keeps the parent's
+// port bound after the parent lets it go.
+void CAutoDetect::ForgetAfterFork() {
+  for (Session* session : sessions_) session->engine.AbandonAfterFork();
+  sessions_.clear();
+  session_ = nullptr;
+  ending_ = nullptr;
+  // A waiter of the parent may have held its inner lock at the fork.
+  new (&released_) std::condition_variable_any;
+}
+
+void CAutoDetect::LockForFork() {
+  instanceLock.lock();
+  if (instance != nullptr) instance->lock_.lock();
+}
+
+void CAutoDetect::UnlockInParent() {
+  if (instance != nullptr) instance->lock_.unlock();
+  instanceLock.unlock();
+}
+
+void CAutoDetect::ResetInChild() {
+  if (instance != nullptr) {
+    instance->ForgetAfterFork();
+    instance->lock_.unlock();
+  }
+  instanceLock.unlock();
 }
 
 CAutoDetect& CAutoDetect::Instance() {
@@ -215,6 +269,7 @@ CAutoDetect& CAutoDetect::Instance() {
   std::lock_guard<std::mutex> lock(instanceLock);
   if (instance == nullptr) {
     instance = new CAutoDetect;
+    netrova::platform::AtFork(LockForFork, UnlockInParent, ResetInChild);
     netrova::platform::AtModuleUnload(
         "CAutoDetect",
         [](void* p) {
@@ -227,53 +282,79 @@ CAutoDetect& CAutoDetect::Instance() {
 
 netrova::LinkResult CAutoDetect::StartDetection(int32_t delayMs, NetrovaDetectCallback callback, void* user) {
   if (delayMs < 0) delayMs = 0;
+  netrova::platform::WatchProcessExit();
   auto run = std::make_unique<Run>(callback, user);
-  Session* session = nullptr;
-  Run* mine = nullptr; // the session's while it lives; this call's until its request is out
-  bool creator = false;
-  {
-    std::unique_lock<std::mutex> lock(lock_);
-    // A session that is giving the port back is waited for: the next one binds it.
-    released_.wait(lock, [this] { return session_ != nullptr || ending_ == nullptr; });
-    if (session_ == nullptr) {
-      auto fresh = std::make_unique<Session>(this);
-      Session* worker = fresh.get();
-      auto body = [worker] {
-        worker->Work();
-        delete worker;
-      };
-      // One retry: a system short of threads for a moment may have one again.
-      if (!netrova::platform::StartDetachedThread(body) && !netrova::platform::StartDetachedThread(body))
-        return {}; // no thread to report on: no callback at all, never one on the caller's thread
-      session_ = fresh.release();
-      creator = true;
+  run->deadlineMicros = std::numeric_limits<uint64_t>::max(); // collecting; the delay counts from the request
+  Run* mine = run.get(); // the session's while it lives; this call's until its request is out
+  for (;;) {
+    Session* session = nullptr;
+    bool creator = false;
+    {
+      std::unique_lock<std::mutex> lock(lock_);
+      // A session that is giving the port back is waited for: the next one binds it.
+      released_.wait(lock, [this] { return session_ != nullptr || ending_ == nullptr; });
+      if (session_ == nullptr) {
+        auto fresh = std::make_unique<Session>(this);
+        Session* worker = fresh.get();
+        auto body = [worker] {
+          worker->Work();
+          delete worker;
+        };
+        // One retry: a system short of threads for a moment may have one again.
+        if (!netrova::platform::StartDetachedThread(body) && !netrova::platform::StartDetachedThread(body))
+          return {}; // no thread to report on: no callback at all, never one on the caller's thread
+        session_ = fresh.release();
+        sessions_.push_back(session_);
+        creator = true;
+      }
+      session = session_;
+      session->runs.push_back(std::move(run));
+      ++session->callsInFlight;
     }
-    session = session_;
-    // Collecting from now on; the delay counts from the request (below).
-    run->deadlineMicros = std::numeric_limits<uint64_t>::max();
-    mine = run.get();
-    session->runs.push_back(std::move(run));
-    ++session->callsInFlight;
-  }
 
-  netrova::LinkResult result;
-  if (creator) {
-    result.Add(session->engine.Start()); // the runs still report after a failure
-    session->started.Set();
-  } else {
-    Event* started = &session->started;
-    netrova::platform::WaitAny(&started, 1, netrova::platform::kWaitForever);
+    netrova::LinkResult result;
+    if (creator) {
+      result.Add(session->engine.Start());
+      if (!result) {
+        // Nothing goes out of a run whose engine did not start, and what it
+        // bound is given back at once; its run still reports, after its delay.
+        session->engine.StopReceiver();
+        session->engine.Close();
+        std::lock_guard<std::mutex> lock(lock_);
+        session->failed = true;
+        if (session_ == session) session_ = nullptr; // later calls start afresh
+        released_.notify_all();
+      }
+      session->started.Set();
+    } else {
+      Event* started = &session->started;
+      netrova::platform::WaitAny(&started, 1, netrova::platform::kWaitForever);
+      std::lock_guard<std::mutex> lock(lock_);
+      if (session->failed) {
+        // Joined a start that failed: this call takes its run back and starts
+        // on its own, to succeed or to report its own failure.
+        for (auto it = session->runs.begin(); it != session->runs.end(); ++it)
+          if (it->get() == mine) {
+            run = std::move(*it);
+            session->runs.erase(it);
+            break;
+          }
+        --session->callsInFlight;
+        session->wake.Set(); // it may have nothing left to wait for
+        continue;
+      }
+    }
+    if (!session->failed) { // written before `started` was set
+      std::lock_guard<std::mutex> send(session->sendLock);
+      result.Add(session->engine.SendDiscovery());
+    }
+    std::lock_guard<std::mutex> lock(lock_);
+    const uint64_t now = MonotonicMicros();
+    mine->deadlineMicros = now + uint64_t(delayMs) * 1000u;
+    --session->callsInFlight;
+    session->Arm(now);
+    return result;
   }
-  {
-    std::lock_guard<std::mutex> send(session->sendLock);
-    result.Add(session->engine.SendDiscovery());
-  }
-  std::lock_guard<std::mutex> lock(lock_);
-  const uint64_t now = MonotonicMicros();
-  mine->deadlineMicros = now + uint64_t(delayMs) * 1000u;
-  --session->callsInFlight;
-  session->Arm(now);
-  return result;
 }
 
 int32_t DelayFromSeconds(double seconds) {

@@ -41,28 +41,47 @@ typedef struct NetrovaDetectResult {
 } NetrovaDetectResult;
 
 /* Called once per discovery, on a thread of the library (never the caller's);
- * `result` lives only for the call. */
+ * `result` lives only for the call. Each run is reported on a thread of its
+ * own, so the callbacks of runs that overlap may come at the same time, on
+ * different threads; a callback that takes its time delays no other run. */
 typedef void (*NetrovaDetectCallback)(const NetrovaDetectResult* result, void* user);
 
-/* Broadcasts one discovery request and returns. After `seconds` the distinct
- * trackers that answered this call's request while it collected (at most 100)
+/* Broadcasts one discovery request, out of every broadcast interface the host
+ * has at the time of the call, and returns. After `seconds` the distinct
+ * trackers heard on the tracker port while this run collected (at most 100)
  * reach `callback` once, with `user`; a null callback means no call for this
  * run only. Every call is a run of its own: calls that overlap, from one
  * thread or many, each get their own callback, no sooner than their own
- * delay, and share the tracker port meanwhile.
+ * delay, and share the tracker port meanwhile. Replies carry nothing that
+ * names the request they answer, so runs that overlap pool what they hear: a
+ * tracker that answered only a later call's request is in the list of every
+ * run still collecting then.
  *
  * `seconds` is cut to whole milliseconds; negative, NaN or less than a
  * millisecond count as 0 (the report comes at once, with what was heard by
  * then, usually nothing); more than 2147483.647 counts as that. Every delay
  * is kept in full, on Windows and under Wine alike.
  *
- * When the library cannot start its sockets or bind the tracker port (another
- * program holds port 40975), the call shows the error in a message box on the
- * calling thread (on Linux: on standard error) and returns only once it is
- * dismissed; the run still reports, with count 0, which the host cannot tell
- * from "no tracker answered". The callback never comes on the calling thread.
- * If the library cannot get a thread for the run at all, that run makes no
- * callback. `flag` has no effect. Always true. */
+ * When the call runs into an error, it shows it in a message box on the
+ * calling thread (on Linux: caption and text on standard error) and returns
+ * only once the box is dismissed: under the caption "Socket client" when the
+ * sockets cannot start, else under "Qev", with the system's text for the
+ * error ("No more socket descriptors are available." when the process has
+ * none left) or "Unknown error." (another program holds port 40975, say).
+ * Meanwhile the run goes on: its callback may come before the call returns.
+ * A call whose start failed sends no request and reports count 0 after its
+ * delay, which the host cannot tell from "no tracker answered"; calls after
+ * it start afresh. A request that one interface could not carry is no error
+ * while another carried it. If the library cannot get a thread for the run at
+ * all, that run makes no callback.
+ *
+ * No callback comes once the process has begun to exit. The library notices
+ * the exit through the exit handlers of the host's C runtime: it registers its
+ * own at the host's first call, and exit runs them newest first, so every
+ * handler and global destructor that the host set up before that call runs
+ * after the callbacks have stopped (one registered later may run before). A
+ * child after fork() starts afresh: the runs of its parent are the parent's
+ * alone. `flag` has no effect. Always true. */
 NETROVA_API bool autoDetectConnect(double seconds, NetrovaDetectCallback callback, void* user, bool flag);
 
 #if defined(_WIN32)

@@ -1,6 +1,6 @@
 // What an operation of the socket engine ran into, as values: each failed
 // step with its Winsock code. The engine never talks to the user; whoever
-// owns it turns these into the messages of link/link_messages.h.
+// owns it turns these into words where the user is spoken to.
 #pragma once
 
 #include <cstddef>
@@ -56,5 +56,18 @@ class LinkResult {
   LinkError errors_[kMaxErrors] = {};
   size_t count_ = 0;
 };
+
+// One datagram sent out of several interfaces, `errors[i]` the Winsock code
+// of the send out of the i-th (0 where it went out): it went out when any
+// interface carried it; only when none did is it a failure, the first one.
+inline LinkResult BroadcastOutcome(const int* errors, size_t count) {
+  int first = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (errors[i] == 0) return {};
+    if (first == 0) first = errors[i];
+  }
+  if (count == 0) return {};
+  return {LinkStep::Send, first};
+}
 
 } // namespace netrova

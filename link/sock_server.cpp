@@ -56,12 +56,7 @@ LinkResult CSockServer::Start() {
   (void)socket_.SetLargestReceiveBuffer(kReceiveBufferBytes); // best effort
 
   netrova::platform::FirstHostAddress(hostAddress_);
-  interfaces_ = netrova::platform::BroadcastInterfaces();
-  ownAddresses_.clear();
-  if (hostAddress_[0] != '\0') ownAddresses_.push_back(netrova::AddressNumberFromText(hostAddress_));
-  for (const netrova::platform::InterfaceAddress& entry : interfaces_)
-    if (std::find(ownAddresses_.begin(), ownAddresses_.end(), entry.address) == ownAddresses_.end())
-      ownAddresses_.push_back(entry.address);
+  ReadInterfaces();
 
   // Without the waiter the loop still works, on the receive timeout alone.
   (void)waiter_.Attach(socket_.Handle());
@@ -75,34 +70,54 @@ LinkResult CSockServer::Send(const uint8_t* data, size_t length) {
   return {LinkStep::Send, netrova::platform::LastSocketError()};
 }
 
+void CSockServer::ReadInterfaces() {
+  std::vector<netrova::platform::InterfaceAddress> found = netrova::platform::BroadcastInterfaces();
+  std::vector<uint32_t> own;
+  if (hostAddress_[0] != '\0') own.push_back(netrova::AddressNumberFromText(hostAddress_));
+  for (const netrova::platform::InterfaceAddress& entry : found)
+    if (std::find(own.begin(), own.end(), entry.address) == own.end()) own.push_back(entry.address);
+  std::lock_guard<std::mutex> lock(addressLock_);
+  interfaces_ = std::move(found);
+  ownAddresses_ = std::move(own);
+}
+
 LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t onlyInterface) {
   std::vector<uint32_t> through; // each interface once, in the order found
-  for (const netrova::platform::InterfaceAddress& entry : interfaces_)
-    if ((onlyInterface == 0 || entry.index == onlyInterface) &&
-        std::find(through.begin(), through.end(), entry.index) == through.end())
-      through.push_back(entry.index);
+  {
+    std::lock_guard<std::mutex> lock(addressLock_);
+    for (const netrova::platform::InterfaceAddress& entry : interfaces_)
+      if ((onlyInterface == 0 || entry.index == onlyInterface) &&
+          std::find(through.begin(), through.end(), entry.index) == through.end())
+        through.push_back(entry.index);
+  }
+  // The interface asked for has gone since: nothing leaves through another.
+  if (through.empty() && onlyInterface != 0) return {LinkStep::Send, netrova::platform::wsa::kAddressNotAvailable};
   if (through.empty()) {
     if (socket_.SendTo(data, length, kBroadcast, netrova::kTrackerPort)) return {};
     return {LinkStep::Send, netrova::platform::LastSocketError()};
   }
-  // A send that fails does not keep the others back; the first failure counts.
-  int firstError = 0;
+  // A send that fails does not keep the others back; the datagram went out
+  // when any interface carried it, and only when none did is it a failure.
+  std::vector<int> errors;
   for (uint32_t index : through)
-    if (!socket_.SendToThrough(data, length, kBroadcast, netrova::kTrackerPort, index) && firstError == 0)
-      firstError = netrova::platform::LastSocketError();
-  if (firstError != 0) return {LinkStep::Send, firstError};
-  return {};
+    errors.push_back(socket_.SendToThrough(data, length, kBroadcast, netrova::kTrackerPort, index)
+                         ? 0
+                         : netrova::platform::LastSocketError());
+  return netrova::BroadcastOutcome(errors.data(), errors.size());
 }
 
 LinkResult CSockServer::SendDiscovery() {
   LinkResult result;
   destination_ = kBroadcast;
+  ReadInterfaces(); // the interfaces of now, not of Start
   if (!socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1))
     result.Add(LinkStep::SetBroadcast, netrova::platform::LastSocketError());
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   if (const int code = failDiscoveryForTesting_) {
     result.Add(LinkStep::Send, code);
     return result;
   }
+#endif
   uint8_t request[netrova::kRequestSize];
   netrova::BuildDiscoveryRequest(request, sizeof request);
   const LinkResult sent = Broadcast(request, sizeof request, discoveryInterface_);
@@ -116,6 +131,7 @@ LinkResult CSockServer::SendDiscovery() {
 bool CSockServer::LimitDiscoveryTo(const char* address) {
   if (address == nullptr) return false;
   const uint32_t wanted = netrova::AddressNumberFromText(address);
+  std::lock_guard<std::mutex> lock(addressLock_);
   for (const netrova::platform::InterfaceAddress& entry : interfaces_)
     if (entry.address == wanted) {
       discoveryInterface_ = entry.index;
@@ -125,8 +141,11 @@ bool CSockServer::LimitDiscoveryTo(const char* address) {
 }
 
 LinkResult CSockServer::SelectTarget(const char* address) {
-  const netrova::TargetChoice choice =
-      netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address);
+  netrova::TargetChoice choice;
+  {
+    std::lock_guard<std::mutex> lock(addressLock_);
+    choice = netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address);
+  }
   if (choice.kind == netrova::TargetKind::Unchanged) return {};
   destination_ = choice.address;
   if (choice.kind == netrova::TargetKind::Broadcast && !socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1))
@@ -137,14 +156,18 @@ LinkResult CSockServer::SelectTarget(const char* address) {
 LinkResult CSockServer::SendDhcp(uint32_t serial) {
   uint8_t command[netrova::kCommandSize];
   netrova::BuildDhcpCommand(command, sizeof command, serial);
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   if (const int code = failCommandsForTesting_) return {LinkStep::Send, code};
+#endif
   return Send(command, sizeof command);
 }
 
 LinkResult CSockServer::SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway) {
   uint8_t command[netrova::kCommandSize];
   netrova::BuildStaticCommand(command, sizeof command, serial, address, mask, gateway);
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   if (const int code = failCommandsForTesting_) return {LinkStep::Send, code};
+#endif
   return Send(command, sizeof command);
 }
 
@@ -160,11 +183,13 @@ bool CSockServer::GetTrackerInfo(uint32_t* serial, char* address, uint32_t* stat
 bool CSockServer::TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* status) {
   if (serial == nullptr || address == nullptr || status == nullptr) return false;
   std::lock_guard<std::mutex> lock(recordLock_);
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   if (const uint32_t hold = takeHoldForTesting_; hold != 0) {
     netrova::platform::Event never;
     netrova::platform::Event* wait = &never;
     netrova::platform::WaitAny(&wait, 1, hold);
   }
+#endif
   // Reset under the lock that the receive thread sets it under: a record
   // that arrives after this point sets it again, so no wake-up is lost.
   if (waiting_.empty()) {
@@ -188,6 +213,7 @@ void CSockServer::GetHostIp(char* out) const {
 void CSockServer::GetProbeAddress(const char* trackerAddress, char* out) const {
   if (out == nullptr) return;
   out[0] = '\0';
+  std::lock_guard<std::mutex> lock(addressLock_);
   if (ownAddresses_.empty()) return;
   netrova::AddressNumberToText(
       netrova::GatewayToProbe(ownAddresses_.data(), ownAddresses_.size(), trackerAddress), out);
@@ -214,9 +240,13 @@ void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender,
                          std::vector<Record>* accepted) const {
   if (length <= 0) return;
   netrova::ReplyFields fields;
-  if (netrova::AcceptReply(datagram, size_t(length), sender, ownAddresses_.data(), ownAddresses_.size(),
-                           &fields) != netrova::ReplyVerdict::Accepted)
-    return;
+  netrova::ReplyVerdict verdict;
+  {
+    std::lock_guard<std::mutex> lock(addressLock_);
+    verdict = netrova::AcceptReply(datagram, size_t(length), sender, ownAddresses_.data(), ownAddresses_.size(),
+                                   &fields);
+  }
+  if (verdict != netrova::ReplyVerdict::Accepted) return;
   Record record;
   netrova::AddressNumberToText(sender, record.address);
   record.status = fields.status;
@@ -225,8 +255,6 @@ void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender,
 }
 
 uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
-  // ownAddresses_, which Accept reads, was written by Start before this
-  // thread began and is never changed after.
   using netrova::platform::Socket;
   uint8_t buffer[netrova::kMaxDatagram];
   std::vector<uint8_t> batch(Socket::kReceiveBatch * netrova::kMaxDatagram);
@@ -234,15 +262,19 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
   uint32_t senders[Socket::kReceiveBatch];
   std::vector<Record> accepted;
   accepted.reserve(kDrainLimit);
+#ifdef NETROVA_TEST_SEAMS
   if (engine->holdForTesting_) {
     netrova::platform::Event* either[] = {&engine->stopEvent_, &engine->holdRelease_};
     netrova::platform::WaitAny(either, 2, netrova::platform::kWaitForever);
   }
+#endif
   for (;;) {
+#ifdef NETROVA_TEST_SEAMS
     if (engine->stallForTesting_) {
       netrova::platform::Event* never = &engine->neverSet_;
       netrova::platform::WaitAny(&never, 1, netrova::platform::kWaitForever);
     }
+#endif
     // StopReceiver sets the flag before it wakes the waiter, whose wake is
     // served before the socket: a stop ends the loop at the next pass,
     // however many datagrams wait. The flag stands for the stop event, a
@@ -253,7 +285,9 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
     accepted.clear();
     uint32_t sender = 0;
     if (ready == ReceiveWaiter::Result::Readable) {
+#ifdef NETROVA_TEST_SEAMS
       engine->wakesForTesting_.fetch_add(1, std::memory_order_relaxed);
+#endif
       // Every datagram that waits, up to the limit, as many per call as the
       // platform takes (one on Windows). Under Wine each wait, each reset of
       // the socket's event and each receive is a round trip to the Wine
@@ -304,6 +338,11 @@ bool CSockServer::Close() {
     socketsStarted_ = false;
   }
   return true;
+}
+
+void CSockServer::AbandonAfterFork() {
+  // Closing the child's descriptor leaves the parent's socket as it is.
+  socket_.Close();
 }
 
 uint32_t CSockServer::ByteSum(uint32_t word) { return netrova::ByteSum(word); }

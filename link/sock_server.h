@@ -45,14 +45,18 @@ class CSockServer : public CObject {
   netrova::LinkResult Start();
 
   // Broadcasts the discovery request (the destination is reset to broadcast)
-  // out of each interface found at Start, one datagram per interface; with
-  // none found, one plain broadcast. A send that fails does not keep the
-  // others back; the first failure is the one returned.
+  // out of each broadcast interface the host has now (read again for each
+  // request, so that an address added or an interface gone since Start
+  // counts), one datagram per interface; with none found, one plain
+  // broadcast. A send that fails does not keep the others back, and is no
+  // failure while another interface carried the request: only when none did
+  // is the first failure returned.
   netrova::LinkResult SendDiscovery();
 
   // Later discoveries leave only through the interface that holds `address`
-  // (dotted text). False, and nothing changes, when no interface found at
-  // Start holds it.
+  // (dotted text). False, and nothing changes, when no interface read last
+  // holds it. Once that interface has gone, a discovery fails (address not
+  // available) instead of leaving through another.
   bool LimitDiscoveryTo(const char* address);
 
   // Later sends go to `address` when it shares the /24 network of any of the
@@ -61,7 +65,7 @@ class CSockServer : public CObject {
   netrova::LinkResult SelectTarget(const char* address);
 
   // Network-setting commands, to the destination SelectTarget chose; a
-  // broadcast leaves through every interface found at Start, as the
+  // broadcast leaves through every interface last read, as the
   // discovery request does, so that a tracker heard on any of the host's
   // networks hears it.
   netrova::LinkResult SendDhcp(uint32_t serial);
@@ -92,18 +96,32 @@ class CSockServer : public CObject {
   // Closes the socket and releases sockets; always true.
   bool Close();
 
-  // Tests of the forced stop: the receive thread stops heeding its stop
-  // request, as a thread stuck in a call would; StopReceiver must then end
-  // it by force. True once that happened.
-  void StallReceiverForTesting() { stallForTesting_ = true; }
+  // In a child after fork(): lets go of the socket that the child inherited,
+  // without shutting it down (that would end the parent's too) and without
+  // touching the threads, which do not exist here. Nothing else may be called
+  // after it; the object is left to leak.
+  void AbandonAfterFork();
+
+  // True once StopReceiver had to end the receive thread by force.
   bool ReceiverWasForced() const { return receiverForced_; }
+
   // Tests of failing sends: from now on the discovery request, or the
   // network-setting commands, fail with Winsock code `code` (0: they work).
+  // Tests of a slow consumer: each later take holds the record lock this long,
+  // as a consumer thread that the system does not schedule would. These three
+  // are still set from the environment by the connection dialog (Windows),
+  // and so are built into its every variant for now.
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   void FailDiscoveryForTesting(int code) { failDiscoveryForTesting_ = code; }
   void FailCommandsForTesting(int code) { failCommandsForTesting_ = code; }
-  // Tests of a slow consumer: each later take holds the record lock this long,
-  // as a consumer thread that the system does not schedule would.
   void HoldTakesForTesting(uint32_t milliseconds) { takeHoldForTesting_ = milliseconds; }
+#endif
+
+#ifdef NETROVA_TEST_SEAMS
+  // Tests of the forced stop: the receive thread stops heeding its stop
+  // request, as a thread stuck in a call would; StopReceiver must then end
+  // it by force.
+  void StallReceiverForTesting() { stallForTesting_ = true; }
   // Tests of a backlog: called before Start, the receive thread receives
   // nothing until ReleaseReceiverForTesting (or a stop), so that datagrams
   // pile up in the socket as behind a busy thread.
@@ -111,6 +129,7 @@ class CSockServer : public CObject {
   void ReleaseReceiverForTesting() { holdRelease_.Set(); }
   // How often the receive thread has found the socket readable.
   uint32_t ReceiverWakesForTesting() const { return wakesForTesting_; }
+#endif
 
   static uint32_t ByteSum(uint32_t word);
 
@@ -123,9 +142,11 @@ class CSockServer : public CObject {
 
   static uint32_t ReceiveThread(CSockServer* engine);
   netrova::LinkResult Send(const uint8_t* data, size_t length);
-  // 255.255.255.255 out of each interface found at Start (or only
+  // 255.255.255.255 out of each interface last read (or only
   // `onlyInterface`, when not 0); with none found, one plain broadcast.
   netrova::LinkResult Broadcast(const uint8_t* data, size_t length, uint32_t onlyInterface);
+  // Reads the host's broadcast interfaces and own addresses again.
+  void ReadInterfaces();
   // Adds the record of `datagram` to `accepted` when it is a discovery reply.
   void Accept(const uint8_t* datagram, long length, uint32_t sender, std::vector<Record>* accepted) const;
   // Queues the replies of one drain, and sets the reply event once for them.
@@ -139,7 +160,10 @@ class CSockServer : public CObject {
   bool socketsStarted_ = false;
   uint32_t destination_ = 0xFFFFFFFF; // address number; the port is always the tracker port
   char hostAddress_[kTextSize] = {};
-  std::vector<netrova::platform::InterfaceAddress> interfaces_; // found at Start
+  // Written by Start and each discovery on the owner's thread, read by the
+  // receive thread too: under addressLock_.
+  mutable std::mutex addressLock_;
+  std::vector<netrova::platform::InterfaceAddress> interfaces_;
   std::vector<uint32_t> ownAddresses_; // the host address first, then every interface address
   uint32_t discoveryInterface_ = 0;    // 0: every interface
 
@@ -150,13 +174,17 @@ class CSockServer : public CObject {
   bool stopping_ = false;
 
   std::atomic<bool> stopRequested_{false}; // set with the stop event, and cheaper to test
-  std::atomic<bool> stallForTesting_{false};
+  bool receiverForced_ = false;
+#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   std::atomic<uint32_t> takeHoldForTesting_{0};
   std::atomic<int> failDiscoveryForTesting_{0};
   std::atomic<int> failCommandsForTesting_{0};
+#endif
+#ifdef NETROVA_TEST_SEAMS
+  std::atomic<bool> stallForTesting_{false};
   netrova::platform::Event neverSet_; // what a stalled receive thread waits on
-  bool receiverForced_ = false;
   bool holdForTesting_ = false; // written before Start only
   netrova::platform::Event holdRelease_;
   std::atomic<uint32_t> wakesForTesting_{0};
+#endif
 };

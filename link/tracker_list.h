@@ -1,6 +1,7 @@
 // The distinct trackers of one discovery: told apart by address text, kept
-// in the order first heard, at most kCapacity of them. Every consumer of the
-// engine's records that lists trackers keeps them here.
+// in the order first heard, at most kCapacity of them: the list of a timed
+// auto-detection run and of a round of netrova's discoveries. The connection
+// dialog keeps its rows in its list control instead.
 #pragma once
 
 #include <cstddef>

@@ -19,8 +19,6 @@ struct UnloadObject {
   void* object;
 };
 
-std::atomic<bool> processExiting{false};
-
 // The list's lock is the system's own, constant-initialised: the load and
 // unload of the Windows module must not reach the C++ runtime's thread
 // support, which keeps a record for each thread that first uses it (an event
@@ -67,9 +65,6 @@ bool AtModuleUnload(const char* name, void (*destroy)(void*), void* object) {
   }
   return true;
 }
-
-void MarkProcessExiting() { processExiting = true; }
-bool ProcessExiting() { return processExiting; }
 
 void DestroyModuleObjects() {
   UnloadList& list = List();

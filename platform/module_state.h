@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "platform/process_exit.h" // MarkProcessExiting, ProcessExiting
+
 namespace netrova::platform {
 
 // The module's own state current for the scope's life; the caller's is put
@@ -58,13 +60,6 @@ bool AtModuleUnload(const char* name, void (*destroy)(void*), void* object);
 // Destroys the registered objects, newest first, each named in the trace. The
 // module frame calls it at unload; otherwise it runs at exit.
 void DestroyModuleObjects();
-
-// Said once the process is ending (the module frame, for an unload at process
-// exit; the exit itself elsewhere): other threads may then have been ended
-// wherever they stood, so nothing may wait for them or take a lock that they
-// may hold.
-void MarkProcessExiting();
-bool ProcessExiting();
 
 // `new T` registered for destruction at unload.
 template <typename T>

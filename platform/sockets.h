@@ -54,6 +54,8 @@ bool StartSockets(int* major, int* minor);
 void StopSockets();
 
 // The error of the last failed socket call on this thread, as a Winsock code.
+// On Linux an errno that has no Winsock equivalent comes as it is (a number
+// below 10000, which no Winsock code is), so it stays an unknown code.
 int LastSocketError();
 
 // The IPv4 socket address of an address number (host order) and a port.

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#ifdef NETROVA_TEST_SEAMS
 namespace netrova::platform {
 namespace {
 std::atomic<int> failuresPending{0};
@@ -18,3 +19,4 @@ bool ThreadStartFailsForTesting() {
 }
 
 } // namespace netrova::platform
+#endif

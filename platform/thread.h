@@ -36,11 +36,13 @@ class Thread {
 // started it.
 bool StartDetachedThread(std::function<void()> body);
 
+#ifdef NETROVA_TEST_SEAMS
 // Tests of a system that cannot create threads: the next `count` starts (of
 // either kind) fail as if the system had refused them.
 void FailThreadStartsForTesting(int count);
 // True, and one failure used up, while failures are pending. For the
 // implementations above.
 bool ThreadStartFailsForTesting();
+#endif
 
 } // namespace netrova::platform

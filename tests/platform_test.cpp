@@ -1,6 +1,8 @@
 // The OS layer keeps the Win32 meaning on both platforms.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/one_shot_timer.h"
@@ -71,6 +73,23 @@ TEST(Platform, CancelledTimerNeverFiresAndZeroDelayIsRefused) {
 }
 
 #if !defined(_WIN32)
+// errno becomes the Winsock code of the same meaning; one that has none
+// stays what it is, an unknown code, instead of passing for another error.
+TEST(Platform, ErrnoBecomesItsWinsockCodeAndAnUnknownOneStaysUnknown) {
+  struct Case {
+    int error;
+    int code;
+  };
+  const Case cases[] = {
+      {EMFILE, 10024}, {ENFILE, 10024},     {EADDRINUSE, 10048}, {ENETUNREACH, 10051},
+      {EINVAL, 10022}, {ENODEV, ENODEV},    {ENXIO, ENXIO},      {EIO, EIO},
+  };
+  for (const Case& c : cases) {
+    errno = c.error;
+    EXPECT_EQ(LastSocketError(), c.code) << c.error;
+  }
+}
+
 // Here the timer is a thread: when none can be had, it says so and arms
 // nothing (an exception would end the host), and the next arming works.
 TEST(Platform, TimerWithoutAThreadIsRefusedAndTheNextOneFires) {

@@ -7,7 +7,7 @@
 
 #include "link/sock_server.h"
 #include "link/target_selection.h"
-#include "link/link_messages.h"
+#include "detect/link_messages.h"
 
 namespace {
 
@@ -112,7 +112,11 @@ TEST(LinkMessages, EachFailedStepHasItsTextCaptionAndBox) {
       {LinkStep::Bind, 10048, "Unknown error.", "Qev", 0x0}, // address in use: not in the table
       {LinkStep::Send, 10060, "Unknown error.", "Qev", 0x0},
       {LinkStep::SetReceiveTimeout, -1, "Unknown error.", "Qev", 0x0},
-      {LinkStep::CreateSocket, 10024, nullptr, nullptr, 0},
+      // No socket to be had: said with its reason, since a run whose start
+      // failed sends nothing that could say it later.
+      {LinkStep::CreateSocket, 10024, "No more socket descriptors are available.", "Qev", 0x10},
+      {LinkStep::CreateSocket, 19, "Unknown error.", "Qev", 0x0}, // an errno with no Winsock code
+      {LinkStep::CreateSocket, 0, nullptr, nullptr, 0},
       {LinkStep::StartReceiver, 0, nullptr, nullptr, 0},
   };
   for (const Case& c : cases) {
@@ -140,6 +144,36 @@ TEST(LinkMessages, AResultKeepsEveryFailureInOrder) {
   EXPECT_EQ(result.begin()[1].code, 10065);
   EXPECT_TRUE(result.Failed(netrova::LinkStep::Send));
   EXPECT_FALSE(result.Failed(netrova::LinkStep::Bind));
+}
+
+// One request sent out of several interfaces went out when any of them
+// carried it; only when none did is it a failure, and then the first one.
+TEST(LinkMessages, ABroadcastFailsOnlyWhenNoInterfaceCarriedIt) {
+  struct Case {
+    std::vector<int> sends; // the code of each interface's send, 0 where it went out
+    int failure;            // the code of the result's failure, 0 for none
+  };
+  const Case cases[] = {
+      {{0}, 0},
+      {{0, 0}, 0},
+      {{10065, 0}, 0}, // the first interface went away; the second carried it
+      {{0, 10022}, 0},
+      {{10050, 0, 10065}, 0},
+      {{10051}, 10051},
+      {{10050, 10065}, 10050},
+      {{}, 0},
+  };
+  for (const Case& c : cases) {
+    const netrova::LinkResult result = netrova::BroadcastOutcome(c.sends.data(), c.sends.size());
+    SCOPED_TRACE(testing::PrintToString(c.sends));
+    if (c.failure == 0) {
+      EXPECT_TRUE(result);
+    } else {
+      ASSERT_EQ(result.size(), 1u);
+      EXPECT_EQ(result.begin()->step, netrova::LinkStep::Send);
+      EXPECT_EQ(result.begin()->code, c.failure);
+    }
+  }
 }
 
 TEST(SockServer, AnEngineNeverStartedStopsAndClosesAtOnceAndHoldsTheEmptyRecord) {

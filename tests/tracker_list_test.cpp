@@ -1,5 +1,5 @@
-// The list every consumer of the engine's records keeps: distinct addresses,
-// first heard first, at most a hundred.
+// The list of a timed auto-detection run and of a netrova round: distinct
+// addresses, first heard first, at most a hundred.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -8,20 +8,47 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <pthread.h>
+
+#include "platform/posix/event_fork.h"
+
 namespace netrova::platform {
 
 namespace {
 // Never destroyed: threads that own themselves may still set an event while
 // the process runs its exit handlers.
-std::mutex& Lock() {
-  static auto* m = new std::mutex;
-  return *m;
+struct Shared {
+  std::mutex* lock;
+  std::condition_variable* changed;
+};
+
+void TakeForFork();
+void GiveBackInParent();
+void RenewInChild();
+
+Shared& TheShared() {
+  static Shared shared = [] {
+    pthread_atfork(TakeForFork, GiveBackInParent, RenewInChild);
+    return Shared{new std::mutex, new std::condition_variable};
+  }();
+  return shared;
 }
-std::condition_variable& Changed() {
-  static auto* cv = new std::condition_variable;
-  return *cv;
+
+std::mutex& Lock() { return *TheShared().lock; }
+std::condition_variable& Changed() { return *TheShared().changed; }
+
+// A child of fork() has only the forking thread, but the condition variable
+// still counts the parent's waiters, and a wake would wait for them for
+// ever: the child gets a fresh one (the old one is left as it is).
+void TakeForFork() { Lock().lock(); }
+void GiveBackInParent() { Lock().unlock(); }
+void RenewInChild() {
+  Lock().unlock();
+  TheShared().changed = new std::condition_variable;
 }
 } // namespace
+
+void ReadyEventsForFork() { TheShared(); }
 
 struct Event::Impl {
   bool set = false;

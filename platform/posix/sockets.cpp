@@ -47,7 +47,10 @@ int LastSocketError() {
     case ETIMEDOUT: return wsa::kTimedOut;
     case ECONNREFUSED: return wsa::kConnectionRefused;
     case EHOSTUNREACH: return wsa::kHostUnreachable;
-    default: return wsa::kInvalidArgument;
+    // No Winsock equivalent: the system's own code, unchanged, which is no
+    // Winsock code (they start at 10000) and so stays unknown, instead of
+    // passing for an invalid argument.
+    default: return errno;
   }
 }
 

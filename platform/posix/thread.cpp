@@ -30,7 +30,9 @@ Thread::~Thread() {
 
 bool Thread::Start(std::function<void()> body) {
   if (impl_->started) return false;
+#ifdef NETROVA_TEST_SEAMS
   if (ThreadStartFailsForTesting()) return false;
+#endif
   impl_->body = std::move(body);
   impl_->ended.Reset();
   if (pthread_create(&impl_->thread, nullptr, Run, impl_.get()) != 0) return false;
@@ -67,7 +69,9 @@ void* RunDetached(void* argument) {
 } // namespace
 
 bool StartDetachedThread(std::function<void()> body) {
+#ifdef NETROVA_TEST_SEAMS
   if (ThreadStartFailsForTesting()) return false;
+#endif
   auto* owned = new std::function<void()>(std::move(body));
   pthread_t thread;
   if (pthread_create(&thread, nullptr, RunDetached, owned) != 0) {

@@ -53,7 +53,9 @@ Thread::~Thread() {
 
 bool Thread::Start(std::function<void()> body) {
   if (impl_->handle) return false;
+#ifdef NETROVA_TEST_SEAMS
   if (ThreadStartFailsForTesting()) return false;
+#endif
   impl_->body = std::move(body);
   impl_->module = PinOwnModule();
   impl_->leaving = false;
@@ -88,7 +90,9 @@ void Thread::Terminate() {
 }
 
 bool StartDetachedThread(std::function<void()> body) {
+#ifdef NETROVA_TEST_SEAMS
   if (ThreadStartFailsForTesting()) return false;
+#endif
   auto* owned = new std::function<void()>(std::move(body));
   auto* launch = new Launch{owned, true, PinOwnModule(), nullptr};
   HANDLE handle = CreateThread(nullptr, 0, Run, launch, 0, nullptr);

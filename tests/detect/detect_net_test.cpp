@@ -10,6 +10,11 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "netrova.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -202,6 +207,81 @@ TEST_F(Discovery, EveryCallOfManyGetsItsOwnCallback) {
     for (const Report& report : reports) EXPECT_EQ(report.calls, 1);
   }
 }
+
+// LAN: one tracker as above. A callback that takes its time delays no other
+// run: while the first run's callback waits for the third run's report,
+// the second and the third report at their own delays.
+struct SlowReport {
+  Report own;
+  Report* awaited = nullptr;
+  bool sawAwaited = false;
+};
+
+void OnSlowResult(const NetrovaDetectResult* result, void* user) {
+  auto* slow = static_cast<SlowReport*>(user);
+  Event* awaited = &slow->awaited->done;
+  slow->sawAwaited = netrova::platform::WaitAny(&awaited, 1, 10000) == 0;
+  OnOwnResult(result, &slow->own);
+}
+
+TEST_F(Discovery, ASlowCallbackDelaysNoOtherRun) {
+  SlowReport a;
+  Report b, c;
+  a.awaited = &c;
+  const uint64_t start = netrova::platform::MonotonicMicros();
+  ASSERT_TRUE(autoDetectConnect(0.3, OnSlowResult, &a, false));
+  ASSERT_TRUE(autoDetectConnect(1.0, OnOwnResult, &b, false));
+  ASSERT_TRUE(autoDetectConnect(2.0, OnOwnResult, &c, false));
+  ASSERT_TRUE(WaitReported(a.own, 20000));
+  ASSERT_TRUE(WaitReported(b, 20000));
+  ASSERT_TRUE(WaitReported(c, 20000));
+  EXPECT_TRUE(a.sawAwaited) << "the third run waited for the first run's callback";
+  EXPECT_LT(b.atMicros, c.atMicros);
+  EXPECT_GE(b.atMicros - start, 1000000u);
+  EXPECT_GE(c.atMicros - start, 2000000u);
+  EXPECT_EQ(b.result.count, 1);
+  EXPECT_EQ(c.result.count, 1);
+}
+
+#ifndef _WIN32
+// LAN: one tracker as above. A child forked while a run collects (as
+// Python's multiprocessing does) has the library to itself: its call does
+// not wait for the parent's threads, which it has not, and once the parent's
+// run is over its own finds the tracker on the port the parent gave back.
+TEST_F(Discovery, AChildForkedDuringARunDiscoversOnItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer loses track of threads made in a child of a threaded parent.
+  GTEST_SKIP() << "ThreadSanitizer cannot follow a forked child's threads";
+#endif
+  Report parent;
+  ASSERT_TRUE(autoDetectConnect(1.0, OnOwnResult, &parent, false));
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(30); // a child that hangs ends instead of holding the test up
+    char byte;
+    if (read(go[0], &byte, 1) != 1) _exit(10);
+    Report own;
+    autoDetectConnect(0.5, OnOwnResult, &own, false);
+    if (!WaitReported(own, 15000)) _exit(11);
+    _exit(own.result.count == 1 && std::strcmp(own.result.addresses[0], "192.168.0.168") == 0 ? 0 : 12);
+  }
+  ASSERT_TRUE(WaitReported(parent, 15000));
+  EXPECT_EQ(parent.result.count, 1);
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child hung in autoDetectConnect (signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no go, 11: no report, 12: not the tracker";
+  close(go[0]);
+  close(go[1]);
+  Report after; // the parent's later runs are untouched
+  Discover(after, 0.3);
+  EXPECT_EQ(after.result.count, 1);
+}
+#endif
 
 // LAN: three trackers 192.168.0.168, .169, .170 (serials 1, 2, 3).
 TEST_F(Discovery, ThreeTrackersAreThreeEntries) {

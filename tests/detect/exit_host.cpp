@@ -4,6 +4,14 @@
 //   exit_host box    (Windows) another thread's call shows the engine's message
 //                    box (the tracker port is held here), and main calls exit(0)
 //                    while the box is open
+//   exit_host linger     registers an exit handler that takes 2 s, starts a
+//                        0.5 s discovery and returns from main: the run is due
+//                        while the handler runs
+//   exit_host linger-global  the same with a global object whose destructor
+//                        takes 2 s, and whose text the callback would read
+//   exit_host linger-ucrt    (Windows) as linger, for a host of the universal C
+//                        runtime: the handler goes into ucrtbase.dll's table
+//                        and main ends through ucrtbase.dll's exit
 // It prints "returning" just before main ends, and "callback" if a report
 // ever reaches it; exit_test.py measures how long the process takes to end.
 #include <cstdio>
@@ -11,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <chrono>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -30,6 +39,26 @@ using AutoDetectConnect = bool (*)(double, NetrovaDetectCallback, void*, bool);
 void OnResult(const NetrovaDetectResult*, void*) {
   std::printf("callback\n");
   std::fflush(stdout);
+}
+
+// What a host's exit handler that outlives the delay does: its work, here
+// just time (the host is ending: nothing is waited for).
+void Linger() { std::this_thread::sleep_for(std::chrono::seconds(2)); }
+
+// A global of a C++ host, destroyed at exit, that its callback uses.
+struct Journal {
+  std::string text = "trackers:";
+  bool lingers = false; // only in linger-global
+  ~Journal() {
+    text.clear();
+    text.shrink_to_fit();
+    if (lingers) Linger();
+  }
+} journal;
+
+void OnResultIntoJournal(const NetrovaDetectResult* result, void* user) {
+  journal.text += " " + std::to_string(result->count); // after ~Journal: a destroyed global
+  OnResult(result, user);
 }
 
 #ifdef _WIN32
@@ -81,6 +110,25 @@ int ExitWhileABoxIsOpen(AutoDetectConnect start) {
   Returning();
   std::exit(0);
 }
+
+// A host built on the universal C runtime registers its exit handlers there,
+// and its exit() runs them: this host does both through ucrtbase.dll itself.
+int LingerUnderTheUniversalRuntime(AutoDetectConnect start) {
+  HMODULE ucrt = LoadLibraryA("ucrtbase.dll");
+  using CrtAtExit = int(__cdecl*)(void(__cdecl*)(void));
+  using Exit = void(__cdecl*)(int);
+  auto atExit = ucrt ? reinterpret_cast<CrtAtExit>(reinterpret_cast<void*>(GetProcAddress(ucrt, "_crt_atexit"))) : nullptr;
+  auto exitThere = ucrt ? reinterpret_cast<Exit>(reinterpret_cast<void*>(GetProcAddress(ucrt, "exit"))) : nullptr;
+  if (atExit == nullptr || exitThere == nullptr) {
+    std::fprintf(stderr, "exit_host: no universal C runtime here\n");
+    return 2;
+  }
+  atExit(Linger);
+  start(0.5, OnResult, nullptr, false);
+  Returning();
+  exitThere(0);
+  return 0;
+}
 #endif
 
 } // namespace
@@ -100,9 +148,20 @@ int main(int argc, char** argv) {
     start(5.0, OnResult, nullptr, false);
     return Returning();
   }
+  if (mode == "linger") {
+    std::atexit(Linger);
+    start(0.5, OnResult, nullptr, false);
+    return Returning();
+  }
+  if (mode == "linger-global") {
+    journal.lingers = true;
+    start(0.5, OnResultIntoJournal, nullptr, false);
+    return Returning();
+  }
 #ifdef _WIN32
   if (mode == "box") return ExitWhileABoxIsOpen(start);
+  if (mode == "linger-ucrt") return LingerUnderTheUniversalRuntime(start);
 #endif
-  std::fprintf(stderr, "usage: exit_host load|run|box\n");
+  std::fprintf(stderr, "usage: exit_host load|run|box|linger|linger-global|linger-ucrt\n");
   return 2;
 }

@@ -5,6 +5,11 @@ as soon as a host that only loaded the library, with no callback and no hang.
 exit_test.py MODE... -- RUNNER...   (RUNNER: the exit_host program, with its emulator)
 Each mode runs three times; a line per mode gives the median time from the
 host's "returning" to the end of its process.
+
+exit_test.py --untimed MODE... -- RUNNER...
+For hosts whose own exit takes its time (an exit handler that outlives the
+run's delay): each mode runs once, and only the callback, a hang and the exit
+code are judged.
 """
 import os
 import statistics
@@ -50,6 +55,10 @@ def time_to_end(runner, mode):
 def main():
     split = sys.argv.index("--")
     modes, runner = sys.argv[1:split], sys.argv[split + 1:]
+    if modes and modes[0] == "--untimed":
+        for mode in modes[1:]:
+            print(f"{mode}: ended {time_to_end(runner, mode):.3f} s after main's return, with no callback")
+        return
     baseline = statistics.median(time_to_end(runner, "load") for _ in range(3))
     print(f"load: {baseline:.3f} s from main's return to the end of the process")
     failed = False

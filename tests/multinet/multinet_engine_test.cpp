@@ -1,7 +1,7 @@
 // The socket engine on a host with two networks, in the LANs that
 // CMakeLists.txt describes: replies from any own address are dropped, a
 // network-setting command to a tracker of the second network goes to it alone,
-// and a send that fails on one interface keeps the others going.
+// and an interface gone down is left out while the others carry the request.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -149,17 +149,32 @@ TEST_F(Engine, ABroadcastCommandLeavesThroughEveryInterface) {
   EXPECT_EQ(DatagramsHeardBy("192.168.0.168", 32), std::vector<std::string>{"from 192.168.0.20:40975" + hex});
 }
 
-// Another LAN, the same trackers; native only: the test takes eth0 down
-// with ip(8), which a Windows program under Wine cannot run. The first
-// interface fails, the second still sends, and one failure tells of it.
-TEST_F(Engine, AFailedInterfaceIsOneFailureAndTheOtherStillSends) {
+// Another LAN, the same trackers; native only: the tests take eth0 down
+// with ip(8), which a Windows program under Wine cannot run.
+
+// A discovery kept to eth0 once eth0 has gone down fails, and leaves through
+// no other interface instead.
+TEST_F(Engine, AFailedInterfaceAskedForAloneFailsAndNoOtherSends) {
+  ASSERT_TRUE(engine_.LimitDiscoveryTo("192.168.0.20"));
   ASSERT_EQ(std::system("ip link set eth0 down"), 0);
   const netrova::LinkResult sent = engine_.SendDiscovery();
-  EXPECT_FALSE(sent);
-  EXPECT_EQ(sent.size(), 1u) << "one failure for the one interface that is down";
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent.begin()->code, netrova::platform::wsa::kAddressNotAvailable);
+  Event* ready = &reply_;
+  EXPECT_EQ(netrova::platform::WaitAny(&ready, 1, 1500), netrova::platform::kWaitTimedOut)
+      << "the request left through eth1";
+  ASSERT_EQ(std::system("ip link set eth0 up"), 0);
+}
+
+// The interfaces are read at each discovery: eth0, down since the engine
+// started, is left out, and eth1 carries the request, which is no failure.
+TEST_F(Engine, AFailedInterfaceIsLeftOutAndTheOtherCarriesTheRequest) {
+  ASSERT_EQ(std::system("ip link set eth0 down"), 0);
+  EXPECT_TRUE(engine_.SendDiscovery());
   const std::vector<std::string> seen = TakeUntil(engine_, reply_, {"10.1.0.168", "10.1.0.169"});
   EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()),
             (std::set<std::string>{"10.1.0.168", "10.1.0.169"}));
+  ASSERT_EQ(std::system("ip link set eth0 up"), 0);
 }
 
 } // namespace

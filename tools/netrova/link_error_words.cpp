@@ -1,6 +1,6 @@
 #include "tools/netrova/link_error_words.h"
 
-#include "link/link_messages.h"
+#include "detect/link_messages.h"
 #include "platform/sockets.h"
 
 namespace netrova {

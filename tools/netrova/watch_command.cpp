@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link/link_messages.h"
+#include "detect/link_messages.h"
 #include "platform/clock.h"
 #include "tools/netrova/discovery_round.h"
 #include "tools/netrova/exit_codes.h"

@@ -1,4 +1,4 @@
-#include "link/link_messages.h"
+#include "detect/link_messages.h"
 
 namespace netrova {
 
@@ -43,6 +43,11 @@ bool MessageFor(const LinkError& error, LinkMessage* message) {
       *message = {"Socket version 1.1 is not supported!", kStartCaption, kMessageOk};
       return true;
     case LinkStep::CreateSocket:
+      // Said with its code, since nothing else of the run will be: a start
+      // that failed sends nothing. No code, no words.
+      if (error.code == 0) return false;
+      *message = SocketErrorMessage(error.code);
+      return true;
     case LinkStep::StartReceiver: return false;
     case LinkStep::Bind:
     case LinkStep::SetBroadcast:

@@ -1,0 +1,7 @@
+#include "platform/fork.h"
+
+namespace netrova::platform {
+
+void AtFork(void (*)(), void (*)(), void (*)()) {}
+
+} // namespace netrova::platform
