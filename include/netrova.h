@@ -13,7 +13,7 @@
 
 #if defined(_WIN32)
 #if defined(NETROVA_BUILDING_LIBRARY)
-#define NETROVA_API __declspec(dllexport)
+#define NETROVA_API /* module/Kestor_Netrova.def is the export table */
 #else
 #define NETROVA_API __declspec(dllimport)
 #endif

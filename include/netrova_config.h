@@ -6,8 +6,17 @@
  * the defaults. Every function may be called from any thread, concurrently,
  * and in a child process after fork(); none writes to standard output or
  * standard error or shows a window; no callback comes once the process has
- * begun to exit. Text arguments are read strictly: addresses are dotted
- * decimal (four parts of 0 to 255), serials are numbers, not text. */
+ * begun to exit (that is, once the first of the host's exit handlers that
+ * were registered before its first call into the library runs). Text
+ * arguments are read strictly: addresses are dotted decimal (four parts of
+ * 0 to 255), serials are numbers, not text.
+ *
+ * The tracker port. Discoveries and set calls hold UDP port 40975 while they
+ * run. Calls of one process take turns on it: a call waits (up to 30 s) while
+ * another call of this process holds it. A port held by another program is
+ * NETROVA_E_PORT_TAKEN at once for a discovery; the set calls ask again for
+ * up to 3 s first. A child forked during a call may use the API once its
+ * parent has let the port go. */
 #ifndef KESTOR_NETROVA_CONFIG_H
 #define KESTOR_NETROVA_CONFIG_H
 
@@ -16,7 +25,7 @@
 
 #if defined(_WIN32)
 #if defined(NETROVA_BUILDING_CONFIG)
-#define NETROVA_CONFIG_API __declspec(dllexport)
+#define NETROVA_CONFIG_API /* the DLL's .def is its export table */
 #else
 #define NETROVA_CONFIG_API __declspec(dllimport)
 #endif
@@ -29,6 +38,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The UDP port every tracker datagram goes to and comes from. */
+#define NETROVA_TRACKER_PORT 40975
 
 /* "5.0.0.1": the version of the library. */
 NETROVA_CONFIG_API const char* netrova_version(void);
@@ -54,6 +66,14 @@ typedef struct NetrovaError {
  * "unknown" for any other code. */
 NETROVA_CONFIG_API const char* netrova_error_name(int code);
 
+/* The system's own words for a failed step of the engine, then the step and
+ * its code: "Qev: Unknown error. (sending: Winsock error 10051, the network
+ * is unreachable)". Writes at most `size` bytes, terminator included, and
+ * returns the length of the whole text; 0 (and "") when `error` has no
+ * failed step of the engine, or the step is one that the system does not
+ * report. */
+NETROVA_CONFIG_API size_t netrova_error_text(const NetrovaError* error, char* text, size_t size);
+
 /* ---- Discovery */
 
 typedef struct NetrovaTracker {
@@ -64,20 +84,25 @@ typedef struct NetrovaTracker {
 } NetrovaTracker;
 
 typedef struct NetrovaDiscoverOptions {
-  double seconds;             /* how long the round listens; 0: 2 s */
+  double seconds;             /* how long the round listens, up to 3600; 0: 2 s */
   const char* interface_name; /* an interface name ("eth0") or an address this host holds; null: every interface */
-  int requests;               /* discovery requests sent within the round; 0: the default */
+  int requests;               /* discovery requests, spread evenly over the round (1 to 100); 0: one */
 } NetrovaDiscoverOptions;
 
 /* One blocking round: fills at most `capacity` records, distinct by serial and
  * address, sorted by address; `*count` is how many answered, which may be
- * more than `capacity`. */
+ * more than `capacity` (there is no other limit). The interfaces are read at
+ * each call. A reply whose source is the network or broadcast address of a
+ * network of this host is no tracker's and is not listed. NETROVA_E_SYSTEM
+ * when no request could be sent at all (the error's step and code say why). */
 NETROVA_CONFIG_API int netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers,
                                         size_t capacity, size_t* count, NetrovaError* error);
 
 typedef struct NetrovaDiscovery NetrovaDiscovery;
-/* Called once per distinct tracker, on a thread of the library; `tracker`
- * lives only for the call. */
+/* Called once per distinct tracker, on the discovery's own thread, one call at
+ * a time; `tracker` lives only for the call. A tracker comes as soon as its
+ * hardware address is known; one whose entry this host must first prompt
+ * for comes at the round's end (or at its cancel), with what is known then. */
 typedef void (*NetrovaTrackerCallback)(const NetrovaTracker* tracker, void* user);
 
 /* Starts a round and returns at once; `on_tracker` may be null. */
@@ -106,6 +131,22 @@ enum {
 NETROVA_CONFIG_API int netrova_probe(const char* address, double seconds, int* reach, NetrovaError* error);
 /* "answered", "silent", "no-route", "cannot-send", "no-means"; "unknown" otherwise. */
 NETROVA_CONFIG_API const char* netrova_reach_name(int reach);
+
+/* The same probe with its options and, when no request could be sent, why
+ * in words. */
+typedef struct NetrovaProbeOptions {
+  double seconds; /* how long to wait for the reply; 0: 5 s */
+  int no_raw;     /* nonzero: use the system's unprivileged echo even where a raw socket would open */
+} NetrovaProbeOptions;
+
+typedef struct NetrovaProbeReport {
+  int reach;        /* NETROVA_PROBE_* */
+  int system_code;  /* for NETROVA_PROBE_CANNOT_SEND: the system's code */
+  char reason[192]; /* "cannot probe: ..." for NO_ROUTE, CANNOT_SEND and NO_MEANS; "" otherwise */
+} NetrovaProbeReport;
+
+NETROVA_CONFIG_API int netrova_probe_report(const char* address, const NetrovaProbeOptions* options,
+                                            NetrovaProbeReport* report, NetrovaError* error);
 
 /* ---- Setting a tracker's address */
 
@@ -159,17 +200,28 @@ typedef struct NetrovaOutcome {
   int sends;                /* how often the command went out */
   unsigned char datagram[32]; /* the command (sent, or for dry_run) */
   size_t datagram_size;
-  char reason[256];         /* why, in words, for every result but confirmed and same-address; "" otherwise */
-  NetrovaError error;       /* for NETROVA_NETWORK_ERROR and NETROVA_INTERRUPTED: what failed */
+  char reason[256];         /* why, in words (the command line's), for every result but confirmed, same-address
+                               and dry-run; "" otherwise */
+  NetrovaError error;       /* for NETROVA_NETWORK_ERROR and NETROVA_INTERRUPTED: what failed; for
+                               NETROVA_NOT_FOUND, a discovery request that could not be sent; for a refused
+                               argument: NETROVA_E_ARGUMENT */
   char from[16];            /* where the tracker answered before the command; "" when unknown */
   int check;                /* NETROVA_CHECK_*: which check found the address taken */
   char hardware[18];        /* for NETROVA_CHECK_ARP and NETROVA_CHECK_NEIGHBOUR: the hardware address seen */
-  int address_count;        /* every address the serial answered from, when there are several */
+  int address_count;        /* every address the serial answered from, when there are several (the first 8, in
+                               address order) */
   char addresses[8][16];
 } NetrovaOutcome;
 
 /* What `netrova set-ip` and `netrova set-dhcp` do: the same refusals, checks
- * and confirmation. Both return outcome->result. */
+ * and confirmation. Both return outcome->result. Before the command: rounds
+ * of discovery until the serial answers (3 s at most). The command goes to
+ * the tracker itself when it shares a /24 network with this host or lies on
+ * a network of this host, else by broadcast (refused when the serial answers
+ * from several addresses). NETROVA_CONFIRMED needs the tracker to answer at
+ * its new address and, in the same round, no longer at its old one; where
+ * both lie on a network of this host, with the old one's hardware address
+ * too. The probe's wait (5 s) is not cut short by `cancel`. */
 NETROVA_CONFIG_API int netrova_set_static(uint32_t serial, const char* address, const char* mask,
                                           const char* gateway, const NetrovaSetOptions* options,
                                           NetrovaOutcome* outcome);

@@ -61,8 +61,24 @@ bool CPing::Ping(const char* address) {
   return false;
 }
 
+PingResult CPing::Probe(const char* address) {
+  PingResult result;
+  const bool answered = Ping(address);
+  result.route = route_;
+  result.sendError = sendError_;
+  if (answered)
+    result.outcome = PingOutcome::Answered;
+  else if (route_ == PingRoute::None)
+    result.outcome = PingOutcome::NoMeans;
+  else if (sendError_ != 0)
+    result.outcome = PingOutcome::NotSent;
+  else
+    result.outcome = PingOutcome::Silent;
+  return result;
+}
+
 bool CPing::AwaitAnswer(const char* address) {
-  const uint64_t deadline = platform::MonotonicMicros() + uint64_t(kPingWaitMs) * 1000;
+  const uint64_t deadline = platform::MonotonicMicros() + uint64_t(waitMs_) * 1000;
   uint8_t buffer[kEchoReceiveSize];
   for (uint32_t seen = 0; seen < kMaxDatagramsPerProbe; ++seen) {
     const uint64_t now = platform::MonotonicMicros();
@@ -104,7 +120,7 @@ bool CPing::AskEchoService(const char* address) {
   // The service writes the ICMP header itself; it carries our data, so the
   // tick count comes back as it would on the raw socket.
   platform::EchoServiceReply reply;
-  if (!service.Echo(destination_, request_ + kEchoHeaderSize, kEchoDataSize, kPingWaitMs, &reply))
+  if (!service.Echo(destination_, request_ + kEchoHeaderSize, kEchoDataSize, waitMs_, &reply))
     return false;
   EchoFields fields;
   fields.ttl = reply.ttl;

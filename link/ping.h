@@ -38,6 +38,20 @@ enum class PingRoute {
   EchoService,    // the system's echo service sends and matches
 };
 
+// What one probe came to, as one value.
+enum class PingOutcome {
+  Answered, // an echo reply came from exactly the address
+  Silent,   // the request went out (or to the echo service); no answer in time
+  NotSent,  // the socket refused to send the request (`sendError` says why); nothing went out
+  NoMeans,  // no way to send ICMP could be opened; nothing went out
+};
+
+struct PingResult {
+  PingOutcome outcome = PingOutcome::NoMeans;
+  PingRoute route = PingRoute::None;
+  int sendError = 0; // the Winsock code, for NotSent
+};
+
 class CPing {
  public:
   CPing(); // both counters 1, no socket
@@ -52,6 +66,13 @@ class CPing {
   // first are passed over and the wait goes on for what is left of the 5
   // seconds. The socket stays open until the next Ping or Close.
   bool Ping(const char* address);
+
+  // The same probe, as one value: what Ping returns together with the way
+  // it went and whether the request could be sent at all.
+  PingResult Probe(const char* address);
+
+  // How long later probes wait for their answer (kPingWaitMs until set).
+  void SetWait(uint32_t milliseconds) { waitMs_ = milliseconds; }
 
   // Closes the socket of the most recent probe, if one is open.
   void Close();
@@ -91,6 +112,7 @@ class CPing {
   PingRoute route_ = PingRoute::None;
   uint32_t passedOver_ = 0;
   int sendError_ = 0;
+  uint32_t waitMs_ = kPingWaitMs;
 };
 
 } // namespace netrova

@@ -64,6 +64,11 @@ class CSockServer : public CObject {
   // changes.
   netrova::LinkResult SelectTarget(const char* address);
 
+  // Later sends go to `address` (address number) itself, whatever the /24
+  // rule of SelectTarget says: for a caller that knows the address is on a
+  // network of this host.
+  void AimAt(uint32_t address) { destination_ = address; }
+
   // Network-setting commands, to the destination SelectTarget chose; a
   // broadcast leaves through every interface last read, as the
   // discovery request does, so that a tracker heard on any of the host's
@@ -80,6 +85,9 @@ class CSockServer : public CObject {
   // resets the reply event when it was the last. False, with nothing
   // written, when none waits.
   bool TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* status);
+
+  // The socket on the tracker port (kNoSocket before Start and after Close).
+  netrova::platform::SocketHandle SocketHandle() const { return socket_.Handle(); }
 
   // The host's address as dotted text into 16 bytes; empty when none was found.
   void GetHostIp(char* out) const;

@@ -1,8 +1,13 @@
 # Build-time step of man_page.cmake:
 #   cmake -DNETROVA=path -DVERSION=x.y.z.w -DHELP2MAN=path -DGZIP=path -DOUTPUT=.../netrova.1
-#         [-DSTAMP=path] -P make_man_page.cmake
+#         [-DSTAMP=path] [-DSOURCE_DATE_EPOCH=seconds] -P make_man_page.cmake
 # Writes OUTPUT and OUTPUT.gz (and touches STAMP) when `netrova --version`
-# exits 0 and prints VERSION; otherwise removes them all and says why.
+# exits 0 and prints VERSION; otherwise removes them all and says why. The
+# page is dated SOURCE_DATE_EPOCH when that is given (that of the configure
+# step, so that the page does not hang on the build's own environment).
+if(SOURCE_DATE_EPOCH)
+  set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})
+endif()
 execute_process(COMMAND ${NETROVA} --version
   RESULT_VARIABLE status OUTPUT_VARIABLE printed ERROR_QUIET TIMEOUT 20)
 string(FIND "${printed}" "${VERSION}" at)

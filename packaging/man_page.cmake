@@ -16,7 +16,7 @@ set(man_page ${CMAKE_CURRENT_BINARY_DIR}/netrova.1)
 add_custom_command(OUTPUT ${man_page}.stamp
   COMMAND ${CMAKE_COMMAND} -DNETROVA=$<TARGET_FILE:netrova> -DVERSION=${PROJECT_VERSION}
           -DHELP2MAN=${NETROVA_HELP2MAN} -DGZIP=${NETROVA_GZIP} -DOUTPUT=${man_page}
-          -DSTAMP=${man_page}.stamp -P ${CMAKE_CURRENT_SOURCE_DIR}/make_man_page.cmake
+          -DSTAMP=${man_page}.stamp -DSOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH} -P ${CMAKE_CURRENT_SOURCE_DIR}/make_man_page.cmake
   DEPENDS netrova ${CMAKE_CURRENT_SOURCE_DIR}/make_man_page.cmake
   COMMENT "Manual page netrova.1 from netrova --help"
   VERBATIM)

@@ -18,4 +18,8 @@ struct InterfaceAddress {
 // other). Empty when there are none or the system will not say.
 std::vector<InterfaceAddress> BroadcastInterfaces();
 
+// The index of the interface named `name` ("eth0"), as InterfaceAddress
+// gives it; 0 when no interface has that name.
+uint32_t InterfaceIndexOfName(const char* name);
+
 } // namespace netrova::platform

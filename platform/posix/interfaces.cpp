@@ -34,4 +34,9 @@ std::vector<InterfaceAddress> BroadcastInterfaces() {
   return found;
 }
 
+uint32_t InterfaceIndexOfName(const char* name) {
+  if (name == nullptr || *name == '\0') return 0;
+  return ::if_nametoindex(name);
+}
+
 } // namespace netrova::platform

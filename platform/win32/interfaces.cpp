@@ -5,6 +5,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <iphlpapi.h>
+#include <netioapi.h>
 
 namespace netrova::platform {
 
@@ -43,6 +44,11 @@ std::vector<InterfaceAddress> BroadcastInterfaces() {
     }
   }
   return found;
+}
+
+uint32_t InterfaceIndexOfName(const char* name) {
+  if (name == nullptr || *name == '\0') return 0;
+  return ::if_nametoindex(name);
 }
 
 } // namespace netrova::platform

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The Debian package of a native build, taken as a developer would take it:
-# made by CPack, clean for lintian, unpacked into a throwaway root with
-# dpkg-deb -x, the C sample host built against it with find_package and run
-# in the sandbox LAN this runs in, the unpacked netrova run.
+# made by CPack, clean for lintian (its hardening checks included), unpacked
+# into a throwaway root with dpkg-deb -x, the C sample host built against it
+# with find_package and by hand with pkg-config and run in the sandbox LAN
+# this runs in, the unpacked netrova run.
 #
 #   deb_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -eu
@@ -34,19 +35,30 @@ if [ ! -f "$page" ]; then
   echo "deb_test: no netrova.1 in the package (netrova --version does not work): no-manual-page let pass"
   set -- --suppress-tags no-manual-page
 fi
-if ! lintian --fail-on error,warning "$@" "$deb" >"$work/lintian.log" 2>&1; then
+if ! lintian --fail-on error,warning --display-info "$@" "$deb" >"$work/lintian.log" 2>&1; then
   grep -v "running with root privileges" "$work/lintian.log" >&2
   fail "lintian reports the tags above"
+fi
+# The hardening tags are only information to lintian; here they fail.
+if grep " hardening-" "$work/lintian.log" >&2; then
+  fail "the binaries lack the hardening above"
 fi
 
 # What the package holds, the library in the Debian way.
 major="${version%%.*}"
-for file in usr/bin/netrova usr/bin/tracker-sim usr/libexec/kestor-netrova/tracker-sim-dhcp \
-  usr/include/netrova.h usr/lib/cmake/KestorNetrova/KestorNetrovaConfig.cmake \
+pc_dir=usr/lib/x86_64-linux-gnu/pkgconfig
+for file in usr/bin/netrova usr/libexec/kestor-netrova/tracker-sim usr/libexec/kestor-netrova/tracker-sim-dhcp \
+  usr/include/netrova.h usr/lib/cmake/KestorNetrova/KestorNetrovaConfig.cmake "$pc_dir/kestor-netrova.pc" \
   "usr/lib/libkestor_netrova.so.$version" usr/share/doc/kestor-netrova/README.md \
   usr/share/doc/kestor-netrova/copyright; do
   [ -e "$root/$file" ] || fail "no $file in the package"
 done
+# The simulator is a test tool: in the package's own folder, not on PATH.
+elsewhere="$(find "$root" -name tracker-sim ! -path "$root/usr/libexec/kestor-netrova/*")"
+[ -z "$elsewhere" ] || fail "tracker-sim outside /usr/libexec/kestor-netrova: $elsewhere"
+maintainer="$(dpkg-deb -f "$deb" Maintainer)"
+[ "$maintainer" = "Kestor Netrova Maintainers <maintainers@kestor-netrova.invalid>" ] ||
+  fail "the maintainer is \"$maintainer\""
 [ "$(readlink "$root/usr/lib/libkestor_netrova.so")" = "libkestor_netrova.so.$major" ] || fail "libkestor_netrova.so does not lead to the soname"
 [ "$(readlink "$root/usr/lib/libkestor_netrova.so.$major")" = "libkestor_netrova.so.$version" ] || fail "the soname link does not lead to the library"
 soname="$(objdump -p "$root/usr/lib/libkestor_netrova.so.$version" | awk '$1 == "SONAME" { print $2 }')"
@@ -54,6 +66,18 @@ soname="$(objdump -p "$root/usr/lib/libkestor_netrova.so.$version" | awk '$1 == 
 dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "no dependencies from dpkg-shlibdeps: $(dpkg-deb -f "$deb" Depends)"
 
 "$(dirname "$0")/../sdk/sample_host.sh" "$root/usr" "$source" "$work/example"
+
+# By hand with pkg-config. Installed, the file names the system's own
+# folders, which go without saying; the unpacked root stands in for them.
+export PKG_CONFIG_PATH="$root/$pc_dir"
+libs="$(pkg-config --libs kestor-netrova)" || fail "pkg-config does not know kestor-netrova"
+printf '%s\n' "$libs" | grep -qx -- "-lkestor_netrova *" || fail "pkg-config --libs gives \"$libs\""
+flags="$(PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 \
+  pkg-config --cflags --libs kestor-netrova)"
+# shellcheck disable=SC2086
+cc -o "$work/pc_host" "$source/examples/c_host.c" $flags -pthread || fail "c_host.c does not build with: $flags"
+listed="$(LD_LIBRARY_PATH="$root/usr/lib" "$work/pc_host" 1)" || fail "the pkg-config host failed: $listed"
+printf '%s\n' "$listed" | grep -q "^tracker 70001 192.168.0.168 1$" || fail "the pkg-config host did not list the tracker: $listed"
 
 # The unpacked netrova finds the unpacked library through LD_LIBRARY_PATH.
 export LD_LIBRARY_PATH="$root/usr/lib"

@@ -7,27 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "link/datagram.h"
-#include "link/target_selection.h"
-#include "platform/interfaces.h"
+#include "netrova_config.h"
+#include "tools/netrova/discovery_run.h"
 #include "tools/netrova/exit_codes.h"
 #include "tools/netrova/outcome.h"
-#include "tools/netrova/reachability.h"
-#include "tools/netrova/setting_check.h"
 #include "tools/netrova/terminal.h"
-#include "tools/netrova/tracker_session.h"
 #include "tools/netrova/typed_input.h"
 
 namespace netrova {
 
 namespace {
 
-using Sighting = TrackerSession::Sighting;
-
-constexpr double kRoundSeconds = 1.0;  // one discovery round; a LAN answers within milliseconds
-constexpr int kFindRounds = 3;         // before a command, the tracker has 3 s to answer
-constexpr double kActSeconds = 2.0;    // answers within 2 s of a command say nothing of it
-constexpr double kSettleSeconds = 5.0; // answers at the old address from 5 s on: it kept it
 constexpr double kDefaultTimeout = 20;
 constexpr double kLeastTimeout = 1; // one discovery round
 constexpr double kLongestTimeout = 600;
@@ -115,135 +105,78 @@ void PrintHex(const uint8_t* data, size_t length) {
   std::printf("\n");
 }
 
-void Progress(const char* text) {
+// What the library says of its progress, on standard error: the stages
+// while it is a terminal; that only the ping checks an address off-link,
+// always.
+struct ProgressWords {
+  bool dhcp = false;
+  std::string address; // the new static address
+};
+
+void OnProgress(int stage, void* user) {
+  const auto* words = static_cast<const ProgressWords*>(user);
+  const char* text = nullptr;
+  switch (stage) {
+    case NETROVA_STAGE_LOOKING: text = "looking for the tracker..."; break;
+    case NETROVA_STAGE_PROBING: text = "probing the new address..."; break;
+    case NETROVA_STAGE_WAITING:
+      text = words->dhcp ? "waiting for the tracker..." : "waiting for the tracker at its new address...";
+      break;
+    case NETROVA_STAGE_OFF_LINK:
+      std::fprintf(
+          stderr,
+          "netrova set-ip: only the ping could check %s: ARP reaches only the networks of this host\n",
+          words->address.c_str());
+      return;
+    default: return;
+  }
   if (StandardErrorIsTerminal()) std::fprintf(stderr, "%s\n", text);
 }
 
-std::string Join(const std::vector<std::string>& items) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
-  return out;
-}
-
-bool Holds(const std::vector<std::string>& items, const std::string& item) {
-  for (const std::string& each : items)
-    if (each == item) return true;
-  return false;
-}
-
-// The addresses `serial` answered from, in address order.
-std::vector<std::string> AddressesOf(const std::vector<Sighting>& heard, uint32_t serial) {
-  std::vector<std::string> addresses;
-  for (const Sighting& seen : heard)
-    if (seen.serial == serial && !Holds(addresses, seen.address)) addresses.push_back(seen.address);
-  std::sort(addresses.begin(), addresses.end(), [](const std::string& a, const std::string& b) {
-    return AddressNumberFromText(a.c_str()) < AddressNumberFromText(b.c_str());
-  });
-  return addresses;
-}
-
-// Before a command: rounds of discovery until `serial` answers, at most
-// kFindRounds. Everything heard is kept: every address of the serial, and
-// the addresses that other trackers hold.
-std::vector<Sighting> Survey(TrackerSession& session, uint32_t serial) {
-  std::vector<Sighting> heard;
-  for (int round = 0; round < kFindRounds; ++round) {
-    for (Sighting& seen : session.Round(kRoundSeconds)) heard.push_back(std::move(seen));
-    if (!AddressesOf(heard, serial).empty()) break;
+Result ResultOf(int result) {
+  switch (result) {
+    case NETROVA_CONFIRMED: return Result::Confirmed;
+    case NETROVA_SAME_ADDRESS: return Result::SameAddress;
+    case NETROVA_UNCONFIRMED: return Result::Unconfirmed;
+    case NETROVA_NOT_FOUND: return Result::NotFound;
+    case NETROVA_IN_USE: return Result::InUse;
+    case NETROVA_NETWORK_ERROR: return Result::NetworkError;
+    case NETROVA_UNCHECKED: return Result::Unchecked;
+    default: return Result::Refused;
   }
-  return heard;
 }
 
-// Every address of this host, as the engine's target selection weighs them.
-std::vector<uint32_t> OwnAddresses(CSockServer& engine) {
-  std::vector<uint32_t> own;
-  char host[CSockServer::kTextSize] = {};
-  engine.GetHostIp(host);
-  if (host[0] != '\0') own.push_back(AddressNumberFromText(host));
-  for (const platform::InterfaceAddress& each : platform::BroadcastInterfaces()) own.push_back(each.address);
-  return own;
+// The library's outcome as the command line says it. An engine failure is
+// said first, on standard error, in the system's own words.
+Outcome OutcomeOf(const NetrovaOutcome& done) {
+  if (done.error.code == NETROVA_E_SYSTEM) PrintEngineFailure(done.error);
+  Outcome outcome;
+  outcome.result = ResultOf(done.result);
+  outcome.serial = done.serial;
+  outcome.address = done.address;
+  outcome.reason = done.reason;
+  for (int i = 0; i < done.address_count; ++i) outcome.addresses.push_back(done.addresses[i]);
+  return outcome;
 }
 
-// Which of the serial's addresses the command goes to. False with the
-// outcome filled in when there is none, or no single one.
-bool PickTracker(const Options& options, uint32_t serial, const std::vector<std::string>& addresses,
-                 CSockServer& engine, std::string* picked, Outcome* outcome) {
-  const std::string name = "tracker " + std::to_string(serial);
-  const TypedAddress& at = options.atAddress;
-  outcome->serial = serial;
-  if (addresses.size() > 1) outcome->addresses = addresses;
-  if (addresses.empty()) {
-    outcome->result = Result::NotFound;
-    outcome->reason = name + " does not answer";
-    return false;
-  }
-  if (options.at == nullptr) {
-    if (addresses.size() == 1) {
-      *picked = addresses[0];
-      return true;
-    }
-    outcome->result = Result::Refused;
-    outcome->reason =
-        name + " answers from more than one address (" + Join(addresses) + "): pick one with --at ADDRESS";
-    return false;
-  }
-  if (!Holds(addresses, at.text)) {
-    outcome->result = Result::NotFound;
-    outcome->address = at.text;
-    outcome->reason = name + " does not answer at " + at.text + " (it answers at " + Join(addresses) + ")";
-    return false;
-  }
-  // A broadcast command reaches every tracker of that serial, not the one picked.
-  const std::vector<uint32_t> own = OwnAddresses(engine);
-  if (addresses.size() > 1 &&
-      ChooseTarget(own.data(), own.size(), at.text.c_str()).kind != TargetKind::Unicast) {
-    outcome->result = Result::Refused;
-    outcome->address = at.text;
-    outcome->reason = "a command to " + at.text + " goes out by broadcast, and every " + name +
-                      " takes it: no network of this host holds " + at.text;
-    return false;
-  }
-  *picked = at.text;
-  return true;
+NetrovaSetOptions SetOptions(const Options& options, ProgressWords* words) {
+  NetrovaSetOptions set{};
+  set.timeout = options.timeout;
+  set.at = options.at != nullptr ? options.atAddress.text.c_str() : nullptr;
+  set.no_check = options.noCheck;
+  set.dry_run = options.dryRun;
+  set.progress = OnProgress;
+  set.progress_user = words;
+  return set;
 }
 
-// After a command: the tracker is given kActSeconds, then looked for in
-// rounds of discovery until `decide` says it has seen enough, or `timeout`
-// seconds have passed. `decide` gets the addresses the serial answered from
-// in a round and the seconds from the command to the start of that round.
-template <typename Decide>
-bool Watch(TrackerSession& session, uint32_t serial, double timeout, Decide decide) {
-  session.Ignore(kActSeconds);
-  const double end = kActSeconds + timeout;
-  for (double start = kActSeconds; start < end;) {
-    const double round = end - start < kRoundSeconds ? end - start : kRoundSeconds;
-    if (decide(AddressesOf(session.Round(round), serial), start)) return true;
-    start += round;
+// What the library did, said; the datagram in hex for a dry run.
+int Say(const NetrovaOutcome& done, bool json) {
+  if (done.result == NETROVA_DRY_RUN) {
+    PrintHex(done.datagram, done.datagram_size);
+    return kExitOk;
   }
-  return false;
-}
-
-std::string Seconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g s", seconds);
-  return text;
-}
-
-// What both commands do before they send: open the engine and find the
-// tracker. False with the outcome filled in when the command must not go.
-bool Prepare(const Options& options, uint32_t serial, TrackerSession& session, std::vector<Sighting>* heard,
-             std::vector<std::string>* addresses, std::string* picked, Outcome* outcome) {
-  std::string error;
-  if (!session.Open(&error)) {
-    outcome->result = Result::NetworkError;
-    outcome->serial = serial;
-    outcome->reason = error;
-    return false;
-  }
-  Progress("looking for the tracker...");
-  *heard = Survey(session, serial);
-  *addresses = AddressesOf(*heard, serial);
-  return PickTracker(options, serial, *addresses, session.Engine(), picked, outcome);
+  return Report(OutcomeOf(done), json);
 }
 
 // SERIAL as typed; false with the refusal in `outcome`.
@@ -266,11 +199,10 @@ bool ReadAtArgument(Options* options, Outcome* outcome) {
   return false;
 }
 
-// SERIAL ADDRESS MASK GATEWAY, read and judged by the command line's rules.
+// SERIAL ADDRESS MASK GATEWAY, read strictly.
 struct StaticRequest {
   uint32_t serial = 0;
   TypedAddress address, mask, gateway;
-  StaticSetting Setting() const { return {address.number, mask.number, gateway.number}; }
 };
 
 // False with the refusal in `outcome`.
@@ -285,155 +217,7 @@ bool ReadStaticRequest(const Options& options, StaticRequest* request, Outcome* 
       return false;
     }
   }
-  outcome->address = request->address.text;
-  outcome->reason = RefuseStaticSetting(request->Setting());
-  outcome->result = Result::Refused;
-  return outcome->reason.empty();
-}
-
-// The conflict check of the new address: the probe, and ARP where it
-// reaches (the probe's wait is its wait too). False with the outcome filled
-// in when the address is taken or the check cannot run.
-bool CheckAddressIsFree(const TypedAddress& address, Outcome* outcome) {
-  const std::string used = "IP " + address.text + " Is Used By Other Device";
-  Progress("probing the new address...");
-  ArpCheck arp(address.number);
-  const ProbeReport probe = ProbeAddress(address.text);
-  if (probe.reach == Reach::CannotProbe) {
-    outcome->result = Result::Unchecked;
-    outcome->reason = probe.why + "; --no-check sends without the check";
-    return false;
-  }
-  if (probe.reach == Reach::Answered) {
-    outcome->result = Result::InUse;
-    outcome->reason = used + " (it answered a ping)";
-    return false;
-  }
-  const ArpReport found = arp.Finish();
-  switch (found.finding) {
-    case ArpFinding::Silent: return true;
-    case ArpFinding::OffLink:
-      std::fprintf(
-          stderr,
-          "netrova set-ip: only the ping could check %s: ARP reaches only the networks of this host\n",
-          address.text.c_str());
-      return true;
-    case ArpFinding::CannotCheck:
-      outcome->result = Result::Unchecked;
-      outcome->reason = "cannot check by ARP: " + found.why + "; --no-check sends without the check";
-      return false;
-    case ArpFinding::Answered:
-      outcome->result = Result::InUse;
-      outcome->reason = used + " (it answered ARP, hardware address " + found.hardware + ")";
-      return false;
-    case ArpFinding::Remembered:
-      outcome->result = Result::InUse;
-      outcome->reason =
-          used + " (this host's neighbour table holds hardware address " + found.hardware + " for it)";
-      return false;
-  }
   return true;
-}
-
-Outcome SetIp(const Options& options, const StaticRequest& request) {
-  Outcome outcome;
-  const uint32_t serial = request.serial;
-  const TypedAddress& address = request.address;
-  const StaticSetting setting = request.Setting();
-  outcome.serial = serial;
-  outcome.address = address.text;
-
-  TrackerSession session;
-  std::vector<Sighting> heard;
-  std::vector<std::string> addresses;
-  std::string picked;
-  if (!Prepare(options, serial, session, &heard, &addresses, &picked, &outcome)) return outcome;
-  outcome.address = address.text;
-  outcome.addresses.clear();
-
-  if (picked == address.text) {
-    outcome.result = Result::Refused;
-    outcome.reason = "tracker " + std::to_string(serial) + " already has the address " + address.text;
-    return outcome;
-  }
-  // A tracker that drops echo requests still answers a discovery.
-  for (const Sighting& seen : heard) {
-    if (seen.address != address.text) continue;
-    outcome.result = Result::InUse;
-    outcome.reason = "IP " + address.text + " Is Used By Other Device (tracker " +
-                     std::to_string(seen.serial) + " answers there)";
-    return outcome;
-  }
-  if (!options.noCheck && !CheckAddressIsFree(address, &outcome)) return outcome;
-
-  PrintLinkErrors(session.Engine().SelectTarget(picked.c_str()));
-  const LinkResult sent =
-      session.Engine().SendStaticIp(serial, setting.address, setting.mask, setting.gateway);
-  PrintLinkErrors(sent);
-  if (!sent) {
-    outcome.result = Result::NetworkError;
-    outcome.reason = "the command could not be sent";
-    return outcome;
-  }
-  Progress("waiting for the tracker at its new address...");
-  bool stayed = false;
-  const bool moved =
-      Watch(session, serial, options.timeout, [&](const std::vector<std::string>& seen, double) {
-        stayed = stayed || Holds(seen, picked);
-        return Holds(seen, address.text);
-      });
-  if (moved) {
-    outcome.result = Result::Confirmed;
-    outcome.reason.clear();
-    return outcome;
-  }
-  outcome.result = Result::Unconfirmed;
-  outcome.reason = "tracker " + std::to_string(serial) + " did not answer at " + address.text + " within " +
-                   Seconds(options.timeout) + (stayed ? " (it still answers at " + picked + ")" : "");
-  return outcome;
-}
-
-Outcome SetDhcp(const Options& options, uint32_t serial) {
-  Outcome outcome;
-  outcome.serial = serial;
-
-  TrackerSession session;
-  std::vector<Sighting> heard;
-  std::vector<std::string> addresses;
-  std::string picked;
-  if (!Prepare(options, serial, session, &heard, &addresses, &picked, &outcome)) return outcome;
-  outcome.addresses.clear();
-
-  PrintLinkErrors(session.Engine().SelectTarget(picked.c_str()));
-  const LinkResult sent = session.Engine().SendDhcp(serial);
-  PrintLinkErrors(sent);
-  if (!sent) {
-    outcome.result = Result::NetworkError;
-    outcome.reason = "the command could not be sent";
-    return outcome;
-  }
-  Progress("waiting for the tracker...");
-  // A new address is one the serial did not answer from before the command;
-  // the other trackers of the serial keep theirs.
-  outcome.result = Result::Unconfirmed;
-  bool stayed = false;
-  Watch(session, serial, options.timeout, [&](const std::vector<std::string>& seen, double since) {
-    for (const std::string& where : seen) {
-      if (Holds(addresses, where)) continue;
-      outcome.result = Result::Confirmed;
-      outcome.address = where;
-      return true;
-    }
-    stayed = stayed || Holds(seen, picked);
-    if (!Holds(seen, picked) || since < kSettleSeconds) return false;
-    outcome.result = Result::SameAddress;
-    outcome.address = picked;
-    return true;
-  });
-  if (outcome.result == Result::Unconfirmed)
-    outcome.reason = "tracker " + std::to_string(serial) + " was not seen at a new address within " +
-                     Seconds(options.timeout) + (stayed ? " (it still answers at " + picked + ")" : "");
-  return outcome;
 }
 
 } // namespace
@@ -451,17 +235,23 @@ int RunSetIpCommand(int argc, char** argv) {
   }
   StaticRequest request;
   Outcome refusal;
-  if (!ReadStaticRequest(options, &request, &refusal) || !ReadAtArgument(&options, &refusal))
+  if (!ReadStaticRequest(options, &request, &refusal)) return Report(refusal, options.json);
+  // The setting's rules before --at, as the library judges the setting
+  // first: it refuses with the same words whatever --at says.
+  NetrovaOutcome done;
+  if (!ReadAtArgument(&options, &refusal)) {
+    NetrovaSetOptions judged{};
+    judged.dry_run = 1;
+    netrova_set_static(request.serial, request.address.text.c_str(), request.mask.text.c_str(),
+                       request.gateway.text.c_str(), &judged, &done);
+    if (done.result == NETROVA_REFUSED) return Say(done, options.json);
     return Report(refusal, options.json);
-  if (options.dryRun) {
-    uint8_t datagram[kCommandSize];
-    const StaticSetting setting = request.Setting();
-    BuildStaticCommand(datagram, sizeof datagram, request.serial, setting.address, setting.mask,
-                       setting.gateway);
-    PrintHex(datagram, sizeof datagram);
-    return kExitOk;
   }
-  return Report(SetIp(options, request), options.json);
+  ProgressWords words{false, request.address.text};
+  const NetrovaSetOptions set = SetOptions(options, &words);
+  netrova_set_static(request.serial, request.address.text.c_str(), request.mask.text.c_str(),
+                     request.gateway.text.c_str(), &set, &done);
+  return Say(done, options.json);
 }
 
 int RunSetDhcpCommand(int argc, char** argv) {
@@ -479,13 +269,11 @@ int RunSetDhcpCommand(int argc, char** argv) {
   Outcome refusal;
   if (!ReadSerialArgument(options.positional[0], &serial, &refusal) || !ReadAtArgument(&options, &refusal))
     return Report(refusal, options.json);
-  if (options.dryRun) {
-    uint8_t datagram[kCommandSize];
-    BuildDhcpCommand(datagram, sizeof datagram, serial);
-    PrintHex(datagram, sizeof datagram);
-    return kExitOk;
-  }
-  return Report(SetDhcp(options, serial), options.json);
+  ProgressWords words{true, {}};
+  const NetrovaSetOptions set = SetOptions(options, &words);
+  NetrovaOutcome done;
+  netrova_set_dhcp(serial, &set, &done);
+  return Say(done, options.json);
 }
 
 } // namespace netrova

@@ -7,16 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "detect/auto_detect.h"
-#include "netrova.h"
-#include "platform/clock.h"
-#include "platform/event.h"
-#include "platform/sockets.h"
-#include "tools/netrova/discovery_round.h"
+#include "netrova_config.h"
+#include "tools/netrova/discovery_run.h"
 #include "tools/netrova/exit_codes.h"
-#include "tools/netrova/hardware_lookup.h"
 #include "tools/netrova/terminal.h"
-#include "tools/netrova/tracker_session.h"
 #include "tools/netrova/typed_input.h"
 
 namespace {
@@ -28,7 +22,6 @@ constexpr double kDefaultSeconds = 2.0;
 constexpr double kLeastSeconds = 0.2;
 // The longest delay every system timer takes (Wine's takes no more).
 constexpr double kLongestSeconds = 65.0;
-constexpr uint32_t kTeardownBoundMs = 30000; // beyond the delay, before we call the run lost
 
 const char kUsage[] =
     "usage: netrova discover [--seconds S] [--json|--csv] [--interface ADDRESS]\n"
@@ -40,88 +33,32 @@ const char kUsage[] =
     "  answered, 1 when none did (\"no tracker answered\" on standard error), 2 for\n"
     "  usage errors, 3 when the tracker port is taken by another program.\n";
 
-struct Outcome {
-  netrova::platform::Event done;
-  NetrovaDetectResult result{};
-};
-
-void OnResult(const NetrovaDetectResult* result, void* user) {
-  auto* outcome = static_cast<Outcome*>(user);
-  outcome->result = *result;
-  outcome->done.Set();
-}
-
-// The hardware address of each tracker of `r`, empty where unknown.
-std::vector<std::string> HardwareOf(const NetrovaDetectResult& r) {
-  std::vector<std::string> addresses;
-  for (int i = 0; i < r.count; ++i) addresses.push_back(r.addresses[i]);
-  return netrova::HardwareAddressesOf(addresses);
-}
+using Trackers = std::vector<NetrovaTracker>;
 
 // Serial, address and status as before; the hardware address last, when known.
-void PrintRows(const NetrovaDetectResult& r, const std::vector<std::string>& mac) {
-  for (int i = 0; i < r.count; ++i) {
-    if (mac[i].empty())
-      std::printf("%-10lu %-15s %lu\n", (unsigned long)r.serials[i], r.addresses[i],
-                  (unsigned long)r.statuses[i]);
+void PrintRows(const Trackers& trackers) {
+  for (const NetrovaTracker& t : trackers) {
+    if (t.mac[0] == '\0')
+      std::printf("%-10lu %-15s %lu\n", (unsigned long)t.serial, t.address, (unsigned long)t.status);
     else
-      std::printf("%-10lu %-15s %-10lu %s\n", (unsigned long)r.serials[i], r.addresses[i],
-                  (unsigned long)r.statuses[i], mac[i].c_str());
+      std::printf("%-10lu %-15s %-10lu %s\n", (unsigned long)t.serial, t.address, (unsigned long)t.status, t.mac);
   }
 }
 
-void PrintCsv(const NetrovaDetectResult& r, const std::vector<std::string>& mac) {
+void PrintCsv(const Trackers& trackers) {
   std::printf("serial,address,status,mac\n");
-  for (int i = 0; i < r.count; ++i)
-    std::printf("%lu,%s,%lu,%s\n", (unsigned long)r.serials[i], r.addresses[i], (unsigned long)r.statuses[i],
-                mac[i].c_str());
+  for (const NetrovaTracker& t : trackers)
+    std::printf("%lu,%s,%lu,%s\n", (unsigned long)t.serial, t.address, (unsigned long)t.status, t.mac);
 }
 
-void PrintJson(const NetrovaDetectResult& r, const std::vector<std::string>& mac) {
+void PrintJson(const Trackers& trackers) {
   std::printf("[");
-  for (int i = 0; i < r.count; ++i)
-    std::printf("%s\n  {\"serial\": %lu, \"address\": \"%s\", \"status\": %lu, \"mac\": \"%s\"}",
-                i ? "," : "", (unsigned long)r.serials[i], r.addresses[i], (unsigned long)r.statuses[i],
-                mac[i].c_str());
-  std::printf("%s]\n", r.count ? "\n" : "");
-}
-
-// Waits for the report; on a terminal, counts the seconds down on stderr.
-bool AwaitReport(Outcome& outcome, double seconds) {
-  netrova::platform::Event* done = &outcome.done;
-  const uint32_t bound = uint32_t(seconds * 1000) + kTeardownBoundMs;
-  if (!StandardErrorIsTerminal()) return netrova::platform::WaitAny(&done, 1, bound) == 0;
-  const uint64_t start = netrova::platform::MonotonicMicros();
-  for (;;) {
-    const double elapsed = double(netrova::platform::MonotonicMicros() - start) / 1e6;
-    std::fprintf(stderr, "\rdiscovering... %.0f s left ", std::fmax(0.0, std::ceil(seconds - elapsed)));
-    std::fflush(stderr);
-    if (netrova::platform::WaitAny(&done, 1, 250) == 0) break;
-    if (elapsed * 1000 > bound) return false;
+  for (size_t i = 0; i < trackers.size(); ++i) {
+    const NetrovaTracker& t = trackers[i];
+    std::printf("%s\n  {\"serial\": %lu, \"address\": \"%s\", \"status\": %lu, \"mac\": \"%s\"}", i ? "," : "",
+                (unsigned long)t.serial, t.address, (unsigned long)t.status, t.mac);
   }
-  std::fprintf(stderr, "\r%*s\r", 30, "");
-  return true;
-}
-
-// --interface: one round of our own, so that the request leaves through the
-// one interface that holds `address`; replies are kept as the auto-detection
-// keeps them (one TrackerList). What the start ran into, in `started`; false,
-// with a message, when no interface of the host holds `address`.
-bool DiscoverThrough(const char* address, double seconds, NetrovaDetectResult* result,
-                     netrova::LinkResult* started) {
-  const netrova::DiscoveryRound round = netrova::RunDiscoveryRound(seconds, address, nullptr);
-  *started = round.started;
-  netrova::PrintLinkErrors(round.sent);
-  const netrova::TrackerList& trackers = round.trackers;
-  result->count = trackers.Count();
-  for (int i = 0; i < trackers.Count(); ++i) {
-    result->serials[i] = trackers[i].serial;
-    std::snprintf(result->addresses[i], NETROVA_ADDRESS_FIELD, "%s", trackers[i].address);
-    result->statuses[i] = trackers[i].status;
-  }
-  if (!round.interfaceKnown)
-    std::fprintf(stderr, "netrova discover: no interface of this host holds the address \"%s\"\n", address);
-  return round.interfaceKnown;
+  std::printf("%s]\n", trackers.empty() ? "" : "\n");
 }
 
 int UsageError(const std::string& what) {
@@ -164,33 +101,38 @@ int RunDiscoverCommand(int argc, char** argv) {
     }
   }
 
-  // What the discovery's start ran into comes back as values: a taken port
-  // is said in words, other failures in the system's own.
-  Outcome outcome;
-  netrova::LinkResult started;
-  if (!limited) {
-    started = CAutoDetect::Instance().StartDetection(DelayFromSeconds(seconds), OnResult, &outcome);
-  } else {
-    const bool known = DiscoverThrough(interfaceAddress.text.c_str(), seconds, &outcome.result, &started);
-    if (!known) return netrova::kExitUsage;
-    outcome.done.Set();
+  NetrovaDiscoverOptions options{};
+  options.seconds = seconds;
+  if (limited) options.interface_name = interfaceAddress.text.c_str();
+  // On a terminal, the seconds are counted down on standard error.
+  const bool countdown = StandardErrorIsTerminal();
+  const netrova::DiscoveryRun run = netrova::RunDiscovery(options, nullptr, [&](double elapsed) {
+    if (!countdown) return;
+    std::fprintf(stderr, "\rdiscovering... %.0f s left ", std::fmax(0.0, std::ceil(seconds - elapsed)));
+    std::fflush(stderr);
+  });
+  if (countdown) std::fprintf(stderr, "\r%*s\r", 30, "");
+  switch (run.code) {
+    case NETROVA_OK: break;
+    case NETROVA_E_PORT_TAKEN:
+      std::fprintf(stderr, "netrova discover: UDP port %d is already in use by another program\n",
+                   NETROVA_TRACKER_PORT);
+      return netrova::kExitNetworkError;
+    case NETROVA_E_NO_INTERFACE:
+      std::fprintf(stderr, "netrova discover: no interface of this host holds the address \"%s\"\n",
+                   interfaceAddress.text.c_str());
+      return netrova::kExitUsage;
+    default:
+      // In the system's own words; no tracker can have answered then.
+      netrova::PrintEngineFailure(run.error);
+      break;
   }
-  if (netrova::TrackerPortTaken(started)) {
-    std::fprintf(stderr, "netrova discover: UDP port 40975 is already in use by another program\n");
-    return netrova::kExitNetworkError; // a run still collecting ends with the process
-  }
-  netrova::PrintLinkErrors(started);
-  if (!AwaitReport(outcome, seconds)) {
-    std::fprintf(stderr, "netrova discover: the discovery did not report back\n");
-    return netrova::kExitNetworkError;
-  }
-  const std::vector<std::string> mac = HardwareOf(outcome.result);
   switch (format) {
-    case Format::Json: PrintJson(outcome.result, mac); break;
-    case Format::Csv: PrintCsv(outcome.result, mac); break;
-    case Format::Rows: PrintRows(outcome.result, mac); break;
+    case Format::Json: PrintJson(run.trackers); break;
+    case Format::Csv: PrintCsv(run.trackers); break;
+    case Format::Rows: PrintRows(run.trackers); break;
   }
-  if (outcome.result.count == 0) {
+  if (run.trackers.empty()) {
     std::fprintf(stderr, "netrova discover: no tracker answered\n");
     return netrova::kExitNotFound;
   }

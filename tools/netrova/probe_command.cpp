@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sockets.h"
+#include "netrova_config.h"
 #include "tools/netrova/exit_codes.h"
-#include "tools/netrova/reachability.h"
 #include "tools/netrova/typed_input.h"
 
 namespace netrova {
@@ -37,7 +36,7 @@ int UsageError(const std::string& what) {
 } // namespace
 
 int RunProbeCommand(int argc, char** argv) {
-  PingRoutes routes;
+  NetrovaProbeOptions options{};
   const char* typed = nullptr;
   for (int i = 0; i < argc; ++i) {
     const char* arg = argv[i];
@@ -46,7 +45,7 @@ int RunProbeCommand(int argc, char** argv) {
       return kExitOk;
     }
     if (std::strcmp(arg, "--no-raw") == 0) {
-      routes.rawSocket = false;
+      options.no_raw = 1;
     } else if (arg[0] == '-') {
       return UsageError("unknown option");
     } else if (typed != nullptr) {
@@ -59,19 +58,17 @@ int RunProbeCommand(int argc, char** argv) {
   TypedAddress address;
   if (!ReadTypedAddress(typed, &address)) return UsageError(NotDottedAddress("address", typed));
 
-  // The probe relies on the process having started the sockets.
-  ProbeReport report;
-  if (platform::StartSockets(nullptr, nullptr)) {
-    report = ProbeAddress(address.text, routes);
-    platform::StopSockets();
-  } else {
-    report = {Reach::CannotProbe, "cannot probe: the sockets could not be started"};
-  }
-  if (report.reach == Reach::CannotProbe) {
-    std::fprintf(stderr, "netrova probe: %s\n", report.why.c_str());
+  NetrovaProbeReport report{};
+  NetrovaError error{};
+  if (netrova_probe_report(address.text.c_str(), &options, &report, &error) != NETROVA_OK) {
+    std::fprintf(stderr, "netrova probe: cannot probe: the sockets could not be started\n");
     return kExitCannotCheck;
   }
-  const bool answered = report.reach == Reach::Answered;
+  if (report.reach != NETROVA_PROBE_ANSWERED && report.reach != NETROVA_PROBE_SILENT) {
+    std::fprintf(stderr, "netrova probe: %s\n", report.reason);
+    return kExitCannotCheck;
+  }
+  const bool answered = report.reach == NETROVA_PROBE_ANSWERED;
   std::puts(answered ? "answered" : "silent");
   std::fflush(stdout);
   return answered ? kExitOk : kExitNotFound;

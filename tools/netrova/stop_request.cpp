@@ -1,5 +1,7 @@
 #include "tools/netrova/stop_request.h"
 
+#include <chrono>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -15,23 +17,46 @@
 
 namespace netrova {
 
+bool StopRequest::Stopped() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return stop_;
+}
+
+bool StopRequest::WaitFor(uint32_t milliseconds) {
+  std::unique_lock<std::mutex> guard(lock_);
+  return stopped_.wait_for(guard, std::chrono::milliseconds(milliseconds), [this] { return stop_; });
+}
+
+void StopRequest::OnStop(std::function<void()> hook) {
+  std::lock_guard<std::mutex> guard(lock_);
+  hook_ = std::move(hook);
+  if (stop_ && hook_) hook_();
+}
+
+void StopRequest::Stop() {
+  std::lock_guard<std::mutex> guard(lock_);
+  stop_ = true;
+  if (hook_) hook_();
+  stopped_.notify_all();
+}
+
 #ifdef _WIN32
 
 // The console calls the handler on a thread of its own.
 struct StopRequest::Impl {
-  static std::atomic<platform::Event*> target;
+  static std::atomic<StopRequest*> target;
 
   static BOOL WINAPI OnControl(DWORD type) {
     if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
-    if (platform::Event* stop = target.load()) stop->Set();
+    if (StopRequest* stop = target.load()) stop->Stop();
     return TRUE;
   }
 };
 
-std::atomic<platform::Event*> StopRequest::Impl::target{nullptr};
+std::atomic<StopRequest*> StopRequest::Impl::target{nullptr};
 
 StopRequest::StopRequest() : impl_(nullptr) {
-  Impl::target.store(&stop_);
+  Impl::target.store(this);
   SetConsoleCtrlHandler(Impl::OnControl, TRUE);
 }
 
@@ -59,7 +84,7 @@ StopRequest::StopRequest() : impl_(new Impl) {
     impl_->waiter = std::thread([this] {
       int signal = 0;
       sigwait(&impl_->signals, &signal);
-      if (!impl_->closing) stop_.Set();
+      if (!impl_->closing) Stop();
     });
   } catch (const std::system_error&) {
     // No thread to take them: the signals end the process, as they did.

@@ -1,17 +1,20 @@
 // Ctrl-C and SIGTERM (on Windows the console's Ctrl-C, Ctrl-Break and close
-// events) as an event, so that a command that runs until it is stopped can
-// end cleanly, with its own exit code.
+// events) as a request to stop, so that a command that runs until it is
+// stopped can end cleanly, with its own exit code.
 #pragma once
 
-#include "platform/event.h"
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 
 namespace netrova {
 
 class StopRequest {
  public:
-  // From now on these signals set Event() instead of ending the process.
-  // Make it before any other thread starts (POSIX: the signals are blocked
-  // in every thread but one of its own, which waits for them).
+  // From now on these signals stop the command instead of ending the
+  // process. Make it before any other thread starts (POSIX: the signals are
+  // blocked in every thread but one of its own, which waits for them).
   StopRequest();
   // On Windows the console's events end the process again. The POSIX
   // signals stay blocked, so that a second Ctrl-C does not cut short the
@@ -20,12 +23,24 @@ class StopRequest {
   StopRequest(const StopRequest&) = delete;
   StopRequest& operator=(const StopRequest&) = delete;
 
-  platform::Event& Event() { return stop_; }
+  // True once stopped.
+  bool Stopped();
+  // Waits up to `milliseconds` for the stop; true when it came.
+  bool WaitFor(uint32_t milliseconds);
+  // While set, `hook` is called (on the thread that takes the signal) when
+  // the stop comes, or at once when it has come already: to cancel a wait
+  // of the library. Empty: none.
+  void OnStop(std::function<void()> hook);
+
+  void Stop(); // what the signals do
 
   struct Impl;
 
  private:
-  platform::Event stop_;
+  std::mutex lock_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+  std::function<void()> hook_;
   Impl* impl_;
 };
 

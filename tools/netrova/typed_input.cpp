@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 
-#include "link/address_rules.h"
-#include "link/datagram.h"
+#include <cstdio>
 
 namespace netrova {
 
@@ -36,10 +35,21 @@ bool ParseSeconds(const char* text, double* seconds) {
 }
 
 bool ReadTypedAddress(const char* typed, TypedAddress* out) {
+  if (typed == nullptr) return false;
   uint32_t number = 0;
-  if (!ParseDottedAddress(typed, &number)) return false;
-  char text[kAddressTextSize];
-  AddressNumberToText(number, text);
+  const char* p = typed;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0 && *p++ != '.') return false;
+    unsigned value = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits) value = value * 10 + unsigned(*p - '0');
+    if (digits == 0 || digits > 3 || value > 255) return false;
+    number = number << 8 | value;
+  }
+  if (*p != '\0') return false;
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", number >> 24, (number >> 16) & 0xFF, (number >> 8) & 0xFF,
+                number & 0xFF);
   out->number = number;
   out->text = text;
   return true;

@@ -16,7 +16,8 @@ bool ParseSerial(const char* text, uint32_t* serial);
 // "nan", no blanks. The range is the caller's.
 bool ParseSeconds(const char* text, double* seconds);
 
-// A typed address: strict dotted decimal (see ParseDottedAddress) into its
+// A typed address: strict dotted decimal (exactly four parts of one to
+// three decimal digits, 0-255; leading zeros are decimal) into its
 // address number and its normal text ("192.168.000.010" gives
 // "192.168.0.10"), which is what goes on to the library.
 struct TypedAddress {

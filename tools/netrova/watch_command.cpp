@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "detect/link_messages.h"
-#include "platform/clock.h"
-#include "tools/netrova/discovery_round.h"
+#include <chrono>
+
+#include "netrova_config.h"
+#include "tools/netrova/discovery_run.h"
 #include "tools/netrova/exit_codes.h"
-#include "tools/netrova/hardware_lookup.h"
 #include "tools/netrova/outcome.h"
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
-#include "tools/netrova/tracker_session.h"
 #include "tools/netrova/typed_input.h"
 #include "tools/netrova/wall_clock.h"
 #include "tools/netrova/watch_table.h"
@@ -46,22 +45,12 @@ const char kUsage[] =
     "  \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC). Exit 1 when standard\n"
     "  output can no longer be written (the reader of a pipe has gone).\n";
 
-const char kPortTaken[] =
-    "UDP port 40975 is already in use by another program; trying again at the next round";
+const std::string kPortTaken = "UDP port " + std::to_string(NETROVA_TRACKER_PORT) +
+                               " is already in use by another program; trying again at the next round";
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "netrova watch: %s\n%s", what.c_str(), kUsage);
   return kExitUsage;
-}
-
-// The system's own words for what the engine ran into.
-std::vector<std::string> LinkErrorWords(const LinkResult& result) {
-  std::vector<std::string> words;
-  for (const LinkError& error : result) {
-    LinkMessage message;
-    if (MessageFor(error, &message)) words.push_back(std::string(message.caption) + ": " + message.text);
-  }
-  return words;
 }
 
 std::string ChangeJson(const Change& change, int64_t now) {
@@ -95,23 +84,21 @@ std::vector<std::string> TableLines(const WatchTable& table, const std::string& 
   return lines;
 }
 
-// What one round heard, with the hardware addresses the table does not
-// know yet looked up.
-std::vector<Sighting> Sightings(const TrackerList& trackers, const WatchTable& table) {
+// What one round heard; a hardware address the library did not find is
+// the one the table knows from earlier rounds, if any.
+std::vector<Sighting> Sightings(const std::vector<NetrovaTracker>& trackers, const WatchTable& table) {
   std::vector<Sighting> heard;
-  std::vector<std::string> unknown;
-  for (int i = 0; i < trackers.Count(); ++i) {
-    Sighting seen{trackers[i].serial, trackers[i].address, trackers[i].status,
-                  table.KnownMac(trackers[i].serial, trackers[i].address)};
-    if (seen.mac.empty()) unknown.push_back(seen.address);
+  for (const NetrovaTracker& t : trackers) {
+    Sighting seen{t.serial, t.address, t.status, t.mac};
+    if (seen.mac.empty()) seen.mac = table.KnownMac(t.serial, t.address);
     heard.push_back(seen);
   }
-  if (unknown.empty()) return heard;
-  const std::vector<std::string> found = HardwareAddressesOf(unknown);
-  for (Sighting& seen : heard)
-    for (size_t i = 0; i < unknown.size() && seen.mac.empty(); ++i)
-      if (unknown[i] == seen.address) seen.mac = found[i];
   return heard;
+}
+
+int64_t MonotonicMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 } // namespace
@@ -139,22 +126,26 @@ int RunWatchCommand(int argc, char** argv) {
   StopRequest stop; // before any thread starts
   const bool screen = !json && StandardOutputIsTerminal();
   const double listen = std::min(kListenSeconds, every / 2);
-  const uint64_t period = uint64_t(every * 1e6);
+  const int64_t period = int64_t(every * 1000);
   WatchTable table;
   LiveScreen live;
   if (screen) live.Show({"netrova watch: looking for trackers..."});
-  uint64_t next = platform::MonotonicMicros();
+  int64_t next = MonotonicMillis();
+  NetrovaDiscoverOptions options{};
+  options.seconds = listen;
   for (int round = 1;; ++round) {
-    const DiscoveryRound heard = RunDiscoveryRound(listen, nullptr, &stop.Event());
-    if (heard.stopped) break;
+    const DiscoveryRun heard = RunDiscovery(options, &stop, {});
+    if (heard.code == NETROVA_E_CANCELLED || stop.Stopped()) break;
     const int64_t now = WallClockMillis();
-    std::vector<std::string> notes = LinkErrorWords(heard.sent);
-    if (TrackerPortTaken(heard.started)) {
-      notes.insert(notes.begin(), kPortTaken);
-    } else if (!heard.started) {
-      for (const std::string& words : LinkErrorWords(heard.started)) notes.push_back(words);
+    std::vector<std::string> notes;
+    if (heard.code == NETROVA_E_PORT_TAKEN) {
+      notes.push_back(kPortTaken);
+    } else if (heard.code != NETROVA_OK && std::string(heard.error.step) != "send") {
+      const std::string words = EngineFailureWords(heard.error);
+      if (!words.empty()) notes.push_back(words);
       notes.push_back("the tracker port could not be opened; trying again at the next round");
     } else {
+      if (heard.code != NETROVA_OK) notes.push_back(EngineFailureWords(heard.error));
       for (const Change& change : table.Round(Sightings(heard.trackers, table), now))
         if (!screen) std::printf("%s\n", ChangeJson(change, now).c_str());
       if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -176,10 +167,9 @@ int RunWatchCommand(int argc, char** argv) {
     // The next round starts one period after this one did; a round that
     // overran its period starts the next at once.
     next += period;
-    const uint64_t after = platform::MonotonicMicros();
+    const int64_t after = MonotonicMillis();
     if (next < after) next = after;
-    platform::Event* stopEvent = &stop.Event();
-    if (platform::WaitAny(&stopEvent, 1, uint32_t((next - after + 999) / 1000)) == 0) break;
+    if (stop.WaitFor(uint32_t(next - after))) break;
   }
   return kExitOk;
 }

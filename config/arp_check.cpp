@@ -1,0 +1,65 @@
+#include "config/arp_check.h"
+
+#include <vector>
+
+namespace netrova::config {
+
+namespace {
+
+// The table's resolved entry for `address`; false when the table cannot be read.
+bool ReadEntry(uint32_t address, std::optional<platform::HardwareAddress>* entry) {
+  std::vector<platform::Neighbour> table;
+  if (!platform::ReadNeighbourTable(&table)) return false;
+  const platform::Neighbour* found = platform::FindNeighbour(table, address);
+  *entry = found ? std::optional<platform::HardwareAddress>(found->hardware) : std::nullopt;
+  return true;
+}
+
+ArpReport CannotCheck(ArpTrouble trouble) {
+  ArpReport report;
+  report.finding = ArpFinding::CannotCheck;
+  report.trouble = trouble;
+  return report;
+}
+
+} // namespace
+
+ArpFinding JudgeNeighbourEntries(const std::optional<platform::HardwareAddress>& before,
+                                 const std::optional<platform::HardwareAddress>& after) {
+  if (!after) return ArpFinding::Silent;
+  if (!before || *before != *after) return ArpFinding::Answered;
+  return ArpFinding::Remembered;
+}
+
+ArpCheck::ArpCheck(uint32_t address, const Interfaces& interfaces)
+    : address_(address), onLink_(OnLink(interfaces, address)) {
+  if (!onLink_) return;
+  tableRead_ = ReadEntry(address_, &before_);
+  prompted_ = tableRead_ && prompt_.Send(address_);
+}
+
+ArpReport ArpCheck::Finish() {
+  ArpReport report;
+  if (!onLink_) {
+    report.finding = ArpFinding::OffLink;
+    return report;
+  }
+  platform::HardwareAddress asked;
+  switch (platform::RequestHardwareAddress(address_, &asked)) {
+    case platform::ArpRequest::Answered:
+      report.finding = ArpFinding::Answered;
+      report.hardware = asked;
+      return report;
+    case platform::ArpRequest::Unanswered: report.finding = ArpFinding::Silent; return report;
+    case platform::ArpRequest::NotSupported: break;
+  }
+  if (!tableRead_) return CannotCheck(ArpTrouble::TableUnreadable);
+  if (!prompted_) return CannotCheck(ArpTrouble::PromptNotSent);
+  std::optional<platform::HardwareAddress> after;
+  if (!ReadEntry(address_, &after)) return CannotCheck(ArpTrouble::TableUnreadable);
+  report.finding = JudgeNeighbourEntries(before_, after);
+  if (after) report.hardware = *after;
+  return report;
+}
+
+} // namespace netrova::config

@@ -1,0 +1,149 @@
+#include "config/discovery.h"
+
+#include <vector>
+
+#include "config/session.h"
+#include "link/address_rules.h"
+#include "platform/clock.h"
+#include "platform/sockets.h"
+
+namespace netrova::config {
+
+namespace {
+
+// A miss in the neighbour table is looked up again at most this often: the
+// table of a LAN of a thousand trackers is read a few times, not a thousand.
+constexpr uint64_t kTableRereadMicros = 100000;
+// How long the trackers prompted for their hardware address have to answer.
+constexpr uint32_t kPromptWaitMs = 500;
+
+// The interface that `through` names: an address this host holds, or a
+// name. 0 when none has it.
+uint32_t InterfaceNamed(const std::string& through, const Interfaces& interfaces) {
+  uint32_t address = 0;
+  if (ParseDottedAddress(through.c_str(), &address)) {
+    for (const platform::InterfaceAddress& each : interfaces)
+      if (each.address == address) return each.index;
+    return 0;
+  }
+  const uint32_t index = platform::InterfaceIndexOfName(through.c_str());
+  for (const platform::InterfaceAddress& each : interfaces)
+    if (index != 0 && each.index == index) return index;
+  return 0;
+}
+
+// The hardware addresses of the trackers as they come in.
+class HardwareBook {
+ public:
+  explicit HardwareBook(const Interfaces& interfaces) : interfaces_(interfaces) { Read(); }
+
+  // The tracker's hardware address when the table knows it; false when it
+  // is on-link and unknown yet: prompted, to be asked again by Finish.
+  bool Look(FoundTracker* tracker) {
+    if (Lookup(tracker)) return true;
+    if (platform::MonotonicMicros() - readAt_ >= kTableRereadMicros) {
+      Read();
+      if (Lookup(tracker)) return true;
+    }
+    if (!OnLink(interfaces_, tracker->address) || !prompt_.Send(tracker->address)) return true;
+    return false;
+  }
+
+  // After the prompts had their time: what the table knows now.
+  void Finish(std::vector<FoundTracker>* held, const Cancel& cancel) {
+    if (held->empty()) return;
+    if (!cancel.Requested()) prompt_.AwaitAnswers(kPromptWaitMs);
+    Read();
+    for (FoundTracker& tracker : *held) Lookup(&tracker);
+  }
+
+ private:
+  void Read() {
+    table_.clear();
+    platform::ReadNeighbourTable(&table_);
+    readAt_ = platform::MonotonicMicros();
+  }
+  bool Lookup(FoundTracker* tracker) const {
+    const platform::Neighbour* entry = platform::FindNeighbour(table_, tracker->address);
+    if (entry == nullptr) return false;
+    tracker->hardware = entry->hardware;
+    return true;
+  }
+
+  const Interfaces& interfaces_;
+  std::vector<platform::Neighbour> table_;
+  uint64_t readAt_ = 0;
+  platform::ResolutionPrompt prompt_;
+};
+
+} // namespace
+
+DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
+                        const std::function<void(const FoundTracker&)>& found) {
+  DiscoverReport report;
+  TrackerSession session;
+  const TrackerSession::Opened opened = session.Open(0, cancel);
+  if (opened.cancelled) {
+    report.end = DiscoverEnd::Cancelled;
+    return report;
+  }
+  if (opened.takenHere) {
+    report.end = DiscoverEnd::PortTaken;
+    return report;
+  }
+  for (const LinkError& error : opened.failure) {
+    report.end = error.step == LinkStep::Bind && error.code == platform::wsa::kAddressInUse
+                     ? DiscoverEnd::PortTaken
+                     : DiscoverEnd::System;
+    report.failure = error;
+    return report;
+  }
+  if (!request.through.empty()) {
+    const uint32_t index = InterfaceNamed(request.through, session.HostInterfaces());
+    if (index == 0 || !session.LimitDiscoveryTo(index)) {
+      report.end = DiscoverEnd::NoInterface;
+      return report;
+    }
+  }
+
+  HardwareBook book(session.HostInterfaces());
+  std::vector<FoundTracker> seen; // every distinct tracker, to tell a new one
+  std::vector<FoundTracker> held; // waiting for their hardware address
+  const int requests = request.requests < 1 ? 1 : request.requests;
+  bool anySent = false;
+  LinkError lastFailure{LinkStep::Send, 0};
+  for (int i = 0; i < requests; ++i) {
+    LinkResult sent;
+    const bool going = session.Round(request.seconds / requests, cancel, [&](const Sighting& each) {
+      for (const FoundTracker& earlier : seen)
+        if (earlier.serial == each.serial && earlier.address == each.address) return;
+      FoundTracker tracker{each.serial, each.address, each.status, {}};
+      seen.push_back(tracker);
+      if (book.Look(&tracker))
+        found(tracker);
+      else
+        held.push_back(tracker);
+    }, &sent);
+    // SO_BROADCAST and SO_REUSEADDR may fail while the request goes out.
+    if (!sent.Failed(LinkStep::Send)) anySent = true;
+    for (const LinkError& error : sent) {
+      report.sendTrouble.Add(error.step, error.code);
+      if (error.step == LinkStep::Send) lastFailure = error;
+    }
+    if (!going) break;
+  }
+  // Even a cancelled discovery hands over every tracker it heard, with what
+  // the table knows of it by now.
+  book.Finish(&held, cancel);
+  for (const FoundTracker& tracker : held) found(tracker);
+  if (cancel.Requested()) {
+    report.end = DiscoverEnd::Cancelled;
+  } else if (!anySent && seen.empty()) {
+    // An answer is evidence enough that a request went out somewhere.
+    report.end = DiscoverEnd::System;
+    report.failure = lastFailure;
+  }
+  return report;
+}
+
+} // namespace netrova::config

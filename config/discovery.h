@@ -1,0 +1,51 @@
+// A discovery: a session of its own, one or more requests within the time
+// asked for, the distinct trackers that answer (by serial and address), each
+// with the hardware address this host's neighbour table holds for it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "config/cancel.h"
+#include "config/hardware.h"
+#include "link/link_result.h"
+
+namespace netrova::config {
+
+struct DiscoverRequest {
+  double seconds = 2;
+  std::string through; // an interface name or an address this host holds; empty: every interface
+  int requests = 1;
+};
+
+struct FoundTracker {
+  uint32_t serial = 0;
+  uint32_t address = 0; // address number
+  uint32_t status = 1;
+  Hardware hardware;
+};
+
+// How a discovery ended.
+enum class DiscoverEnd {
+  Done,
+  PortTaken,   // another program (or, past the wait, another call) holds the tracker port
+  NoInterface, // no interface of this host has the name or address asked for
+  System,      // a step failed: `failure` says which, with its code
+  Cancelled,
+};
+
+struct DiscoverReport {
+  DiscoverEnd end = DiscoverEnd::Done;
+  LinkError failure{LinkStep::Send, 0}; // for System
+  LinkResult sendTrouble; // sends that failed while at least one went out: no failure of the discovery
+};
+
+// Runs the discovery on the calling thread and hands each tracker to
+// `found` once, as soon as its hardware address is known (or known to be
+// unknown). Nothing is sent when the port could not be had or the interface
+// is unknown; a discovery whose every request failed to leave ends System.
+DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
+                        const std::function<void(const FoundTracker&)>& found);
+
+} // namespace netrova::config

@@ -1,0 +1,31 @@
+// The reachability probe as the configuration core uses it: one ICMP echo
+// request, and a result that tells an answer and silence apart from a probe
+// that could not be sent at all (which is no answer and must not be read as
+// one), and says why.
+#pragma once
+
+#include <cstdint>
+
+#include "link/ping.h"
+
+namespace netrova::config {
+
+enum class Reach {
+  Answered,
+  Silent,     // a request went out and no answer came from the address
+  NoRoute,    // this host has no route to the address: nothing was sent
+  CannotSend, // the system refused to send the request (`systemCode`)
+  NoMeans,    // no way to send ICMP from this process at all
+};
+
+struct ProbeResult {
+  Reach reach = Reach::Silent;
+  int systemCode = 0;   // for CannotSend: the Winsock code
+  bool rawAllowed = true; // the routes the probe was allowed: for the words of NoMeans
+};
+
+// Probes `address` (address number) once, waiting up to `waitMs`. The
+// process must have started the sockets (platform::StartSockets).
+ProbeResult ProbeAddress(uint32_t address, uint32_t waitMs, PingRoutes routes = PingRoutes());
+
+} // namespace netrova::config

@@ -1,0 +1,134 @@
+#include "config/session.h"
+
+#include <algorithm>
+
+#include "link/address_rules.h"
+#include "link/datagram.h"
+#include "platform/clock.h"
+#include "platform/sockets.h"
+
+namespace netrova::config {
+
+namespace {
+// There is no telling when another program lets a port go, so it is asked
+// for again in steps.
+constexpr uint32_t kPortRetryMs = 100;
+// How long a call waits for the port while another call of this process
+// holds it: the longest of them (a set call) may take minutes, a bound
+// keeps a host that calls from inside a callback from waiting for itself.
+constexpr uint32_t kTurnWaitMs = 30000;
+
+bool PortTaken(const LinkResult& result) {
+  for (const LinkError& error : result)
+    if (error.step == LinkStep::Bind && error.code == platform::wsa::kAddressInUse) return true;
+  return false;
+}
+} // namespace
+
+TrackerSession::TrackerSession() = default;
+
+TrackerSession::~TrackerSession() { Shut(); }
+
+void TrackerSession::Shut() {
+  if (turn_) turn_->Holding(platform::kNoSocket);
+  if (engine_) {
+    engine_->StopReceiver();
+    engine_->Close();
+    engine_.reset();
+  }
+  turn_.reset();
+}
+
+TrackerSession::Opened TrackerSession::Open(uint32_t portWaitMs, const Cancel& cancel) {
+  Opened opened;
+  turn_ = std::make_unique<PortTurn>(kTurnWaitMs, cancel);
+  if (!turn_->Held()) {
+    turn_.reset();
+    opened.cancelled = cancel.Requested();
+    opened.takenHere = !opened.cancelled;
+    opened.failure = LinkResult(LinkStep::Bind, platform::wsa::kAddressInUse);
+    return opened;
+  }
+  const uint64_t giveUp = platform::MonotonicMicros() + uint64_t(portWaitMs) * 1000;
+  for (;;) {
+    engine_ = std::make_unique<CSockServer>(&reply_);
+    const LinkResult started = engine_->Start();
+    if (started) break;
+    engine_->StopReceiver();
+    engine_->Close();
+    engine_.reset();
+    if (!PortTaken(started) || platform::MonotonicMicros() >= giveUp) {
+      opened.failure = started;
+      turn_.reset();
+      return opened;
+    }
+    if (WaitOrCancel(nullptr, kPortRetryMs, cancel) == Woken::Cancelled) {
+      opened.cancelled = true;
+      opened.failure = started;
+      turn_.reset();
+      return opened;
+    }
+  }
+  turn_->Holding(engine_->SocketHandle());
+  interfaces_ = platform::BroadcastInterfaces();
+  own_.clear();
+  char host[CSockServer::kTextSize] = {};
+  engine_->GetHostIp(host);
+  uint32_t number = 0;
+  if (host[0] != '\0' && ParseDottedAddress(host, &number)) own_.push_back(number);
+  for (const platform::InterfaceAddress& each : interfaces_)
+    if (std::find(own_.begin(), own_.end(), each.address) == own_.end()) own_.push_back(each.address);
+  return opened;
+}
+
+bool TrackerSession::LimitDiscoveryTo(uint32_t index) {
+  for (const platform::InterfaceAddress& each : interfaces_) {
+    if (each.index != index) continue;
+    char text[CSockServer::kTextSize];
+    netrova::AddressNumberToText(each.address, text);
+    return engine_->LimitDiscoveryTo(text);
+  }
+  return false;
+}
+
+bool TrackerSession::Gather(double seconds, const Cancel& cancel,
+                            const std::function<void(const Sighting&)>& take) {
+  const uint64_t deadline = platform::MonotonicMicros() + uint64_t(seconds > 0 ? seconds * 1e6 : 0);
+  for (uint64_t now; (now = platform::MonotonicMicros()) < deadline;) {
+    const Woken woken = WaitOrCancel(&reply_, uint32_t((deadline - now + 999) / 1000), cancel);
+    if (woken == Woken::Cancelled) return false;
+    if (woken != Woken::Event) continue;
+    uint32_t serial = 0, status = 0;
+    char address[CSockServer::kTextSize] = {};
+    while (engine_->TakeTrackerInfo(&serial, address, &status)) {
+      uint32_t number = 0;
+      if (!ParseDottedAddress(address, &number) || number == 0) continue;
+      if (IsNetworkOrBroadcastOfHost(interfaces_, number)) continue;
+      take(Sighting{serial, number, status});
+    }
+  }
+  return !cancel.Requested();
+}
+
+bool TrackerSession::Round(double seconds, const Cancel& cancel,
+                           const std::function<void(const Sighting&)>& heard, LinkResult* sent) {
+  const LinkResult result = engine_->SendDiscovery();
+  if (sent != nullptr) *sent = result;
+  std::vector<Sighting> seen;
+  return Gather(seconds, cancel, [&](const Sighting& each) {
+    for (const Sighting& earlier : seen)
+      if (earlier.serial == each.serial && earlier.address == each.address) return;
+    seen.push_back(each);
+    heard(each);
+  });
+}
+
+bool TrackerSession::Round(double seconds, const Cancel& cancel, std::vector<Sighting>* heard, LinkResult* sent) {
+  return Round(seconds, cancel, [heard](const Sighting& each) { heard->push_back(each); }, sent);
+}
+
+bool TrackerSession::Ignore(double seconds, const Cancel& cancel) {
+  return Gather(seconds, cancel, [](const Sighting&) {});
+}
+
+} // namespace netrova::config

@@ -1,0 +1,83 @@
+// The tracker session: one engine on the tracker port, held for as long as
+// one or more operations need it, and discovery in rounds through it: to
+// list trackers, to find one by its serial before a command, and to see
+// where it answers afterwards. Every operation on a session runs on the
+// thread that owns it; several operations may follow each other on one
+// session and share its rounds.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "config/cancel.h"
+#include "config/host_networks.h"
+#include "config/port_gate.h"
+#include "link/link_result.h"
+#include "link/sock_server.h"
+#include "platform/event.h"
+
+namespace netrova::config {
+
+// One answer to a discovery request.
+struct Sighting {
+  uint32_t serial = 0;
+  uint32_t address = 0; // address number of the reply's source
+  uint32_t status = 1;
+};
+
+class TrackerSession {
+ public:
+  TrackerSession();
+  ~TrackerSession(); // stops the receiver, closes the socket, gives the port back
+  TrackerSession(const TrackerSession&) = delete;
+  TrackerSession& operator=(const TrackerSession&) = delete;
+
+  // Takes the tracker port. While another program holds it, asks again for
+  // up to `portWaitMs`; while another call of this process does, waits for
+  // it. What the last start ran into (a taken port is a Bind failure with
+  // the system's code for "address in use"), or a cancel.
+  struct Opened {
+    LinkResult failure; // empty when the port is ours
+    bool cancelled = false;
+    bool takenHere = false; // another call of this process kept it past the wait
+  };
+  Opened Open(uint32_t portWaitMs, const Cancel& cancel);
+
+  // The interfaces and own addresses read when the session opened.
+  const Interfaces& HostInterfaces() const { return interfaces_; }
+  const std::vector<uint32_t>& OwnAddresses() const { return own_; }
+
+  // Later discovery requests leave only through interface `index`.
+  // False, and nothing changes, when no interface of the session has it.
+  bool LimitDiscoveryTo(uint32_t index);
+
+  // Sends one discovery request and hands every distinct answer (serial and
+  // address) that arrives within `seconds` to `heard`, in the order first
+  // heard; what the send ran into goes to `sent` (may be null). A reply whose
+  // source is 0.0.0.0, or the network or broadcast address of a network of
+  // this host, is no tracker's and is dropped. False when cancelled.
+  bool Round(double seconds, const Cancel& cancel, const std::function<void(const Sighting&)>& heard,
+             LinkResult* sent);
+  // The same, gathered into a list.
+  bool Round(double seconds, const Cancel& cancel, std::vector<Sighting>* heard, LinkResult* sent);
+
+  // Takes and drops every answer that arrives within `seconds`, sending
+  // nothing: what comes before a command had time to act says nothing of it.
+  bool Ignore(double seconds, const Cancel& cancel);
+
+  CSockServer& Engine() { return *engine_; }
+
+ private:
+  bool Gather(double seconds, const Cancel& cancel, const std::function<void(const Sighting&)>& take);
+  void Shut();
+
+  platform::Event reply_;
+  std::unique_ptr<CSockServer> engine_;
+  std::unique_ptr<PortTurn> turn_;
+  Interfaces interfaces_;
+  std::vector<uint32_t> own_;
+};
+
+} // namespace netrova::config

@@ -1,0 +1,315 @@
+#include "config/set_address.h"
+
+#include <algorithm>
+
+#include "config/hardware.h"
+#include "config/host_networks.h"
+#include "config/session.h"
+#include "platform/sockets.h"
+
+namespace netrova::config {
+
+namespace {
+
+constexpr double kRoundSeconds = 1.0;   // one discovery round; a LAN answers within milliseconds
+constexpr int kFindRounds = 3;          // before a command, the tracker has 3 s to answer
+constexpr double kActSeconds = 2.0;     // answers within 2 s of a command say nothing of it
+constexpr double kSettleSeconds = 5.0;  // answers at the old address from 5 s on: it kept it
+constexpr uint32_t kPortWaitMs = 3000;  // `netrova watch` holds the port up to a second per round
+constexpr uint32_t kProbeWaitMs = 5000;
+
+bool Holds(const std::vector<uint32_t>& items, uint32_t item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// The addresses `serial` answered from, in address order.
+std::vector<uint32_t> AddressesOf(const std::vector<Sighting>& heard, uint32_t serial) {
+  std::vector<uint32_t> addresses;
+  for (const Sighting& seen : heard)
+    if (seen.serial == serial && !Holds(addresses, seen.address)) addresses.push_back(seen.address);
+  std::sort(addresses.begin(), addresses.end());
+  return addresses;
+}
+
+void Tell(const SetRequest& request, Stage stage) {
+  if (request.progress) request.progress(stage);
+}
+
+SetOutcome Ended(SetOutcome outcome, SetResult result, Why why) {
+  outcome.result = result;
+  outcome.why = why;
+  return outcome;
+}
+
+// One flow of a set call on its own session.
+class Flow {
+ public:
+  Flow(const SetRequest& request, TrackerSession* shared) : request_(request), shared_(shared) {
+    outcome_.serial = request.serial;
+    outcome_.timeout = request.timeout;
+    if (!request.dhcp) outcome_.address = request.setting.address;
+  }
+
+  SetOutcome Run() {
+    if (!request_.dhcp) {
+      const SettingFault fault = FirstFault(request_.setting, CommandLineRules());
+      if (fault != SettingFault::None) {
+        outcome_.fault = fault;
+        return Ended(outcome_, SetResult::Refused, Why::Setting);
+      }
+    }
+    BuildCommand();
+    if (request_.dryRun) return Ended(outcome_, SetResult::DryRun, Why::None);
+    if (!Prepare()) return outcome_;
+    return request_.dhcp ? Dhcp() : Static();
+  }
+
+ private:
+  const Cancel& cancel() const { return request_.cancel; }
+  TrackerSession& session() { return shared_ != nullptr ? *shared_ : own_; }
+  const TrackerSession& session() const { return shared_ != nullptr ? *shared_ : own_; }
+
+  void BuildCommand() {
+    const StaticSetting& s = request_.setting;
+    outcome_.datagramSize =
+        request_.dhcp ? BuildDhcpCommand(outcome_.datagram, sizeof outcome_.datagram, request_.serial)
+                      : BuildStaticCommand(outcome_.datagram, sizeof outcome_.datagram, request_.serial, s.address,
+                                           s.mask, s.gateway);
+  }
+
+  SetOutcome Interrupted() { return Ended(outcome_, SetResult::Interrupted, Why::Cancelled); }
+
+  // Opens the session, surveys and picks the tracker. False with the outcome
+  // filled in when the command must not go.
+  bool Prepare() {
+    TrackerSession::Opened opened;
+    if (shared_ == nullptr) opened = own_.Open(kPortWaitMs, cancel());
+    if (opened.cancelled) {
+      outcome_ = Interrupted();
+      return false;
+    }
+    for (const LinkError& error : opened.failure) {
+      const bool taken = error.step == LinkStep::Bind && error.code == platform::wsa::kAddressInUse;
+      outcome_.failure = error;
+      outcome_ = Ended(outcome_, SetResult::NetworkError, taken ? Why::PortTaken : Why::PortFailed);
+      return false;
+    }
+    Tell(request_, Stage::Looking);
+    for (int round = 0; round < kFindRounds; ++round) {
+      LinkResult sent;
+      if (!session().Round(kRoundSeconds, cancel(), &heard_, &sent)) {
+        outcome_ = Interrupted();
+        return false;
+      }
+      for (const LinkError& error : sent)
+        if (error.step == LinkStep::Send && !outcome_.surveyFailed) {
+          outcome_.surveyFailed = true;
+          outcome_.failure = error;
+        }
+      if (!AddressesOf(heard_, request_.serial).empty()) break;
+    }
+    addresses_ = AddressesOf(heard_, request_.serial);
+    return Pick();
+  }
+
+  // Whether a command to `address` reaches that tracker alone.
+  bool Direct(uint32_t address) const {
+    return AimedDirectly(session().OwnAddresses(), address) || OnLink(session().HostInterfaces(), address);
+  }
+
+  bool Pick() {
+    outcome_.answered = addresses_;
+    if (addresses_.size() > 1) outcome_.addresses = addresses_;
+    if (addresses_.empty()) {
+      outcome_ = Ended(outcome_, SetResult::NotFound, Why::DoesNotAnswer);
+      return false;
+    }
+    outcome_.surveyFailed = false; // it answered: a request went out
+    if (!request_.at) {
+      if (addresses_.size() == 1) {
+        picked_ = addresses_[0];
+        return Picked();
+      }
+      outcome_ = Ended(outcome_, SetResult::Refused, Why::SeveralAddresses);
+      return false;
+    }
+    const uint32_t at = *request_.at;
+    if (!Holds(addresses_, at)) {
+      outcome_.address = at;
+      outcome_ = Ended(outcome_, SetResult::NotFound, Why::NotAtAddress);
+      return false;
+    }
+    // A broadcast command reaches every tracker of that serial, not the one picked.
+    if (addresses_.size() > 1 && !Direct(at)) {
+      outcome_.address = at;
+      outcome_ = Ended(outcome_, SetResult::Refused, Why::BroadcastOnly);
+      return false;
+    }
+    picked_ = at;
+    return Picked();
+  }
+
+  bool Picked() {
+    outcome_.from = picked_;
+    outcome_.addresses.clear();
+    return true;
+  }
+
+  // The checks of the new static address; false with the outcome filled in
+  // when it is taken or the check cannot run.
+  bool CheckAddressIsFree() {
+    const uint32_t address = request_.setting.address;
+    Tell(request_, Stage::Probing);
+    ArpCheck arp(address, session().HostInterfaces());
+    outcome_.probe = ProbeAddress(address, kProbeWaitMs);
+    switch (outcome_.probe.reach) {
+      case Reach::Answered: outcome_ = Ended(outcome_, SetResult::InUse, Why::ProbeAnswered); return false;
+      case Reach::Silent: break;
+      case Reach::NoRoute:
+      case Reach::CannotSend:
+      case Reach::NoMeans: outcome_ = Ended(outcome_, SetResult::Unchecked, Why::ProbeCannotRun); return false;
+    }
+    const ArpReport found = arp.Finish();
+    outcome_.hardware = found.hardware;
+    switch (found.finding) {
+      case ArpFinding::Silent: return true;
+      case ArpFinding::OffLink: Tell(request_, Stage::OffLink); return true;
+      case ArpFinding::CannotCheck:
+        outcome_.arpTrouble = found.trouble;
+        outcome_ = Ended(outcome_, SetResult::Unchecked, Why::ArpCannotRun);
+        return false;
+      case ArpFinding::Answered: outcome_ = Ended(outcome_, SetResult::InUse, Why::ArpAnswered); return false;
+      case ArpFinding::Remembered: outcome_ = Ended(outcome_, SetResult::InUse, Why::NeighbourHeld); return false;
+    }
+    return true;
+  }
+
+  // Aims and sends the command; false with the outcome filled in when it
+  // could not be sent.
+  bool Send() {
+    // The hardware address at the old address, to compare the one at the new with.
+    if (OnLink(session().HostInterfaces(), picked_)) fromHardware_ = HardwareOf({picked_}, session().HostInterfaces())[0];
+    CSockServer& engine = session().Engine();
+    if (Direct(picked_) && !AimedDirectly(session().OwnAddresses(), picked_)) {
+      engine.AimAt(picked_);
+    } else {
+      char text[kAddressTextSize];
+      AddressNumberToText(picked_, text);
+      (void)engine.SelectTarget(text); // SO_BROADCAST again: the send says whether it mattered
+    }
+    const StaticSetting& s = request_.setting;
+    const LinkResult sent =
+        request_.dhcp ? engine.SendDhcp(request_.serial) : engine.SendStaticIp(request_.serial, s.address, s.mask, s.gateway);
+    for (const LinkError& error : sent) {
+      outcome_.failure = error;
+      outcome_ = Ended(outcome_, SetResult::NetworkError, Why::SendFailed);
+      return false;
+    }
+    outcome_.sends = 1;
+    Tell(request_, Stage::Sent);
+    return true;
+  }
+
+  // Whether the tracker seen at `where` in a round that saw it at `seen` is
+  // the one that was at the old address: not there any more in the same
+  // round, and, where both addresses are on-link, with the old one's
+  // hardware address.
+  bool SameTracker(const std::vector<uint32_t>& seen, uint32_t where) {
+    outcome_.seenAtNew = true;
+    outcome_.seenAt = where;
+    if (Holds(seen, picked_)) {
+      outcome_.stillAtOld = true;
+      return false;
+    }
+    const Interfaces& interfaces = session().HostInterfaces();
+    if (!fromHardware_ || !OnLink(interfaces, where) || !OnLink(interfaces, picked_)) return true;
+    const Hardware now = HardwareOf({where}, interfaces)[0];
+    if (now && *now == *fromHardware_) return true;
+    outcome_.hardwareDiffers = true;
+    outcome_.fromHardware = *fromHardware_;
+    outcome_.hardware = now ? *now : platform::HardwareAddress{};
+    return false;
+  }
+
+  // After the command: the tracker is given kActSeconds, then looked for in
+  // rounds until `decide` says it has seen enough or the timeout has passed.
+  // `decide` gets the addresses the serial answered from in a round and the
+  // seconds from the command to the start of that round. False when cancelled.
+  template <typename Decide>
+  bool Watch(Decide decide) {
+    Tell(request_, Stage::Waiting);
+    if (!session().Ignore(kActSeconds, cancel())) return false;
+    const double end = kActSeconds + request_.timeout;
+    for (double start = kActSeconds; start < end;) {
+      const double round = end - start < kRoundSeconds ? end - start : kRoundSeconds;
+      std::vector<Sighting> heard;
+      if (!session().Round(round, cancel(), &heard, nullptr)) return false;
+      if (decide(AddressesOf(heard, request_.serial), start)) return true;
+      start += round;
+    }
+    return true;
+  }
+
+  SetOutcome Static() {
+    const uint32_t address = request_.setting.address;
+    outcome_.address = address;
+    if (picked_ == address) return Ended(outcome_, SetResult::Refused, Why::OwnAddress);
+    // A tracker that drops echo requests still answers a discovery.
+    for (const Sighting& seen : heard_) {
+      if (seen.address != address) continue;
+      outcome_.otherSerial = seen.serial;
+      return Ended(outcome_, SetResult::InUse, Why::TakenByTracker);
+    }
+    if (!request_.noCheck && !CheckAddressIsFree()) return outcome_;
+    if (!Send()) return outcome_;
+    bool moved = false;
+    const bool watched = Watch([&](const std::vector<uint32_t>& seen, double) {
+      outcome_.stayed = outcome_.stayed || Holds(seen, picked_);
+      return moved = Holds(seen, address) && SameTracker(seen, address);
+    });
+    if (!watched) return Interrupted();
+    if (moved) return Ended(outcome_, SetResult::Confirmed, Why::None);
+    return Ended(outcome_, SetResult::Unconfirmed, Why::NotConfirmed);
+  }
+
+  SetOutcome Dhcp() {
+    outcome_.address = 0;
+    if (!Send()) return outcome_;
+    // A new address is one the serial did not answer from before the command;
+    // the other trackers of the serial keep theirs.
+    SetResult result = SetResult::Unconfirmed;
+    const bool watched = Watch([&](const std::vector<uint32_t>& seen, double since) {
+      bool fresh = false;
+      for (uint32_t where : seen) {
+        if (Holds(addresses_, where)) continue;
+        fresh = true;
+        if (!SameTracker(seen, where)) continue;
+        result = SetResult::Confirmed;
+        outcome_.address = where;
+        return true;
+      }
+      outcome_.stayed = outcome_.stayed || Holds(seen, picked_);
+      if (fresh || !Holds(seen, picked_) || since < kSettleSeconds) return false;
+      result = SetResult::SameAddress;
+      outcome_.address = picked_;
+      return true;
+    });
+    if (!watched) return Interrupted();
+    return Ended(outcome_, result, result == SetResult::Unconfirmed ? Why::NotConfirmed : Why::None);
+  }
+
+  const SetRequest& request_;
+  SetOutcome outcome_;
+  TrackerSession own_;       // when the caller shares none
+  TrackerSession* shared_;   // the caller's open session, or null
+  std::vector<Sighting> heard_;      // everything the survey heard
+  std::vector<uint32_t> addresses_;  // the serial's addresses before the command
+  uint32_t picked_ = 0;
+  Hardware fromHardware_;
+};
+
+} // namespace
+
+SetOutcome SetAddress(const SetRequest& request, TrackerSession* session) { return Flow(request, session).Run(); }
+
+} // namespace netrova::config

@@ -1,0 +1,205 @@
+#include "config/words.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "link/address_rules.h"
+#include "link/datagram.h"
+#include "detect/link_messages.h"
+#include "platform/neighbours.h"
+#include "platform/sockets.h"
+
+namespace netrova {
+
+namespace {
+
+const std::string kPort = std::to_string(kTrackerPort);
+
+const char* StepWords(LinkStep step) {
+  switch (step) {
+    case LinkStep::StartSockets: return "starting sockets";
+    case LinkStep::SocketVersion: return "starting sockets";
+    case LinkStep::CreateSocket: return "making the socket";
+    case LinkStep::Bind: return nullptr; // "taking port <the tracker port>"
+    case LinkStep::SetBroadcast: return "allowing broadcasts";
+    case LinkStep::SetReceiveTimeout: return "setting the receive time-out";
+    case LinkStep::StartReceiver: return "starting the receive thread";
+    case LinkStep::Send: return "sending";
+    case LinkStep::SetReuseAddress: return "sharing the port";
+  }
+  return "a socket call";
+}
+
+// The codes a LAN's troubles give; others are said by number only.
+const char* CodeWords(int code) {
+  namespace wsa = platform::wsa;
+  switch (code) {
+    case wsa::kAccessDenied: return "access denied";
+    case wsa::kAddressInUse: return "the address is in use";
+    case wsa::kAddressNotAvailable: return "the address is not available on this host";
+    case wsa::kNetworkDown: return "the network is down";
+    case wsa::kNetworkUnreachable: return "the network is unreachable";
+    case wsa::kHostUnreachable: return "the host is unreachable";
+    case wsa::kNoBufferSpace: return "no buffer space";
+    case wsa::kTooManySockets: return "no more sockets";
+    case wsa::kMessageSize: return "the message is too long";
+    default: return nullptr;
+  }
+}
+
+std::string Text(uint32_t number) {
+  char text[kAddressTextSize];
+  AddressNumberToText(number, text);
+  return text;
+}
+
+std::string Join(const std::vector<uint32_t>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + Text(items[i]);
+  return out;
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
+}
+
+// "192.168.0.0/24": the subnet of `address` under a contiguous `mask`.
+std::string Subnet(uint32_t address, uint32_t mask) {
+  int prefix = 0;
+  for (uint32_t bits = mask; bits & 0x80000000u; bits <<= 1) ++prefix;
+  return Text(SubnetNetworkAddress(address, mask)) + "/" + std::to_string(prefix);
+}
+
+} // namespace
+
+std::string LinkErrorLine(const LinkError& error) {
+  LinkMessage message;
+  if (!MessageFor(error, &message)) return {};
+  const char* step = StepWords(error.step);
+  std::string line = std::string(message.caption) + ": " + message.text + " (" +
+                     (step != nullptr ? std::string(step) : "taking port " + kPort);
+  if (error.code != 0) line += ": " + WinsockErrorText(error.code);
+  return line + ")";
+}
+
+std::string WinsockErrorText(int code) {
+  std::string text = "Winsock error " + std::to_string(code);
+  if (const char* words = CodeWords(code)) text += std::string(", ") + words;
+  return text;
+}
+
+namespace config {
+
+std::string SettingWords(const StaticSetting& s, SettingFault fault) {
+  const std::string invalid = "IP Address " + Text(s.address) + " Is Invalid: ";
+  const std::string gateway = "the gateway " + Text(s.gateway);
+  switch (fault) {
+    case SettingFault::None: return {};
+    case SettingFault::MaskNotContiguous: return "the mask " + Text(s.mask) + " is not a contiguous subnet mask";
+    case SettingFault::AddressInZeroNetwork: return invalid + "it lies in 0.0.0.0/8";
+    case SettingFault::AddressIsLoopback: return invalid + "it is a loopback address (127.0.0.0/8)";
+    case SettingFault::AddressIsMulticastOrReserved:
+      return invalid + "it is a multicast, reserved or broadcast address (224.0.0.0 and up)";
+    case SettingFault::AddressIsSubnetNetwork:
+      return invalid + "it is the network address of " + Subnet(s.address, s.mask);
+    case SettingFault::AddressIsSubnetBroadcast:
+      return invalid + "it is the broadcast address of " + Subnet(s.address, s.mask);
+    case SettingFault::AddressEndsInOneOr255: return invalid + "it ends in .1 or .255";
+    case SettingFault::GatewayOutsideSubnet:
+      return gateway + " lies outside the new subnet " + Subnet(s.address, s.mask);
+    case SettingFault::GatewayIsAddress: return gateway + " is the new address itself";
+    case SettingFault::GatewayIsSubnetNetwork: return gateway + " is the network address of " + Subnet(s.address, s.mask);
+    case SettingFault::GatewayIsSubnetBroadcast:
+      return gateway + " is the broadcast address of " + Subnet(s.address, s.mask);
+    case SettingFault::GatewayNotAHost:
+      return gateway + " is no host address (0.0.0.0/8, 127.0.0.0/8, 224.0.0.0 and up)";
+  }
+  return "the setting is refused";
+}
+
+std::string CannotProbeWords(const ProbeResult& probe, const std::string& address) {
+  switch (probe.reach) {
+    case Reach::Answered:
+    case Reach::Silent: return {};
+    case Reach::NoRoute: return "cannot probe: this host has no route to " + address;
+    case Reach::CannotSend:
+      return "cannot probe: the echo request to " + address + " could not be sent (" +
+             WinsockErrorText(probe.systemCode) + ")";
+    case Reach::NoMeans: break;
+  }
+  const std::string raw = probe.rawAllowed ? "no raw socket" : "the raw socket is not to be used (--no-raw)";
+#ifdef _WIN32
+  return "cannot probe: " + raw +
+         ", and the ICMP echo service cannot send (under Wine it needs ICMP datagram sockets: see "
+         "net.ipv4.ping_group_range)";
+#else
+  return "cannot probe: " + raw +
+         ", and ICMP datagram sockets are not allowed for this group: see net.ipv4.ping_group_range";
+#endif
+}
+
+std::string ReasonWords(const SetRequest& request, const SetOutcome& o) {
+  const std::string name = "tracker " + std::to_string(o.serial);
+  const std::string address = Text(request.setting.address);
+  const std::string used = "IP " + address + " Is Used By Other Device";
+  const std::string noCheck = "; --no-check sends without the check";
+  const std::string at = request.at ? Text(*request.at) : std::string();
+  switch (o.why) {
+    case Why::None: return {};
+    case Why::Setting: return SettingWords(request.setting, o.fault);
+    case Why::OwnAddress: return name + " already has the address " + address;
+    case Why::SeveralAddresses:
+      return name + " answers from more than one address (" + Join(o.answered) + "): pick one with --at ADDRESS";
+    case Why::BroadcastOnly:
+      return "a command to " + at + " goes out by broadcast, and every " + name +
+             " takes it: no network of this host holds " + at;
+    case Why::DoesNotAnswer: return name + " does not answer";
+    case Why::NotAtAddress: return name + " does not answer at " + at + " (it answers at " + Join(o.answered) + ")";
+    case Why::TakenByTracker: return used + " (tracker " + std::to_string(o.otherSerial) + " answers there)";
+    case Why::ProbeAnswered: return used + " (it answered a ping)";
+    case Why::ArpAnswered:
+      return used + " (it answered ARP, hardware address " + platform::HardwareAddressText(o.hardware) + ")";
+    case Why::NeighbourHeld:
+      return used + " (this host's neighbour table holds hardware address " +
+             platform::HardwareAddressText(o.hardware) + " for it)";
+    case Why::ProbeCannotRun: return CannotProbeWords(o.probe, address) + noCheck;
+    case Why::ArpCannotRun:
+      return std::string("cannot check by ARP: ") +
+             (o.arpTrouble == ArpTrouble::PromptNotSent
+                  ? "the datagram that makes this host resolve the address could not be sent"
+                  : "this host's neighbour table cannot be read") +
+             noCheck;
+    case Why::PortTaken: return "UDP port " + kPort + " is already in use by another program";
+    case Why::PortFailed: return "the tracker port " + kPort + " could not be opened";
+    case Why::SendFailed: return "the command could not be sent";
+    case Why::Cancelled:
+      return o.sends > 0 ? "cancelled after the command went out" : "cancelled before anything was sent";
+    case Why::NotConfirmed: break;
+  }
+  const std::string from = Text(o.from);
+  const std::string within = " within " + Seconds(o.timeout);
+  if (!o.seenAtNew) {
+    const std::string stayed = o.stayed ? " (it still answers at " + from + ")" : "";
+    if (request.dhcp) return name + " was not seen at a new address" + within + stayed;
+    return name + " did not answer at " + address + within + stayed;
+  }
+  // An answer came from where it should be, but not as the tracker that was
+  // at the old address: the evidence against it.
+  std::vector<std::string> against;
+  if (o.stillAtOld || o.stayed) against.push_back("it still answers at " + from);
+  if (o.hardwareDiffers)
+    against.push_back("the hardware address at " + Text(o.seenAt) + " differs: " +
+                      (o.hardware == platform::HardwareAddress{} ? std::string("unknown")
+                                                                 : platform::HardwareAddressText(o.hardware)) +
+                      ", not " + platform::HardwareAddressText(o.fromHardware));
+  std::string evidence;
+  for (size_t i = 0; i < against.size(); ++i) evidence += (i ? "; " : "") + against[i];
+  const std::string where = request.dhcp ? "at a new address" : "at " + address;
+  return name + " was not confirmed " + where + within + (evidence.empty() ? "" : " (" + evidence + ")");
+}
+
+} // namespace config
+
+} // namespace netrova

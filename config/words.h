@@ -1,0 +1,37 @@
+// The words of the configuration core's outcomes: the reasons of the set
+// calls and the probe, and the system's own words for a failed step of the
+// engine followed by the step and its code. The only place in config/ that
+// makes text for people; the C API hands it on.
+#pragma once
+
+#include <string>
+
+#include "config/probe.h"
+#include "config/set_address.h"
+#include "link/link_result.h"
+
+namespace netrova {
+
+// "Qev: Unknown error. (sending: Winsock error 10051, the network is
+// unreachable)"; empty for the steps that are silent.
+std::string LinkErrorLine(const LinkError& error);
+
+// "Winsock error 10013, access denied"; the number alone for codes without
+// words here.
+std::string WinsockErrorText(int code);
+
+namespace config {
+
+// Why the rules refuse a static setting, or empty when they do not.
+std::string SettingWords(const StaticSetting& setting, SettingFault fault);
+
+// Why a probe of `address` (dotted text) could not be sent; empty when it
+// was answered or silent.
+std::string CannotProbeWords(const ProbeResult& probe, const std::string& address);
+
+// The reason of a set call's outcome; empty for Confirmed, SameAddress and DryRun.
+std::string ReasonWords(const SetRequest& request, const SetOutcome& outcome);
+
+} // namespace config
+
+} // namespace netrova

@@ -1,0 +1,73 @@
+"""discover: one round of discovery."""
+
+from __future__ import annotations
+
+import ctypes
+import ipaddress
+from typing import List, Optional
+
+from . import _arguments, _blocking
+from ._arguments import AddressText
+from ._library import library
+from ._records import DiscoverOptions, ErrorRecord, TrackerCallback, text
+from .errors import E_CANCELLED, OK, Cancelled, from_record
+from .types import Tracker
+
+
+def _by_address(tracker: Tracker):
+    return (int(ipaddress.IPv4Address(tracker.address)), tracker.serial)
+
+
+def discover(
+    seconds: float = 2.0, interface: Optional[AddressText] = None, requests: Optional[int] = None
+) -> List[Tracker]:
+    """Broadcasts a discovery request and listens for ``seconds``: every
+    tracker that answered, once per serial and address, sorted by address.
+
+    ``interface`` is an interface name ("eth0") or an address this host
+    holds, None for every interface; ``requests`` how many requests go out
+    within the round (None: the library's default). Raises PortTaken when
+    another program holds the tracker port, NoInterface, SystemFailure, and
+    Cancelled on Ctrl-C (with the trackers the library had reported)."""
+    options = DiscoverOptions(
+        seconds=_arguments.seconds(seconds, "seconds"),
+        interface_name=_arguments.interface(interface),
+        requests=_arguments.count(requests, "requests"),
+    )
+    api = library()
+    heard: List[Tracker] = []
+    failures: List[BaseException] = []
+
+    def on_tracker(record, _user) -> None:
+        # On a thread of the library, which no exception may reach: a
+        # failure here is raised once the round has ended.
+        try:
+            found = record.contents
+            heard.append(Tracker(found.serial, text(found.address), found.status, text(found.mac) or None))
+        except BaseException as failure:
+            failures.append(failure)
+
+    callback = TrackerCallback(on_tracker)  # lives until the round's wait has returned
+    handle = ctypes.c_void_p()
+    error = ErrorRecord()
+    if api.netrova_discovery_start(ctypes.byref(options), callback, None, ctypes.byref(handle),
+                                   ctypes.byref(error)) != OK:
+        raise from_record(error)
+    try:
+        waited = ErrorRecord()
+        finished = _blocking.run(lambda: api.netrova_discovery_wait(handle, ctypes.byref(waited)),
+                                 lambda: api.netrova_discovery_cancel(handle))
+    finally:
+        api.netrova_discovery_free(handle)
+    if failures:
+        raise failures[0]
+    trackers = sorted(heard, key=_by_address)
+    if finished.interrupt is not None:
+        _blocking.raise_interrupt(
+            finished.interrupt, Cancelled("discovery cancelled", code=E_CANCELLED, trackers=trackers))
+    if finished.value != OK:
+        if not waited.code:
+            waited.code = finished.value
+        raise from_record(waited, trackers=trackers)
+    return trackers
+

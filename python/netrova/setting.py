@@ -1,0 +1,112 @@
+"""set_static and set_dhcp: what `netrova set-ip` and `set-dhcp` do, with the
+same refusals, checks and confirmation."""
+
+from __future__ import annotations
+
+import ctypes
+from typing import Callable, Optional
+
+from . import _arguments, _blocking
+from ._arguments import AddressText
+from ._library import library
+from ._records import OutcomeRecord, SetOptions, text
+from .errors import E_CANCELLED, Cancelled, LibraryError, SystemFailure, from_record
+from .types import CHECK_CODES, RESULT_CODES, Check, Outcome, Result
+
+
+def set_static(
+    serial: int,
+    address: AddressText,
+    mask: AddressText,
+    gateway: AddressText,
+    *,
+    timeout: float = 20.0,
+    at: Optional[AddressText] = None,
+    check: bool = True,
+    dry_run: bool = False,
+) -> Outcome:
+    """Gives the tracker ``serial`` a static address: checks the setting,
+    finds the tracker, checks that ``address`` is free (unless ``check`` is
+    False), sends the command and looks for the tracker at ``address`` for
+    ``timeout`` seconds. ``at`` picks the tracker's current address when its
+    serial answers from several; ``dry_run`` judges and fills the datagram
+    without sending. Every finding is an Outcome (in-use, refused, ...); a
+    failure to run raises (PortTaken, SystemFailure, ...), and Ctrl-C raises
+    Cancelled, each with the outcome so far in ``outcome``."""
+    number = _arguments.serial(serial)
+    new = _arguments.address(address, "address")
+    netmask = _arguments.address(mask, "mask")
+    router = _arguments.address(gateway, "gateway")
+    return _run(lambda api, options, record: api.netrova_set_static(number, new, netmask, router, options, record),
+                timeout, at, check, dry_run)
+
+
+def set_dhcp(
+    serial: int,
+    *,
+    timeout: float = 20.0,
+    at: Optional[AddressText] = None,
+    dry_run: bool = False,
+) -> Outcome:
+    """Tells the tracker ``serial`` to take its address by DHCP and looks for
+    it for ``timeout`` seconds; otherwise as set_static."""
+    number = _arguments.serial(serial)
+    return _run(lambda api, options, record: api.netrova_set_dhcp(number, options, record),
+                timeout, at, True, dry_run)
+
+
+def _run(call: Callable, timeout: float, at: Optional[AddressText], check: bool, dry_run: bool) -> Outcome:
+    cancel = ctypes.c_int(0)
+    at_text = _arguments.optional_address(at, "at")  # kept alive for the call
+    options = SetOptions(
+        timeout=_arguments.seconds(timeout, "timeout"),
+        at=at_text,
+        no_check=0 if check else 1,
+        dry_run=1 if dry_run else 0,
+        cancel=ctypes.pointer(cancel),
+    )
+    api = library()
+    record = OutcomeRecord()
+
+    def stop() -> None:
+        cancel.value = 1
+
+    finished = _blocking.run(lambda: call(api, ctypes.byref(options), ctypes.byref(record)), stop)
+    outcome = _outcome(record)
+    failure = record.error
+    if finished.interrupt is not None or outcome.result is Result.INTERRUPTED:
+        cancelled = Cancelled(_sent_words("cancelled", outcome), code=E_CANCELLED, step=text(failure.step),
+                              system_code=failure.system_code, outcome=outcome)
+        if finished.interrupt is not None:
+            _blocking.raise_interrupt(finished.interrupt, cancelled)
+        raise cancelled
+    if outcome.result is Result.NETWORK_ERROR:
+        if failure.code:
+            raise from_record(failure, outcome=outcome, message=outcome.reason or None)
+        raise SystemFailure(outcome.reason or "the network could not be used", outcome=outcome)
+    return outcome
+
+
+def _sent_words(what: str, outcome: Outcome) -> str:
+    if outcome.sends:
+        return f"{what} after the command went out ({outcome.sends}x)"
+    return f"{what}; nothing was sent"
+
+
+def _outcome(record: OutcomeRecord) -> Outcome:
+    if not 0 <= record.result < len(RESULT_CODES):
+        raise LibraryError(f"the library gave an unknown result {record.result}")
+    size = min(record.datagram_size, len(record.datagram))
+    count = max(0, min(record.address_count, len(record.addresses)))
+    return Outcome(
+        result=RESULT_CODES[record.result],
+        serial=record.serial,
+        address=text(record.address),
+        sends=record.sends,
+        datagram=bytes(record.datagram[:size]),
+        reason=text(record.reason),
+        from_address=text(getattr(record, "from")) or None,
+        check=CHECK_CODES[record.check] if 0 <= record.check < len(CHECK_CODES) else Check.NONE,
+        hardware=text(record.hardware) or None,
+        addresses=tuple(text(record.addresses[i].value) for i in range(count)),
+    )

@@ -1,0 +1,193 @@
+"""discover, probe and watch in a LAN of three trackers (70001 at .168, 70002
+at .169, 70003 at .170) and a gateway at .1 that answers echo requests; from
+several threads and in forked children; Ctrl-C sent to this process."""
+
+from __future__ import annotations
+
+import multiprocessing
+import re
+import socket
+import threading
+import time
+
+import pytest
+from conftest import interrupt_after, lan_address, port_free, port_held, requires
+
+import netrova
+from netrova import errors
+from netrova.types import EventKind
+
+THREE = [(70001, "192.168.0.168", 1), (70002, "192.168.0.169", 1), (70003, "192.168.0.170", 1)]
+MAC = re.compile(r"^[0-9a-f]{2}(:[0-9a-f]{2}){5}$")
+
+discovers = requires("netrova_discovery_start", "netrova_discovery_wait", "netrova_discovery_cancel",
+                     "netrova_discovery_free")
+
+
+def found(trackers):
+    return [(tracker.serial, tracker.address, tracker.status) for tracker in trackers]
+
+
+@discovers
+@pytest.mark.parametrize("interface", [None, "eth0", lan_address()])
+def test_discover_lists_every_tracker_once_sorted_by_address(interface):
+    trackers = netrova.discover(1.0, interface=interface)
+    assert found(trackers) == THREE
+    assert all(tracker.mac is None or MAC.match(tracker.mac) for tracker in trackers)
+
+
+@discovers
+def test_discover_gives_the_hardware_addresses_the_host_knows():
+    netrova.discover(0.5)  # the trackers' answers leave their entries in the neighbour table
+    assert all(tracker.mac and MAC.match(tracker.mac) for tracker in netrova.discover(0.5))
+
+
+@discovers
+@pytest.mark.parametrize("interface", ["eth9", "10.77.0.20"])
+def test_an_interface_this_host_lacks_raises_no_interface(interface):
+    with pytest.raises(netrova.NoInterface) as raised:
+        netrova.discover(0.5, interface=interface)
+    assert raised.value.code == errors.E_NO_INTERFACE
+
+
+@discovers
+def test_a_taken_port_raises_port_taken_not_an_empty_list():
+    with port_held():
+        with pytest.raises(netrova.PortTaken) as raised:
+            netrova.discover(0.5)
+    assert raised.value.code == errors.E_PORT_TAKEN and raised.value.step
+    assert found(netrova.discover(0.5)) == THREE  # and a later call is not spoiled by it
+
+
+@requires("netrova_probe")
+@pytest.mark.parametrize("address, reach", [
+    ("192.168.0.1", netrova.Reach.ANSWERED),
+    ("192.168.0.77", netrova.Reach.SILENT),
+    ("192.168.0.255", netrova.Reach.CANNOT_SEND),
+])
+def test_probe(address, reach):
+    assert netrova.probe(address, 1.0) is reach
+
+
+@requires("netrova_probe")
+def test_probe_refuses_what_is_not_dotted_decimal():
+    with pytest.raises(netrova.ArgumentError):
+        netrova.probe("192.168.1", 1.0)
+
+
+@discovers
+def test_calls_from_several_threads_at_once_each_get_every_tracker():
+    results = {}
+
+    def call(name):
+        try:
+            results[name] = found(netrova.discover(1.0))
+        except netrova.Error as failure:
+            results[name] = failure
+
+    threads = [threading.Thread(target=call, args=(n,)) for n in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results == {n: THREE for n in range(4)}
+
+
+def _in_child(task):
+    if task == "discover":
+        return found(netrova.discover(0.5))
+    return netrova.probe(task, 1.0)
+
+
+@discovers
+@requires("netrova_probe")
+def test_a_fork_pool_uses_the_library_in_its_children():
+    # Processes cannot share the tracker port: one discovery among the probes.
+    context = multiprocessing.get_context("fork")
+    with context.Pool(3) as pool:
+        done = pool.map(_in_child, ["192.168.0.1", "discover", "192.168.0.77"], chunksize=1)
+    assert done == [netrova.Reach.ANSWERED, THREE, netrova.Reach.SILENT]
+
+
+_parent_done = None
+
+
+def _remember(parent_done):
+    global _parent_done
+    _parent_done = parent_done
+
+
+def _discover_once_free():
+    reach = netrova.probe("192.168.0.1", 1.0)
+    _parent_done.wait(20)
+    return reach, found(netrova.discover(0.5))
+
+
+@discovers
+@requires("netrova_probe")
+def test_a_child_forked_while_a_discovery_runs_uses_the_library():
+    context = multiprocessing.get_context("fork")
+    parent_done = context.Event()
+    running = threading.Thread(target=lambda: (netrova.discover(1.5), parent_done.set()))
+    running.start()
+    time.sleep(0.3)  # the fork comes while the library's threads of that discovery run
+    with context.Pool(1, initializer=_remember, initargs=(parent_done,)) as pool:
+        child = pool.apply_async(_discover_once_free)
+        try:
+            assert child.get(timeout=30) == (netrova.Reach.ANSWERED, THREE)
+        except multiprocessing.TimeoutError:
+            pytest.fail("the child forked during a discovery had no answer from the library within 30 s")
+    running.join()
+
+
+@discovers
+def test_ctrl_c_cancels_a_discovery_within_200_ms():
+    begun = time.monotonic()
+    with pytest.raises(netrova.Cancelled), interrupt_after(0.5):
+        netrova.discover(10.0)
+    assert time.monotonic() - begun < 0.5 + 0.2
+    assert port_free()
+
+
+@discovers
+def test_watch_reports_the_trackers_and_stops_when_the_loop_breaks():
+    seen = []
+    for event in netrova.watch(every=1.0):
+        seen.append((event.kind, event.tracker.serial, event.tracker.address))
+        if len(seen) == 3:
+            break
+    assert seen == [(EventKind.APPEARED, serial, address) for serial, address, _ in THREE]
+    assert port_free()
+    assert not [thread for thread in threading.enumerate() if thread.name.startswith("netrova")]
+
+
+@discovers
+def test_a_watch_round_that_finds_the_port_taken_counts_for_nothing():
+    holder = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    holder.bind(("0.0.0.0", 40975))
+    released = []
+
+    def release():
+        holder.close()
+        released.append(True)
+
+    timer = threading.Timer(1.5, release)
+    timer.start()
+    try:
+        first = next(netrova.watch(every=1.0))
+    finally:
+        timer.cancel()
+        holder.close()
+    assert released, "an event came while the port was taken"
+    assert (first.kind, first.tracker.serial) == (EventKind.APPEARED, 70001)
+
+
+@discovers
+def test_ctrl_c_ends_a_watch_within_200_ms():
+    events = netrova.watch(every=4.0)
+    next(events)
+    begun = time.monotonic()
+    with pytest.raises(netrova.Cancelled), interrupt_after(0.5):
+        for _ in events:
+            pass
+    assert time.monotonic() - begun < 0.5 + 0.2

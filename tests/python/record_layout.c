@@ -1,0 +1,58 @@
+/* Prints the size and field offsets of every record of netrova_config.h as
+ * JSON, so that the Python package's ctypes records can be checked against
+ * what the C compiler makes of the header. */
+#include <stddef.h>
+#include <stdio.h>
+
+#include "netrova_config.h"
+
+#define RECORD(type) printf("%s\"%s\": {\"size\": %zu, \"fields\": {", first_record ? "" : ", ", #type, sizeof(type)), first_record = 0, first_field = 1
+#define FIELD(type, name) printf("%s\"%s\": [%zu, %zu]", first_field ? "" : ", ", #name, offsetof(type, name), sizeof(((type*)0)->name)), first_field = 0
+#define END() printf("}}")
+
+int main(void) {
+  int first_record = 1, first_field = 1;
+  printf("{");
+  RECORD(NetrovaError);
+  FIELD(NetrovaError, code);
+  FIELD(NetrovaError, system_code);
+  FIELD(NetrovaError, step);
+  END();
+  RECORD(NetrovaTracker);
+  FIELD(NetrovaTracker, serial);
+  FIELD(NetrovaTracker, status);
+  FIELD(NetrovaTracker, address);
+  FIELD(NetrovaTracker, mac);
+  END();
+  RECORD(NetrovaDiscoverOptions);
+  FIELD(NetrovaDiscoverOptions, seconds);
+  FIELD(NetrovaDiscoverOptions, interface_name);
+  FIELD(NetrovaDiscoverOptions, requests);
+  END();
+  RECORD(NetrovaSetOptions);
+  FIELD(NetrovaSetOptions, timeout);
+  FIELD(NetrovaSetOptions, at);
+  FIELD(NetrovaSetOptions, no_check);
+  FIELD(NetrovaSetOptions, dry_run);
+  FIELD(NetrovaSetOptions, cancel);
+  FIELD(NetrovaSetOptions, progress);
+  FIELD(NetrovaSetOptions, progress_user);
+  END();
+  RECORD(NetrovaOutcome);
+  FIELD(NetrovaOutcome, result);
+  FIELD(NetrovaOutcome, serial);
+  FIELD(NetrovaOutcome, address);
+  FIELD(NetrovaOutcome, sends);
+  FIELD(NetrovaOutcome, datagram);
+  FIELD(NetrovaOutcome, datagram_size);
+  FIELD(NetrovaOutcome, reason);
+  FIELD(NetrovaOutcome, error);
+  FIELD(NetrovaOutcome, from);
+  FIELD(NetrovaOutcome, check);
+  FIELD(NetrovaOutcome, hardware);
+  FIELD(NetrovaOutcome, address_count);
+  FIELD(NetrovaOutcome, addresses);
+  END();
+  printf("}\n");
+  return 0;
+}

@@ -1,0 +1,47 @@
+#!/bin/sh
+# Installs the SDK of a build, builds the C host of the configuration API
+# (config_host/) against it and runs it in the sandbox LAN this runs in
+# (trackers 70001 at .168, 70002 at .169, 70003 at .170, a gateway at .1):
+# first without a default route, then with the tracker port held by another
+# program, when it must write nothing to standard error.
+#
+#   config_host.sh BUILD_DIR SOURCE_DIR [TOOLCHAIN_FILE EMULATOR]
+set -eu
+build="$1" source="$2" toolchain="${3:-}" emulator="${4:-}"
+[ -n "${NETROVA_LAN:-}" ] || { echo "config_host: run me inside a sandbox LAN" >&2; exit 2; }
+work="$NETROVA_LAN_DIR/config-host"
+rm -rf "$work"
+cmake --install "$build" --prefix "$work/sdk" >/dev/null
+set -- -S "$source/tests/sdk/config_host" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/sdk" -DCMAKE_BUILD_TYPE=Release
+[ -n "$toolchain" ] && set -- "$@" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+cmake "$@" >/dev/null
+cmake --build "$work/build" >/dev/null
+if [ -n "$toolchain" ]; then
+  # A Windows host finds the DLL beside itself.
+  cp "$work/sdk/bin/Kestor_Netrova_Config.dll" "$work/build/"
+  host() { "$emulator" "$work/build/config_host.exe" "$@"; }
+else
+  host() { "$work/build/config_host" "$@"; }
+fi
+
+# A probe to another network then has no way out.
+ip route del default
+status=0
+host || status=1
+
+mkfifo "$NETROVA_LAN_DIR/holder.in" "$NETROVA_LAN_DIR/holder.out"
+python3 -c 'import socket,sys
+s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM); s.bind(("0.0.0.0",40975))
+print("bound",flush=True); sys.stdin.read()' <"$NETROVA_LAN_DIR/holder.in" >"$NETROVA_LAN_DIR/holder.out" 2>/dev/null &
+holder=$!
+exec 7>"$NETROVA_LAN_DIR/holder.in"
+read -r _ <"$NETROVA_LAN_DIR/holder.out" # "bound"
+host port 2>"$work/port.err" || status=1
+exec 7>&-
+wait $holder
+if [ -s "$work/port.err" ]; then
+  echo "FAIL the library wrote to standard error:"
+  cat "$work/port.err"
+  status=1
+fi
+exit $status
