@@ -22,11 +22,13 @@ constexpr double kDefaultSeconds = 2.0;
 constexpr double kLeastSeconds = 0.2;
 // The longest delay every system timer takes (Wine's takes no more).
 constexpr double kLongestSeconds = 65.0;
+constexpr int kMostRequests = 100;
 
 const char kUsage[] =
-    "usage: netrova discover [--seconds S] [--json|--csv] [--interface ADDRESS]\n"
+    "usage: netrova discover [--seconds S] [--json|--csv] [--interface ADDRESS] [--requests N]\n"
     "  Broadcasts the discovery request out of each network interface (only the\n"
-    "  one that holds ADDRESS, dotted decimal, with --interface), waits S seconds\n"
+    "  one that holds ADDRESS, dotted decimal, with --interface), N times (1 to 100,\n"
+    "  default 3) over the first half of S seconds, waits S seconds in all\n"
     "  (0.2 to 65, default 2) and prints every tracker that answered: serial, address,\n"
     "  status and hardware (MAC) address, from this host's neighbour table (empty\n"
     "  when unknown); or a JSON array, or CSV with a header line. Exit 0 when a tracker\n"
@@ -74,9 +76,11 @@ int RunDiscoverCommand(int argc, char** argv) {
   const char* formatOption = nullptr;
   netrova::TypedAddress interfaceAddress;
   bool limited = false;
+  int requests = 0; // the library's default
   for (int i = 0; i < argc; ++i) {
     const char* arg = argv[i];
-    const bool takesValue = std::strcmp(arg, "--seconds") == 0 || std::strcmp(arg, "--interface") == 0;
+    const bool takesValue = std::strcmp(arg, "--seconds") == 0 || std::strcmp(arg, "--interface") == 0 ||
+                            std::strcmp(arg, "--requests") == 0;
     if (takesValue && i + 1 == argc) return UsageError(std::string(arg) + " needs a value");
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       std::fputs(kUsage, stdout);
@@ -96,6 +100,10 @@ int RunDiscoverCommand(int argc, char** argv) {
       const char* text = argv[++i];
       if (!netrova::ParseSeconds(text, &seconds) || !(seconds >= kLeastSeconds) || seconds > kLongestSeconds)
         return UsageError(std::string("--seconds wants seconds from 0.2 to 65, not \"") + text + "\"");
+    } else if (std::strcmp(arg, "--requests") == 0) {
+      const char* text = argv[++i];
+      if (!netrova::ParseCount(text, 1, kMostRequests, &requests))
+        return UsageError(std::string("--requests wants a count from 1 to 100, not \"") + text + "\"");
     } else {
       return UsageError(std::string("unknown argument \"") + arg + "\"");
     }
@@ -103,6 +111,7 @@ int RunDiscoverCommand(int argc, char** argv) {
 
   NetrovaDiscoverOptions options{};
   options.seconds = seconds;
+  options.requests = requests;
   if (limited) options.interface_name = interfaceAddress.text.c_str();
   // On a terminal, the seconds are counted down on standard error.
   const bool countdown = StandardErrorIsTerminal();

@@ -30,18 +30,22 @@ constexpr double kLongestEvery = 3600;
 // never more than half the time between rounds: the port is free the rest of
 // the time, for set-ip or another program.
 constexpr double kListenSeconds = 1;
+constexpr int kMostRequests = 100;
+constexpr int kMostRoundsToGone = 1000;
 
 const char kUsage[] =
-    "usage: netrova watch [--every S] [--json]\n"
+    "usage: netrova watch [--every S] [--json] [--requests N] [--gone-after K]\n"
     "  Discovers every S seconds (1 to 3600, default 2) until Ctrl-C or SIGTERM\n"
     "  (exit 0), holding the tracker port only while a round listens (at most 1 s,\n"
-    "  and at most half of S). When the port is taken as a round starts, it says so\n"
+    "  and at most half of S), sending N requests (1 to 100, default 3) over the\n"
+    "  first half of it. When the port is taken as a round starts, it says so\n"
     "  and tries again at the next round.\n"
     "  On a terminal: a table of the trackers (serial, address, status, MAC, first\n"
     "  and last seen), drawn again after each round; a tracker that moved shows\n"
     "  where it was. Otherwise, or with --json: one JSON object per line and change,\n"
     "  with \"event\" appeared, moved (same serial, new address; \"from\" the old one),\n"
-    "  status (a new status word) or gone (no answer in 3 rounds in a row), and\n"
+    "  status (a new status word) or gone (no answer in K rounds in a row, 1 to\n"
+    "  1000, default 3), and\n"
     "  \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC). Exit 1 when standard\n"
     "  output can no longer be written (the reader of a pipe has gone).\n";
 
@@ -106,6 +110,8 @@ int64_t MonotonicMillis() {
 int RunWatchCommand(int argc, char** argv) {
   double every = kDefaultEvery;
   bool json = false;
+  int requests = 0; // the library's default
+  int goneAfter = WatchTable::kRoundsToGone;
   for (int i = 0; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -118,6 +124,13 @@ int RunWatchCommand(int argc, char** argv) {
       const char* text = argv[++i];
       if (!ParseSeconds(text, &every) || !(every >= kLeastEvery) || every > kLongestEvery)
         return UsageError(std::string("--every wants seconds from 1 to 3600, not \"") + text + "\"");
+    } else if (std::strcmp(arg, "--requests") == 0 || std::strcmp(arg, "--gone-after") == 0) {
+      if (i + 1 == argc) return UsageError(std::string(arg) + " needs a value");
+      const char* text = argv[++i];
+      const bool gone = arg[2] == 'g';
+      if (!ParseCount(text, 1, gone ? kMostRoundsToGone : kMostRequests, gone ? &goneAfter : &requests))
+        return UsageError(std::string(arg) + (gone ? " wants rounds from 1 to 1000" : " wants a count from 1 to 100") +
+                          ", not \"" + text + "\"");
     } else {
       return UsageError(std::string("unknown argument \"") + arg + "\"");
     }
@@ -127,12 +140,13 @@ int RunWatchCommand(int argc, char** argv) {
   const bool screen = !json && StandardOutputIsTerminal();
   const double listen = std::min(kListenSeconds, every / 2);
   const int64_t period = int64_t(every * 1000);
-  WatchTable table;
+  WatchTable table(goneAfter);
   LiveScreen live;
   if (screen) live.Show({"netrova watch: looking for trackers..."});
   int64_t next = MonotonicMillis();
   NetrovaDiscoverOptions options{};
   options.seconds = listen;
+  options.requests = requests;
   for (int round = 1;; ++round) {
     const DiscoveryRun heard = RunDiscovery(options, &stop, {});
     if (heard.code == NETROVA_E_CANCELLED || stop.Stopped()) break;
