@@ -155,6 +155,7 @@ Outcome OutcomeOf(const NetrovaOutcome& done) {
   outcome.serial = done.serial;
   outcome.address = done.address;
   outcome.reason = done.reason;
+  outcome.sends = done.sends;
   for (int i = 0; i < done.address_count; ++i) outcome.addresses.push_back(done.addresses[i]);
   return outcome;
 }

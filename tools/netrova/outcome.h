@@ -29,6 +29,7 @@ struct Outcome {
   std::string address;                // where the tracker is now, or was asked to be
   std::string reason;                 // why, for every result but confirmed and same-address
   std::vector<std::string> addresses; // every address a serial answers from, when there are several
+  int sends = 0;                      // how often the command went out (in JSON when it did)
 };
 
 // `text` as a JSON string: quoted, with quotes, backslashes and control
