@@ -12,9 +12,9 @@
 #include "dialogs/static_ip_set.h"
 #include "link/ping.h"
 #include "link/sock_server.h"
-#include "module/dialog_platform/data_exchange.h"
-#include "module/dialog_platform/list_box.h"
-#include "module/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/data_exchange.h"
+#include "dialogs/dialog_platform/list_box.h"
+#include "dialogs/dialog_platform/module_state.h"
 #include "platform/event.h"
 #include "platform/thread.h"
 #include "resources/resource.h"
@@ -34,6 +34,8 @@ namespace {
 
 // Posted by the list thread when it has handed over a reply.
 constexpr UINT kRowsWaiting = WM_APP + 1;
+// Posted by the DHCP run's probe of the gateway with its answer.
+constexpr UINT kDhcpProbeAnswered = WM_APP + 2;
 // The DHCP flow's timer; killed by every teardown.
 constexpr UINT_PTR kDhcpTimer = 1;
 // Brings the list's next rows once the user's input waiting has been served.
@@ -47,6 +49,8 @@ constexpr size_t kRowReadSize = 80; // room for reading a row back
 constexpr const char kNoTracker[] = "No tracker available.";
 // What "Connect Tracker" refuses besides an empty text (differs from kNoTracker).
 constexpr const char kRefusedAddress[] = "NO tracker available";
+// "Set Static IP" with no tracker taken.
+constexpr const char kChooseTrackerForStatic[] = "Choose a Tracker for Static IP";
 
 // atoi: leading blanks, a sign, digits; out-of-range values are clamped.
 int Number(const char* text) {
@@ -56,6 +60,7 @@ int Number(const char* text) {
   return static_cast<int>(value);
 }
 
+#if defined(NETROVA_DIALOG_TEST_SEAMS)
 // A number from the environment, for the tests' seams; 0 when unset.
 unsigned long TestSetting(const char* name) {
   char value[16] = {};
@@ -72,6 +77,10 @@ void ApplyTestSeams(CSockServer& engine) {
   engine.FailDiscoveryForTesting(static_cast<int>(TestSetting("NETROVA_TEST_FAIL_DISCOVERY")));
   engine.FailCommandsForTesting(static_cast<int>(TestSetting("NETROVA_TEST_FAIL_COMMANDS")));
 }
+#else
+// The library as shipped reads no seam: nothing of the tests is in it.
+void ApplyTestSeams(CSockServer&) {}
+#endif
 
 } // namespace
 
@@ -96,6 +105,7 @@ BEGIN_MESSAGE_MAP(CDlgNetrova, CDialog)
   ON_WM_TIMER()
   ON_BN_CLICKED(IDCANCEL, OnBnClickedCancel)
   ON_MESSAGE(kRowsWaiting, OnRowsWaiting)
+  ON_MESSAGE(kDhcpProbeAnswered, OnDhcpProbeAnswered)
 END_MESSAGE_MAP()
 
 void CDlgNetrova::DoDataExchange(CDataExchange* exchange) {
@@ -111,7 +121,7 @@ BOOL CDlgNetrova::OnInitDialog() {
   // Shown again by its host: the last teardown released the events.
   if (replyEvent_ == nullptr) replyEvent_ = std::make_unique<Event>();
   if (stopEvent_ == nullptr) stopEvent_ = std::make_unique<Event>();
-  probe_ = std::make_unique<netrova::CPing>();
+  probe_ = std::make_shared<netrova::dialogs::SharedProbe>();
   progress_.SetRange(0, kProgressEnd);
   return TRUE;
 }
@@ -239,11 +249,15 @@ void CDlgNetrova::OnSelchangeListIp() {
   char row[kRowReadSize] = {};
   if (list.GetTextLen(index) >= static_cast<int>(sizeof row)) return; // not a row of ours
   list.GetText(index, row);
-  int serial = 0;
+  // The serial number as the row shows it, unsigned; a signed form (a row
+  // a host added) keeps its 32 bits.
+  char* end = nullptr;
+  const long long serial = std::strtoll(row, &end, 10);
   char address[kAddressSize] = {};
-  const int scanned = std::sscanf(row, "%d%51s", &serial, address);
-  if (scanned >= 1) serial_ = static_cast<uint32_t>(serial);
-  if (scanned >= 2) CopyText(address_, sizeof address_, address);
+  if (end != row) {
+    serial_ = static_cast<uint32_t>(serial);
+    if (std::sscanf(end, "%51s", address) == 1) CopyText(address_, sizeof address_, address);
+  }
   status_ = static_cast<uint32_t>(list.GetItemData(index));
   selected_ = true;
 }
@@ -259,30 +273,46 @@ void CDlgNetrova::OnButtonConnect() {
 }
 
 void CDlgNetrova::ConnectWithoutTracker() {
-  GetDlgItem(IDC_BTN_BROADCAST).EnableWindow(FALSE);
-  GetDlgItem(IDC_BUTTON_DHCP).EnableWindow(FALSE);
-  GetDlgItem(IDC_BUTTON_SETIP).EnableWindow(FALSE);
+  // Disabled while "Tracker IP" is open, and as they were once it has gone,
+  // however it went: cancelled, this dialog goes on as before.
+  const int buttons[] = {IDC_BTN_BROADCAST, IDC_BUTTON_DHCP, IDC_BUTTON_SETIP};
+  bool enabled[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    enabled[i] = ::IsWindowEnabled(GetDlgItem(buttons[i]).m_hWnd) != FALSE;
+    GetDlgItem(buttons[i]).EnableWindow(FALSE);
+  }
   CEnterIP manual(this, &link_);
   const int code = static_cast<int>(manual.DoModal());
-  // Confirmed: the typed address is the address text now. Cancelled (or not
-  // shown): this dialog stays open with the three buttons disabled.
+  for (int i = 0; i < 3; ++i) GetDlgItem(buttons[i]).EnableWindow(enabled[i] ? TRUE : FALSE);
+  // Confirmed: the typed address is the address text now.
   if (code >= 0 && code != IDCANCEL) OnOK();
 }
 
 void CDlgNetrova::OnButtonSetIp() {
   NETROVA_MANAGE_STATE();
   OnSelchangeListIp();
+  // As "Set DHCP" does: a "Set IP" for no tracker would offer serial 0 and
+  // no address.
+  if (!TrackerTaken()) {
+    SetDlgItemTextA(IDC_STATUS, kChooseTrackerForStatic);
+    return;
+  }
+  bool unsettled = false;
   {
     // Owned by this dialog, which is disabled meanwhile: nothing can end it
     // (and delete the engine and probe) while "Set IP" runs.
     CStaticIPSet setIp(this);
     setIp.SetIPInfo(static_cast<int>(serial_), address_, &link_);
     setIp.DoModal();
+    unsettled = setIp.LeftUnsettled();
   }
-  // Rebuilt only for a real tracker: one taken from the list, or the address
-  // a completed run handed back. The initial text names no tracker, and a
-  // row made of it would read back as a tracker at "No".
-  if (std::strcmp(address_, kNoTracker) == 0) return;
+  if (unsettled) {
+    // A command went out and no run completed: the tracker may have moved
+    // to an address this dialog cannot know. Where it answers now, the
+    // discovery shows.
+    OnBtnBroadcast();
+    return;
+  }
   // The tracker alone, under the address a completed run handed back; its
   // status word stays with it.
   CListBox list(GetDlgItem(IDC_LIST_IP));
@@ -311,15 +341,27 @@ void CDlgNetrova::OnButtonDhcp() {
   Report(sent);
   SetTimer(kDhcpTimer, kRunTickMs);
   SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChecking);
-  ::UpdateWindow(GetDlgItem(IDC_STATUS).m_hWnd); // shown before the probe blocks this thread
   DhcpFlow& flow = DhcpFlow::Shared();
   progress_.SetPos(flow.Press());
   // .1 of the host's network that holds the tracker; without a host address
-  // there is nothing to probe and the gateway counts as silent.
+  // there is nothing to probe and the gateway counts as silent. The probe
+  // runs on a thread of its own: the dialog stays live for its 5 seconds.
   char gateway[CSockServer::kTextSize] = {};
   engine_->GetProbeAddress(address_, gateway);
-  const bool answered = gateway[0] != '\0' && probe_ != nullptr && probe_->Ping(gateway);
-  SetDlgItemTextA(IDC_STATUS, flow.Probed(answered));
+  if (gateway[0] == '\0' || probe_ == nullptr) {
+    dhcpProbe_.Drop();
+    SetDlgItemTextA(IDC_STATUS, flow.Probed(false));
+    return;
+  }
+  dhcpProbe_.Start(probe_, gateway, m_hWnd, kDhcpProbeAnswered);
+}
+
+LRESULT CDlgNetrova::OnDhcpProbeAnswered(WPARAM wParam, LPARAM lParam) {
+  NETROVA_MANAGE_STATE();
+  bool answered = false;
+  if (!dhcpProbe_.Take(wParam, lParam, &answered)) return 0; // a probe dropped since
+  SetDlgItemTextA(IDC_STATUS, DhcpFlow::Shared().Probed(answered));
+  return 0;
 }
 
 void CDlgNetrova::OnTimer(UINT_PTR timerNumber) {
@@ -330,6 +372,8 @@ void CDlgNetrova::OnTimer(UINT_PTR timerNumber) {
     return;
   }
   Default();
+  // The ticks wait for the gateway's answer, which sets their pace.
+  if (dhcpProbe_.Pending()) return;
   // The closing discovery may show the engine's message box; the ticks that
   // its message loop delivers do not broadcast once more each.
   if (inDhcpStep_) return;
@@ -388,10 +432,10 @@ void CDlgNetrova::TearDown() {
   }
   stopEvent_.reset();
   replyEvent_.reset();
-  if (probe_ != nullptr) {
-    probe_->Close();
-    probe_.reset();
-  }
+  // A probe still running keeps the probe until its 5 seconds are over, and
+  // its answer is dropped: the dialog ends now.
+  dhcpProbe_.Drop();
+  probe_.reset();
 }
 
 bool CDlgNetrova::GetSelIP(unsigned long* serial, char* address, unsigned long* status) {
@@ -438,9 +482,7 @@ void CDlgNetrova::Report(const netrova::LinkResult& result) {
   --boxesOpen_;
 }
 
-bool CDlgNetrova::Link::Probe(const char* address) {
-  return dialog_.probe_ != nullptr && address != nullptr && dialog_.probe_->Ping(address);
-}
+std::shared_ptr<netrova::dialogs::SharedProbe> CDlgNetrova::Link::Probe() { return dialog_.probe_; }
 
 netrova::LinkResult CDlgNetrova::Link::Aim(const char* address) {
   if (dialog_.engine_ == nullptr || address == nullptr) return {};

@@ -10,18 +10,18 @@
 #include <deque>
 #include <memory>
 
+#include "dialogs/background_probe.h"
 #include "dialogs/connection_link.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs_api.h"
 #include "link/link_result.h"
-#include "module/dialog_platform/cstring.h"
-#include "module/dialog_platform/dialog.h"
-#include "module/dialog_platform/progress_ctrl.h"
-#include "module/dialog_platform/sync.h"
+#include "dialogs/dialog_platform/cstring.h"
+#include "dialogs/dialog_platform/dialog.h"
+#include "dialogs/dialog_platform/progress_ctrl.h"
+#include "dialogs/dialog_platform/sync.h"
 
 class CSockServer;
 namespace netrova {
-class CPing;
 namespace platform {
 class Event;
 class Thread;
@@ -79,16 +79,21 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   // Selection change: the selected row becomes the tracker taken.
   void OnSelchangeListIp();
   // "Set Static IP": runs "Set IP" for the tracker taken, then lists it
-  // alone, under the address it has now.
+  // alone under the address it has now, or, when a command went out without
+  // a completed run, discovers again to learn that address. With no tracker
+  // taken, asks for one and opens nothing.
   void OnButtonSetIp();
   // The list thread has rows waiting: appends a few of them, newest
   // selected, and asks for the rest.
   LRESULT OnRowsWaiting(WPARAM, LPARAM);
   // "Set DHCP": sends the DHCP command to the tracker taken, starts timer 1
-  // and probes the gateway of the tracker's network.
+  // and starts the probe of the gateway of the tracker's network.
   void OnButtonDhcp();
+  // The gateway's probe has answered (or not): the DHCP run's pace.
+  LRESULT OnDhcpProbeAnswered(WPARAM, LPARAM);
   // One tick of the DHCP run; every timer message of the dialog counts but
-  // the list's own (which brings the next rows).
+  // the list's own (which brings the next rows), and those that come while
+  // the gateway's probe runs, as they wait for it.
   void OnTimer(UINT_PTR timerNumber);
 
   BOOL OnInitDialog() override;
@@ -104,7 +109,7 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   class Link final : public netrova::ConnectionLink {
    public:
     explicit Link(CDlgNetrova& dialog) : dialog_(dialog) {}
-    bool Probe(const char* address) override;
+    std::shared_ptr<netrova::dialogs::SharedProbe> Probe() override;
     netrova::LinkResult Aim(const char* address) override;
     netrova::LinkResult SendStatic(uint32_t serial, uint32_t address, uint32_t mask,
                                    uint32_t gateway) override;
@@ -132,6 +137,8 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   void AskForMoreRows();
   // "Connect Tracker" with no tracker taken.
   void ConnectWithoutTracker();
+  // A tracker has been taken: a row has been read, and it names one.
+  bool TrackerTaken() const { return serial_ != 0 && selected_; }
   // Shows what the engine ran into, in boxes owned by this dialog: it is
   // disabled while one is open, and cannot be ended under the call.
   void Report(const netrova::LinkResult& result);
@@ -148,7 +155,8 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   CProgressCtrl progress_;                                // control 4017, range 0..600
   CMutex listLock_;                                       // guards `replies_`
   std::unique_ptr<netrova::platform::Event> replyEvent_;  // set by the engine while records wait
-  std::unique_ptr<netrova::CPing> probe_;                 // from OnInitDialog
+  std::shared_ptr<netrova::dialogs::SharedProbe> probe_;  // from OnInitDialog
+  netrova::dialogs::BackgroundProbe dhcpProbe_;           // the DHCP run's probe of the gateway
   std::deque<Reply> replies_;                             // taken by the list thread, not yet listed
   bool inDhcpStep_ = false;                               // a DHCP press or tick is being handled
   int boxesOpen_ = 0;                                     // message boxes of ours open now

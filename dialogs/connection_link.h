@@ -5,16 +5,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "link/link_result.h"
 
 namespace netrova {
+namespace dialogs {
+class SharedProbe;
+}
 
 class ConnectionLink {
  public:
-  // Does `address` answer an ICMP echo within 5 seconds? False when it does
-  // not, or when no probe can run.
-  virtual bool Probe(const char* address) = 0;
+  // The probe that tells whether an address answers an ICMP echo within 5
+  // seconds; null when the dialog has none.
+  virtual std::shared_ptr<dialogs::SharedProbe> Probe() = 0;
   // Later commands go to `address` when it shares a /24 network of the host,
   // else to everyone.
   virtual LinkResult Aim(const char* address) = 0;

@@ -1,7 +1,7 @@
 // The arithmetic of "Set DHCP" runs, apart from any window: the progress
 // counter and the gateway flag, how a press, the probe's answer and each tick
-// move them, and the status texts. CDlgNetrova drives the pair of its thread;
-// tests drive their own.
+// move them, and the status texts. Every CDlgNetrova, on whichever host
+// thread, drives the one pair of the process (Shared); tests drive their own.
 #pragma once
 
 #include <windows.h>

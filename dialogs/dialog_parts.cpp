@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "module/dialog_platform/module_state.h"
-#include "module/dialog_platform/wnd.h"
+#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/wnd.h"
 #include "resources/resource.h"
 
 namespace netrova::dialogs {
@@ -17,7 +17,7 @@ void CopyText(char* out, size_t size, const char* text) {
 }
 
 void FormatRow(char (&row)[kRowSize], uint32_t serial, const char* address) {
-  std::snprintf(row, sizeof row, "%-12d%-20s", static_cast<int>(serial), address != nullptr ? address : "");
+  std::snprintf(row, sizeof row, "%-12u%-20s", static_cast<unsigned>(serial), address != nullptr ? address : "");
 }
 
 HICON FindDialogIcon() {

@@ -22,8 +22,9 @@ constexpr size_t kRowSize = 64;
 // Copies at most `size` - 1 characters of `text` (null as empty) and a terminator.
 void CopyText(char* out, size_t size, const char* text);
 
-// A list row: the serial number as a signed number in 12 columns, then the
-// address in 20, both left-aligned ("%-12d%-20s"), cut to kRowSize - 1.
+// A list row: the serial number as the unsigned number it is on the wire, in
+// 12 columns, then the address in 20, both left-aligned ("%-12u%-20s"), cut
+// to kRowSize - 1.
 void FormatRow(char (&row)[kRowSize], uint32_t serial, const char* address);
 
 // Sets a flag for as long as it lives: a handler that a message box or a

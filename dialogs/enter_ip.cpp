@@ -7,7 +7,7 @@
 #include "link/address_rules.h"
 #include "link/datagram.h"
 #include "dialogs/dialog_parts.h"
-#include "module/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"
 #include "resources/resource.h"
 
@@ -109,7 +109,9 @@ BOOL CEnterIP::OnInitDialog() {
   if (!ReadFTPInfo() || !ShownForm(registryAddress_, preset)) std::strcpy(preset, kDefaultAddress);
   SetDlgItemTextA(IDC_ENTERIP_ADDRESS, preset);
   netrova::dialogs::ShowDialogIcons(*this, icon_);
-  return TRUE;
+  // The user came to type an address: the keys go to its field at once.
+  ::SetFocus(GetDlgItem(IDC_ENTERIP_ADDRESS).m_hWnd);
+  return FALSE;
 }
 
 void CEnterIP::OnOK() {

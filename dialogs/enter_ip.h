@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "module/dialog_platform/dialog.h"
+#include "dialogs/dialog_platform/dialog.h"
 
 namespace netrova {
 class ConnectionLink;
@@ -39,7 +39,8 @@ class CEnterIP : public CDialog {
 
  protected:
   // Presets the address field (the registry address when the control can
-  // show it, else 192.168.0.168) and the icons. TRUE: the system sets the focus.
+  // show it, else 192.168.0.168) and the icons, and puts the focus in the
+  // address field (so FALSE: the system sets none).
   BOOL OnInitDialog() override;
   // Hands the typed address (at most 49 characters) to the connection dialog
   // and ends with IDOK.

@@ -8,8 +8,8 @@
 #include "detect/link_error_box.h"
 #include "link/address_rules.h"
 #include "link/datagram.h"
-#include "module/dialog_platform/data_exchange.h"
-#include "module/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/data_exchange.h"
+#include "dialogs/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"
 #include "resources/resource.h"
 
@@ -47,14 +47,21 @@ CStaticIPSet::CStaticIPSet(CWnd* parent) : CDialog(kTemplate, parent) {
 
 CStaticIPSet::~CStaticIPSet() = default;
 
+namespace {
+// Posted by the new address's probe with its answer.
+constexpr UINT kProbeAnswered = WM_APP + 1;
+} // namespace
+
 BEGIN_MESSAGE_MAP(CStaticIPSet, CDialog)
   ON_WM_TIMER()
   ON_BN_CLICKED(IDOK, OnBnClickedSetIp)
+  ON_MESSAGE(kProbeAnswered, OnProbeAnswered)
 END_MESSAGE_MAP()
 
 void CStaticIPSet::SetIPInfo(int serial, const char* address, netrova::ConnectionLink* connection) {
   serial_ = serial;
   netrova::dialogs::CopyText(newAddress_, sizeof newAddress_, address != nullptr ? address : "");
+  netrova::dialogs::CopyText(knownAddress_, sizeof knownAddress_, newAddress_);
   aim_.Open(static_cast<uint32_t>(serial), newAddress_);
   connection_ = connection;
 }
@@ -68,7 +75,8 @@ BOOL CStaticIPSet::OnInitDialog() {
   netrova::dialogs::ShowDialogIcons(*this, icon_);
   CDialog::OnInitDialog();
 
-  SetDlgItemInt(IDC_SETIP_SERIAL, static_cast<UINT>(serial_), TRUE);
+  // Unsigned, as on the wire and in the list: 3000000000, not -1294967296.
+  SetDlgItemInt(IDC_SETIP_SERIAL, static_cast<UINT>(serial_), FALSE);
   SetDlgItemTextA(IDC_SETIP_ADDRESS, newAddress_);
   SetDlgItemTextA(IDC_SETIP_MASK, "255.255.255.0");
   // The proposed gateway: .1 of the address's /24 network.
@@ -96,6 +104,7 @@ void CStaticIPSet::OnBnClickedSetIp() {
   // unchanged, compared with itself, and refuse it as used.
   if (runTicking_ && typed.SameAs(pressed_)) return;
   pressed_ = typed;
+  probe_.Drop(); // a run still probing gives way to the new one
 
   // Read strictly: the platform's reading stops at the first stray
   // character, so a typo would name another tracker (or serial 0).
@@ -105,7 +114,6 @@ void CStaticIPSet::OnBnClickedSetIp() {
   SetIpFlow::Shared().Press();
 
   address_ = netrova::AddressNumberFromText(typed.address);
-  netrova::dialogs::CopyText(oldAddress_, sizeof oldAddress_, newAddress_);
   netrova::dialogs::CopyText(newAddress_, sizeof newAddress_, typed.address);
   mask_ = netrova::AddressNumberFromText(typed.mask);
   gateway_ = netrova::AddressNumberFromText(typed.gateway);
@@ -124,6 +132,9 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
   // The engine's message box (a failed send) runs a message loop inside this
   // handler; a tick arriving meanwhile must not probe and send once more.
   if (inTick_) return;
+  // While the probe runs the ticks wait for it, as they did when it held
+  // this thread; only now the dialog paints and takes input meanwhile.
+  if (probe_.Pending()) return;
   netrova::dialogs::BusyScope busy(inTick_);
 
   SetIpFlow& flow = SetIpFlow::Shared();
@@ -131,7 +142,7 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
   Default();
   flow.Tick();
 
-  if (std::strcmp(newAddress_, oldAddress_) == 0) return StopWith(kUsed);
+  if (std::strcmp(newAddress_, knownAddress_) == 0) return StopWith(kUsed);
   const netrova::SettingFault fault =
       netrova::FirstFault({address_, mask_, gateway_}, netrova::DialogRules());
   if (const char* refusal = RefusalFor(fault)) {
@@ -145,25 +156,10 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
 
   const uint32_t serial = static_cast<uint32_t>(serial_);
   if (!flow.Sent()) {
-    // The first tick of a run, or of a new press: probe, then send.
-    if (connection_ != nullptr && connection_->Probe(newAddress_)) return StopWith(kUsed);
-    ShowStatus(kStarting);
-    bool sent = false;
-    if (connection_ != nullptr) {
-      // Where the tracker is known to be, not the address typed before: that
-      // may be one refused, or one the tracker has left.
-      netrova::LinkResult result = connection_->Aim(aim_.Target());
-      const netrova::LinkResult sending = connection_->SendStatic(serial, address_, mask_, gateway_);
-      sent = bool(sending);
-      result.Add(sending);
-      // Owned by this dialog, which is disabled meanwhile and cannot be closed.
-      boxOpen_ = true;
-      netrova::ShowLinkErrors(result, m_hWnd);
-      boxOpen_ = false;
-    }
-    if (!sent) return StopWith(kNotSent);
-    flow.MarkSent();
-    aim_.Sent(serial);
+    // The first tick of a run, or of a new press: probe, then send once the
+    // probe has answered (OnProbeAnswered).
+    if (connection_ == nullptr) return Send();
+    probe_.Start(connection_->Probe(), newAddress_, m_hWnd, kProbeAnswered);
     return;
   }
 
@@ -174,12 +170,49 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
     progress_.SetPos(0);
     ShowStatus(kDone);
     aim_.Completed(serial, newAddress_);
+    netrova::dialogs::CopyText(knownAddress_, sizeof knownAddress_, newAddress_);
+    unsettled_ = false;
     if (connection_ != nullptr) connection_->SetAddressText(newAddress_);
   }
 }
 
+LRESULT CStaticIPSet::OnProbeAnswered(WPARAM wParam, LPARAM lParam) {
+  bool answered = false;
+  if (!probe_.Take(wParam, lParam, &answered)) return 0; // a probe dropped since
+  netrova::dialogs::BusyScope busy(inTick_);
+  if (answered) {
+    StopWith(kUsed);
+    return 0;
+  }
+  Send();
+  return 0;
+}
+
+void CStaticIPSet::Send() {
+  const uint32_t serial = static_cast<uint32_t>(serial_);
+  ShowStatus(kStarting);
+  bool sent = false;
+  if (connection_ != nullptr) {
+    // Where the tracker is known to be, not the address typed before: that
+    // may be one refused, or one the tracker has left.
+    netrova::LinkResult result = connection_->Aim(aim_.Target());
+    const netrova::LinkResult sending = connection_->SendStatic(serial, address_, mask_, gateway_);
+    sent = bool(sending);
+    result.Add(sending);
+    // Owned by this dialog, which is disabled meanwhile and cannot be closed.
+    boxOpen_ = true;
+    netrova::ShowLinkErrors(result, m_hWnd);
+    boxOpen_ = false;
+  }
+  if (!sent) return StopWith(kNotSent);
+  SetIpFlow::Shared().MarkSent();
+  aim_.Sent(serial);
+  unsettled_ = true;
+}
+
 void CStaticIPSet::OnCancel() {
   if (boxOpen_) return; // a message of ours is open: the tick under it goes on
+  probe_.Drop();        // the dialog ends now; a probe running ends by itself
   KillTimer(kRunTimer);
   runTicking_ = false;
   CDialog::OnCancel();
@@ -188,6 +221,7 @@ void CStaticIPSet::OnCancel() {
 void CStaticIPSet::StopWith(const char* format) { StopWith(format, newAddress_); }
 
 void CStaticIPSet::StopWith(const char* format, const char* shown) {
+  probe_.Drop();
   KillTimer(kRunTimer);
   runTicking_ = false;
   char text[128];

@@ -3,7 +3,8 @@
 // a 140 ms timer drives: the first tick checks the new address, probes it and
 // sends the static command through the connection dialog, aimed where the
 // tracker is known to be; the run reports the configuration done once the
-// tick counter of the dialogs' thread reaches 100 (SetIpFlow), and then
+// process's tick counter, shared by every "Set IP" on any host thread,
+// reaches 100 (SetIpFlow), and then
 // hands the new address back to the connection dialog. The dialog owns
 // nothing of the tracker link.
 #pragma once
@@ -12,10 +13,11 @@
 
 #include <cstdint>
 
+#include "dialogs/background_probe.h"
 #include "dialogs/set_ip_flow.h"
 #include "dialogs/dialog_parts.h"
-#include "module/dialog_platform/dialog.h"
-#include "module/dialog_platform/progress_ctrl.h"
+#include "dialogs/dialog_platform/dialog.h"
+#include "dialogs/dialog_platform/progress_ctrl.h"
 
 namespace netrova {
 class ConnectionLink;
@@ -36,6 +38,10 @@ class CStaticIPSet : public CDialog {
   // text, and the connection dialog's probe, engine and address text.
   void SetIPInfo(int serial, const char* address, netrova::ConnectionLink* connection);
 
+  // After DoModal: a command went out and no run completed after it, so the
+  // tracker named may be at an address nobody knows.
+  bool LeftUnsettled() const { return unsettled_; }
+
  protected:
   // Shows the serial number, the address, mask 255.255.255.0 and gateway .1
   // of the address; progress range 0..100.
@@ -47,8 +53,10 @@ class CStaticIPSet : public CDialog {
   // "Set IP" (and the Enter key): reads the fields and starts a run; the
   // dialog stays open.
   void OnBnClickedSetIp();
-  // One tick of the run.
+  // One tick of the run; while the new address's probe runs, ticks wait.
   void OnTimer(UINT_PTR timerNumber);
+  // The new address's probe has answered (or not): refused as used, or sent.
+  LRESULT OnProbeAnswered(WPARAM, LPARAM);
 
   DECLARE_MESSAGE_MAP()
 
@@ -58,6 +66,8 @@ class CStaticIPSet : public CDialog {
   void StopWith(const char* format);
   void StopWith(const char* format, const char* shown);
   void ShowStatus(const char* text);
+  // The probe found the new address free: the command goes out.
+  void Send();
 
   char newAddress_[kAddressSize] = {}; // the address being set
   int serial_ = 0;                     // the tracker's serial number, as edited
@@ -75,7 +85,12 @@ class CStaticIPSet : public CDialog {
   };
   Setting pressed_;                               // at the last press that started a run
   bool runTicking_ = false;                       // its timer runs: no outcome yet
-  char oldAddress_[kAddressSize] = {};            // the new address as it stood before the press
+  // Where the tracker is known to be: the address the dialog was opened
+  // with, then that of each completed run. An address typed that equals it is
+  // the tracker's own, "used"; an earlier press, refused or not, is no guide.
+  char knownAddress_[kAddressSize] = {};
+  bool unsettled_ = false;                        // a command went out, no run completed since
+  netrova::dialogs::BackgroundProbe probe_;       // of the new address, off this thread
   netrova::SetIpAim aim_;                         // where the tracker is known to be, if anywhere
   netrova::ConnectionLink* connection_ = nullptr; // probe, aim, static command, address text
   HICON icon_ = nullptr;                          // icon group 5

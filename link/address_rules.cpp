@@ -93,6 +93,8 @@ constexpr SettingRule kDialogRules[] = {
     {SettingFault::AddressIsLoopback, AddressLoopback},
     {SettingFault::AddressIsMulticastOrReserved, AddressMulticast},
     {SettingFault::MaskNotContiguous, MaskBroken},
+    {SettingFault::AddressIsSubnetNetwork, AddressNetwork},
+    {SettingFault::AddressIsSubnetBroadcast, AddressBroadcast},
     {SettingFault::GatewayOutsideSubnet, GatewayOutside},
 };
 

@@ -86,8 +86,9 @@ SettingRules CommandLineRules();
 
 // The "Set IP" dialog's rules: the address must not end in .1 or .255 (an
 // address that does not parse reads as all ones and so ends in .255) nor lie
-// in 0/8, 127/8 or 224 and up; the mask must be contiguous, the gateway
-// 0.0.0.0 or inside the subnet.
+// in 0/8, 127/8 or 224 and up; the mask must be contiguous; the address,
+// judged with that mask, must be no network or broadcast address of its
+// subnet; the gateway must be 0.0.0.0 or inside the subnet.
 SettingRules DialogRules();
 
 // The first rule of `rules` that `setting` breaks; None when it breaks none.

@@ -3,7 +3,7 @@
 // the framework's own InitInstance and ExitInstance.
 #pragma once
 
-#include "module/dialog_platform/win_app.h"
+#include "dialogs/dialog_platform/win_app.h"
 
 class CNetrovaApp : public CWinApp {
  public:

@@ -41,15 +41,13 @@ void* CurrentModuleState();
 void* SwitchModuleState(void* state);
 
 // The per-thread records that a first switch on a thread makes: the calling
-// thread's at its end, every thread's at unload, and how many threads hold one.
+// thread's at its end, every thread's at unload.
 void FreeThreadModuleState();
 void FreeAllThreadModuleStates();
-size_t ThreadModuleStateCount();
 
 // The module trace: lines through the system's debug output, when enabled,
 // about the module's lifetime and its entries. Off unless the frame turns it on.
 void EnableModuleTrace(bool enabled);
-bool ModuleTraceEnabled();
 void TraceModule(const char* format, ...);
 
 // Registers `object` (named `name`) to be destroyed by `destroy` at unload,
@@ -60,14 +58,5 @@ bool AtModuleUnload(const char* name, void (*destroy)(void*), void* object);
 // Destroys the registered objects, newest first, each named in the trace. The
 // module frame calls it at unload; otherwise it runs at exit.
 void DestroyModuleObjects();
-
-// `new T` registered for destruction at unload.
-template <typename T>
-T* MakeModuleObject(const char* name) {
-  T* object = new T;
-  AtModuleUnload(
-      name, [](void* p) { delete static_cast<T*>(p); }, object);
-  return object;
-}
 
 } // namespace netrova::platform

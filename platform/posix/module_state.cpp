@@ -13,10 +13,8 @@ void* SwitchModuleState(void*) { return nullptr; }
 
 void FreeThreadModuleState() {}
 void FreeAllThreadModuleStates() {}
-size_t ThreadModuleStateCount() { return 0; }
 
 void EnableModuleTrace(bool) {}
-bool ModuleTraceEnabled() { return false; }
 void TraceModule(const char*, ...) {}
 
 } // namespace netrova::platform

@@ -104,16 +104,7 @@ void FreeAllThreadModuleStates() {
   ReleaseSRWLockExclusive(&threadLock);
 }
 
-size_t ThreadModuleStateCount() {
-  AcquireSRWLockShared(&threadLock);
-  const size_t count = threadCount;
-  ReleaseSRWLockShared(&threadLock);
-  return count;
-}
-
 void EnableModuleTrace(bool enabled) { traceEnabled = enabled; }
-
-bool ModuleTraceEnabled() { return traceEnabled; }
 
 void TraceModule(const char* format, ...) {
   if (!traceEnabled) return;

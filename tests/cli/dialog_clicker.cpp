@@ -1,8 +1,9 @@
 // Plays the user of `netrova dialog` from another process: finds "Tracker
 // Connection", then either closes it, or discovers and connects the newest
-// row, or connects without a tracker listed and types ADDRESS in "Tracker IP".
+// row, or connects without a tracker listed and types ADDRESS in "Tracker IP",
+// or presses Enter at once (the list has the focus, so that is OK).
 //
-//   dialog_clicker close|connect|type ADDRESS
+//   dialog_clicker close|connect|enter|type ADDRESS
 #include <windows.h>
 
 #include <cstdio>
@@ -43,7 +44,7 @@ HWND Shown(const char* caption) {
 int main(int argc, char** argv) {
   const bool typing = argc == 3 && std::strcmp(argv[1], "type") == 0;
   if (argc != 2 && !typing) {
-    std::fprintf(stderr, "usage: dialog_clicker close|connect|type ADDRESS\n");
+    std::fprintf(stderr, "usage: dialog_clicker close|connect|enter|type ADDRESS\n");
     return 2;
   }
   // Found once it is shown: before that it may still be initialising.
@@ -54,6 +55,13 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "close") == 0) {
     PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+  }
+  if (std::strcmp(argv[1], "enter") == 0) {
+    // The key as the keyboard gives it to the control with the focus, the list.
+    HWND list = GetDlgItem(dialog, 4000);
+    PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageA(list, WM_KEYUP, VK_RETURN, 0xC01C0001);
     return 0;
   }
   if (typing) {

@@ -2,7 +2,7 @@
 # `netrova dialog` under Wine, driven from another process: closed, it prints
 # `cancelled` (exit 1); after a discovery and "Connect Tracker", the tracker
 # (exit 0); with an address typed in "Tracker IP", that address as typed and
-# unchecked (exit 0). Runs on a display of its own inside a sandbox LAN with
+# unchecked (exit 0); Enter at once, `no tracker` (exit 1). Runs on a display of its own inside a sandbox LAN with
 # one tracker, serial 70001 at 192.168.0.168, status 3.
 #   netrova_dialog_test.sh WINE_RUNNER NETROVA_EXE CLICKER_EXE
 set -u
@@ -30,6 +30,8 @@ attempt() { # NAME "CLICKER ACTION" WANTED-RC PATTERN [DIALOG OPTIONS]
 }
 
 attempt "closing prints cancelled" close 1 "^cancelled$"
+attempt "Enter at once takes no tracker" enter 1 "^no tracker$"
+attempt "and in JSON" enter 1 '^{"result": "no-tracker"}$' --json
 attempt "connecting prints the tracker" connect 0 "^70001 192.168.0.168 3$"
 attempt "a typed address is said to be typed" "type 192.168.0.77" 0 "^typed 192.168.0.77$"
 attempt "and in JSON, with serial 0" "type 192.168.0.77" 0 \

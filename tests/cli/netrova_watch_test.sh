@@ -158,8 +158,21 @@ PANE
       [ "$(printf '%s\n' "$1" | grep -c '^round [0-9]* at [0-9:]*, every 4 s; Ctrl-C ends$')" = 1 ]
   }
 
+  # The screen as one whole drawing: a capture that comes while the next one
+  # is being written (a slow host; under Wine the console redraws in steps)
+  # is taken again after that drawing's end.
+  settled_screen() {
+    local tries
+    for tries in 1 2 3; do
+      shown="$(screen)"
+      drawn_once "$shown" && return 0
+      await "Ctrl-C ends" 20 || return 1
+    done
+    return 1
+  }
+
   await "Ctrl-C ends" 20 && await "Ctrl-C ends" 20 # two drawings at least
-  shown="$(screen)"
+  settled_screen
   drawn_once "$shown" && printf '%s\n' "$shown" | grep -q "^70001  *192\.168\.0\.168  *1  *$mac  *[0-9:]\{8\}  *[0-9:]\{8\}$" &&
     ! printf '%s\n' "$shown" | grep -q "looking for trackers"
   verdict "the table is drawn once, in place, with the tracker and its hardware address" $? "screen:" "$shown"
@@ -167,7 +180,7 @@ PANE
   netrova "$@" set-ip 70001 192.168.0.72 255.255.255.0 0.0.0.0
   verdict "set-ip moves the tracker between two rounds" "$([ "$rc" = 0 ]; echo $?)" "exit $rc: $out"
   await "moved from 192.168.0.168" 30 && await "Ctrl-C ends" 20
-  shown="$(screen)"
+  settled_screen
   drawn_once "$shown" && printf '%s\n' "$shown" | grep -q "^70001  *192\.168\.0\.72  *1  *$mac  *[0-9:]\{8\}  *[0-9:]\{8\}$" &&
     printf '%s\n' "$shown" | grep -q "^  *moved from 192\.168\.0\.168$" &&
     ! printf '%s\n' "$shown" | grep -q "^70001  *192\.168\.0\.168 "

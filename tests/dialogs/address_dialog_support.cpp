@@ -184,14 +184,33 @@ bool SetIpLog::WaitStatus(const std::function<bool(const std::string&)>& done, D
   });
 }
 
+bool SetIpLog::WaitStatusAfter(size_t entries, DWORD timeoutMs) {
+  std::unique_lock<std::mutex> hold(lock_);
+  return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+    for (size_t i = entries; i < entries_.size(); ++i)
+      if (!entries_[i].tick) return true;
+    return false;
+  });
+}
+
 size_t SetIpLog::Dropped() {
   std::lock_guard<std::mutex> hold(lock_);
   return dropped_;
 }
 
-bool Step(HWND setIp) {
+bool StepOnly(HWND setIp) {
   DWORD_PTR answer = 0;
   return SendMessageTimeoutA(setIp, WM_TIMER, 1, 0, SMTO_NORMAL, kDialogWaitMs, &answer) != 0;
+}
+
+bool Step(HWND setIp) {
+  const size_t before = currentLog != nullptr ? currentLog->Entries().size() : 0;
+  if (!StepOnly(setIp)) return false;
+  // A tick that leaves "Check  New  IP  Address" standing has started the
+  // probe of the new address (or waits for it): its answer brings the next
+  // status, "Start  IP  Configuration" or a refusal.
+  if (currentLog == nullptr || WindowText(GetDlgItem(setIp, 4019)) != "Check  New  IP  Address") return true;
+  return currentLog->WaitStatusAfter(before);
 }
 
 size_t StepUntilOutcome(SetIpLog& log, HWND setIp, size_t bound) {
@@ -203,6 +222,24 @@ size_t StepUntilOutcome(SetIpLog& log, HWND setIp, size_t bound) {
   size_t sent = 0;
   while (!outcome() && sent < bound && Step(setIp)) ++sent;
   return sent;
+}
+
+void ExpectStatusFits(HWND dialog, int id, const char* name) {
+  const TextRoom room = SaveStatusPicture(dialog, id, name);
+  EXPECT_LE(room.text, room.room) << "\"" << WindowText(GetDlgItem(dialog, id)) << "\" takes " << room.text
+                                  << " pixels of " << room.room;
+}
+
+TextRoom SaveStatusPicture(HWND dialog, int id, const char* name) {
+  HWND line = GetDlgItem(dialog, id);
+  const TextRoom room = MeasureText(line);
+  Settle(dialog);
+  const std::string path = std::string(name) + ".bmp";
+  char full[MAX_PATH] = {};
+  GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  EXPECT_TRUE(SavePicture(dialog, path)) << full;
+  std::printf("picture: %s (\"%s\", %d of %d pixels)\n", full, WindowText(line).c_str(), room.text, room.room);
+  return room;
 }
 
 } // namespace netrova::test

@@ -54,6 +54,14 @@ void ExpectTemplate(const ExpectedDialog& want);
 // the dialog manager does).
 void ExpectShownControls(HWND dialog, const std::vector<ExpectedControl>& controls);
 
+// The status line `id` of `dialog`, showing its text now: the text fits in
+// the line (as the dialog's font draws it), and a picture of the dialog is
+// saved as `name`.bmp in the working folder for a person to look at.
+void ExpectStatusFits(HWND dialog, int id, const char* name);
+// The picture and the measure alone, printed, for a line whose text is known
+// not to fit yet.
+TextRoom SaveStatusPicture(HWND dialog, int id, const char* name);
+
 // Every text of `dialog` and its children, for looking for what must not show.
 std::vector<std::string> AllTexts(HWND dialog);
 
@@ -83,6 +91,9 @@ class SetIpLog {
   // Waits until a status text satisfying `done` has been logged; false after
   // the bound.
   bool WaitStatus(const std::function<bool(const std::string&)>& done, DWORD timeoutMs = kDialogWaitMs);
+  // Waits until a status text has been logged after the first `entries`
+  // entries; false after the bound.
+  bool WaitStatusAfter(size_t entries, DWORD timeoutMs = kDialogWaitMs);
   // Timer messages of the dialog's own timer dropped so far.
   size_t Dropped();
 
@@ -103,6 +114,9 @@ class SetIpLog {
 };
 
 // One tick sent to "Set IP", handled before this returns.
+bool StepOnly(HWND setIp);
+// The same, and when the tick has started the probe of the new address, its
+// answer handled too (the status after "Check  New  IP  Address" shown).
 bool Step(HWND setIp);
 // Sends ticks until a status text other than the press's and the send's
 // shows (at most `bound`); the number of ticks sent.

@@ -27,9 +27,10 @@ set(_set_ip_trackers
   TRACKER "--address 192.168.0.168/24 --serial 70001 --status 0x11"
   TRACKER "--address 192.168.0.169/24 --serial 70002 --status 0x22"
   TRACKER "--address 192.168.1.50/24 --serial 15050 --status 0x33")
-foreach(_group SetIpRefusals SetIpRun SetIpCarry SetIpCorners SetIpAim SetIpUnsettled SetIpThreads SetIpNoTracker)
+foreach(_group SetIpRefusals SetIpRun SetIpCarry SetIpCorners SetIpAim SetIpUnsettled SetIpThreads SetIpNoTracker
+               SetIpMended)
   string(TOLOWER ${_group} _name)
-  if(_group MATCHES "^SetIp(Carry|Corners|Aim|Unsettled|Threads)$")
+  if(_group MATCHES "^SetIp(Carry|Corners|Aim|Unsettled|Threads|Mended)$")
     set(_trackers TRACKER "--address 192.168.0.168/24 --serial 70001 --status 0x11"
                   TRACKER "--address 192.168.0.169/24 --serial 70002 --status 0x22")
   elseif(_group STREQUAL "SetIpNoTracker")

@@ -31,9 +31,9 @@ using netrova::test::ListEvent;
 
 constexpr char kCaption[] = "Tracker Connection";
 
-std::string RowText(int serial, const char* address) {
+std::string RowText(uint32_t serial, const char* address) {
   char row[64];
-  std::snprintf(row, sizeof row, "%-12d%-20s", serial, address);
+  std::snprintf(row, sizeof row, "%-12u%-20s", static_cast<unsigned>(serial), address);
   return row;
 }
 
@@ -45,7 +45,7 @@ struct Listed {
 // The replies of one discovery in the main LAN.
 const std::vector<Listed> kMainLan = {
     {RowText(9, "192.168.0.100"), 0x2A},  {RowText(10, "192.168.0.101"), 0x2A},
-    {RowText(11, "192.168.0.102"), 0x2A}, {RowText(-1294967296, "192.168.0.168"), 7},
+    {RowText(11, "192.168.0.102"), 0x2A}, {RowText(3000000000u, "192.168.0.168"), 7},
     {RowText(70001, "192.168.0.170"), 5}, {RowText(70001, "192.168.0.170"), 5},
 };
 
@@ -180,7 +180,7 @@ struct Choice {
 
 TEST(ConnectionLan, ConnectHandsTheSelectedTrackerToOpenDlg) {
   const Choice kChoices[] = {
-      {RowText(-1294967296, "192.168.0.168"), 3000000000ul, "192.168.0.168", 7},
+      {RowText(3000000000u, "192.168.0.168"), 3000000000ul, "192.168.0.168", 7},
       {RowText(10, "192.168.0.101"), 10, "192.168.0.101", 0x2A},
   };
   for (const Choice& choice : kChoices) {
@@ -203,6 +203,31 @@ TEST(ConnectionLan, ConnectHandsTheSelectedTrackerToOpenDlg) {
   }
 }
 
+// A serial number of 2^31 or more is the unsigned number it is on the wire,
+// in its row and in the serial field of "Set IP", as `netrova discover` and
+// the device's label give it: 3000000000, never -1294967296.
+TEST(ConnectionLan, ASerialOf3000000000ReadsSoInItsRowAndInSetIp) {
+  DialogWatch watch;
+  std::string field;
+  RunOpenDlg(watch, [&](HWND dialog) {
+    ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+    ASSERT_TRUE(watch.WaitRows(1, kMainLan.size()));
+    const auto rows = netrova::test::ListRows(dialog);
+    const auto it = std::find_if(rows.begin(), rows.end(),
+                                 [](const auto& r) { return r.text.rfind("3000000000  192.168.0.168", 0) == 0; });
+    ASSERT_NE(it, rows.end()) << "no row reads 3000000000";
+    netrova::test::SelectRow(dialog, static_cast<int>(it - rows.begin()));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(4006, BN_CLICKED), 0); // "Set Static IP"
+    HWND setIp = watch.WaitShown("Set IP");
+    ASSERT_NE(setIp, nullptr);
+    field = netrova::test::WindowText(GetDlgItem(setIp, 4012));
+    ASSERT_TRUE(netrova::test::Click(setIp, IDCANCEL));
+    EXPECT_TRUE(watch.WaitDestroyed(setIp));
+    netrova::test::Click(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(field, "3000000000");
+}
+
 // Without touching the list, "Connect Tracker" takes the newest row, which
 // the list thread selected.
 TEST(ConnectionLan, ConnectWithoutSelectingTakesTheNewestRow) {
@@ -218,10 +243,10 @@ TEST(ConnectionLan, ConnectWithoutSelectingTakesTheNewestRow) {
     ASSERT_TRUE(netrova::test::Click(dialog, 4004));
   });
   ASSERT_TRUE(o.result);
-  int serial = 0;
+  unsigned serial = 0;
   char address[32] = {};
-  ASSERT_EQ(std::sscanf(newest.c_str(), "%d%31s", &serial, address), 2);
-  EXPECT_EQ(o.serial, static_cast<unsigned long>(static_cast<uint32_t>(serial)));
+  ASSERT_EQ(std::sscanf(newest.c_str(), "%u%31s", &serial, address), 2);
+  EXPECT_EQ(o.serial, static_cast<unsigned long>(serial));
   EXPECT_STREQ(o.address, address);
   EXPECT_EQ(o.status, static_cast<unsigned long>(newestStatus));
 }

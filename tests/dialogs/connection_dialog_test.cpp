@@ -48,7 +48,7 @@ const ExpectedControl kControls[] = {
      88, 60, 14},
     {4017, "msctls_progress32", "msctls_progress32", "Progress1", WS_VISIBLE | WS_BORDER, 18, 151, 120, 14},
     {4019, "Edit", "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_CENTER | ES_AUTOHSCROLL, 152, 155,
-     99, 14},
+     109, 14},
     {IDCANCEL, "Button", "Button", "Close", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 192, 115, 59, 15},
 };
 

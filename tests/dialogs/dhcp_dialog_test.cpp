@@ -31,6 +31,7 @@
 
 #include "dialogs/open_dlg.h"
 #include "link/datagram.h"
+#include "tests/dialogs/address_dialog_support.h"
 #include "tests/dialogs/dialog_driver.h"
 #include "tests/support/sandbox.h"
 
@@ -82,6 +83,14 @@ class DhcpLog {
     std::lock_guard<std::mutex> hold(lock_);
     statuses_.clear();
   }
+  // Waits until the status line no longer says "Check DHCP Availability"
+  // (the gateway's probe has answered or timed out); false after the bound.
+  bool WaitProbed(DWORD timeoutMs = netrova::test::kDialogWaitMs) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                             [&] { return !statuses_.empty() && statuses_.back() != kChecking; });
+  }
+  static DhcpLog* Current() { return current_; }
   // Whether timer 1 of `dialog` runs, asked on the dialog's thread; a
   // running timer is started again at once, so the question changes nothing
   // the test can see (its ticks are dropped anyway).
@@ -113,6 +122,7 @@ class DhcpLog {
                  IsConnection(GetParent(call->hwnd))) {
         std::lock_guard<std::mutex> hold(current_->lock_);
         current_->statuses_.push_back(reinterpret_cast<const char*>(call->lParam));
+        current_->changed_.notify_all();
       }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -122,6 +132,7 @@ class DhcpLog {
   HHOOK get_ = nullptr;
   HHOOK call_ = nullptr;
   std::mutex lock_;
+  std::condition_variable changed_;
   std::vector<std::string> statuses_;
   bool timerRunning_ = false; // written and read on the dialog's thread's behalf, under SendMessage
 };
@@ -164,9 +175,9 @@ std::vector<int> Positions(int first, int step, int count) {
   return p;
 }
 
-std::string RowText(int serial, const char* address) {
+std::string RowText(uint32_t serial, const char* address) {
   char row[64];
-  std::snprintf(row, sizeof row, "%-12d%-20s", serial, address);
+  std::snprintf(row, sizeof row, "%-12u%-20s", static_cast<unsigned>(serial), address);
   return row;
 }
 
@@ -190,8 +201,9 @@ void Discover(DialogWatch& watch, HWND dialog, size_t rows) {
   ASSERT_TRUE(watch.WaitRows(resets + 1, rows)) << "the discovery was not listed";
 }
 
-// Selects the row of `serial` and presses "Set DHCP" (the probe has been
-// answered or has timed out when this returns).
+// Selects the row of `serial` and presses "Set DHCP": the handler returns
+// at once, the gateway's probe runs on; it has been answered or has timed out
+// when this returns.
 void PressFor(HWND dialog, int serial) {
   const auto rows = netrova::test::ListRows(dialog);
   const std::string prefix = RowText(serial, "").substr(0, 12);
@@ -200,6 +212,9 @@ void PressFor(HWND dialog, int serial) {
   ASSERT_NE(it, rows.end()) << "no row for " << serial;
   netrova::test::SelectRow(dialog, static_cast<int>(it - rows.begin()));
   ASSERT_TRUE(netrova::test::Click(dialog, kDhcpButton));
+  if (DhcpLog::Current() != nullptr) {
+    ASSERT_TRUE(DhcpLog::Current()->WaitProbed()) << "the probe never answered";
+  }
 }
 
 // The line a simulator logs for the DHCP command from `host`.
@@ -244,6 +259,9 @@ TEST(DhcpNoTracker, NoRowReadOnlyAsksForATracker) {
     ASSERT_TRUE(netrova::test::Click(dialog, 4001));
     ASSERT_TRUE(netrova::test::Click(dialog, kDhcpButton));
     EXPECT_EQ(log.Statuses(), std::vector<std::string>{kChoose});
+    // The line cannot hold this text by its width alone (the progress bar
+    // stands to its left): a picture, not yet a check.
+    netrova::test::SaveStatusPicture(dialog, kStatus, "tracker-connection-status-dhcp");
     EXPECT_FALSE(DhcpLog::TimerRunning(dialog));
     EXPECT_EQ(BarPosition(dialog), 0);
     EXPECT_TRUE(netrova::test::ListRows(dialog).empty());
@@ -313,6 +331,39 @@ TEST(DhcpWire, CommandIsUnicastInsideTheNetworkAndBroadcastOutsideAndTheSilentRu
     }
     netrova::test::Click(dialog, IDCANCEL);
   });
+}
+
+// With no gateway the probe takes its full 5 seconds, off the dialog's
+// thread: meanwhile the dialog answers at once, and "Close" ends it (and
+// OpenDlg) within 300 ms; the probe's answer is dropped.
+TEST(DhcpWire, CloseDuringTheGatewaysProbeEndsTheDialogAtOnce) {
+  DialogWatch watch;
+  DhcpLog log;
+  bool answered = false;
+  LONGLONG closedInMs = -1;
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  const int result = DialogResultOf(watch, [&](HWND dialog) {
+    Discover(watch, dialog, 3);
+    const auto rows = netrova::test::ListRows(dialog);
+    const auto it = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.text.rfind("70002", 0) == 0; });
+    ASSERT_NE(it, rows.end());
+    netrova::test::SelectRow(dialog, static_cast<int>(it - rows.begin()));
+    log.Clear();
+    ASSERT_TRUE(netrova::test::Click(dialog, kDhcpButton));
+    EXPECT_EQ(log.Statuses(), std::vector<std::string>{kChecking});
+    DWORD_PTR ignored = 0;
+    answered = SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 200, &ignored) != 0;
+    QueryPerformanceCounter(&start);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_TRUE(watch.WaitDestroyed(dialog));
+  });
+  QueryPerformanceCounter(&end);
+  closedInMs = (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart;
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(answered) << "the dialog did not answer during the probe";
+  EXPECT_LT(closedInMs, 300) << "\"Close\" waited for the probe";
+  EXPECT_EQ(log.Statuses(), std::vector<std::string>{kChecking}) << "the dropped probe said something";
 }
 
 // ---- the answering gateway, with the LAN's DHCP server ---------------------------

@@ -11,7 +11,7 @@ netrova_sandbox_test(NAME dialogs.dhcp_flow WINE
 # The dialog in sandbox LANs; one LAN, and so one process with its own
 # progress counter, per group (the LANs are described in the test file).
 netrova_network_test_program(dhcp_dialog_test ${CMAKE_CURRENT_LIST_DIR}/dhcp_dialog_test.cpp)
-target_link_libraries(dhcp_dialog_test PRIVATE kestor_netrova netrova_dialog_driver)
+target_link_libraries(dhcp_dialog_test PRIVATE kestor_netrova netrova_dialog_driver netrova_address_dialog_support)
 set(_dhcp_run ${_display} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:dhcp_dialog_test>)
 netrova_sandbox_test(NAME dialogs.dhcp_no_tracker WINE TIMEOUT 120
   TRACKER "--address 192.168.0.168/24 --serial 70001 --fault silent"

@@ -96,6 +96,20 @@ HWND FocusOf(HWND dialog);
 std::string WindowText(HWND window);
 std::string ClassName(HWND window);
 
+// Lets the dialog's thread paint what the last message changed.
+void Settle(HWND dialog);
+// Copies the window's pixels off the screen into a 24-bit BMP file at
+// `path`; false when the file could not be written.
+bool SavePicture(HWND window, const std::string& path);
+
+// The width an edit control's text takes in the control's font, and the
+// width the control has for it (its formatting rectangle), in pixels.
+struct TextRoom {
+  int text;
+  int room;
+};
+TextRoom MeasureText(HWND edit);
+
 // ---- implementation of the template ---------------------------------------
 
 void CancelIfOpen(DialogWatch& watch, HWND dialog);

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "module/dialog_platform/cstring.h"
-#include "module/dialog_platform/data_exchange.h"
-#include "module/dialog_platform/dialog.h"
-#include "module/dialog_platform/placement.h"
-#include "module/dialog_platform/progress_ctrl.h"
-#include "module/dialog_platform/sync.h"
+#include "dialogs/dialog_platform/cstring.h"
+#include "dialogs/dialog_platform/data_exchange.h"
+#include "dialogs/dialog_platform/dialog.h"
+#include "dialogs/dialog_platform/placement.h"
+#include "dialogs/dialog_platform/progress_ctrl.h"
+#include "dialogs/dialog_platform/sync.h"
 #include "tests/dialogs/dialog_driver.h"
 
 namespace {

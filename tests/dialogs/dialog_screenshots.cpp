@@ -19,53 +19,17 @@ namespace {
 std::string folder;
 int failures = 0;
 
-// Copies the window's pixels off the screen into a BMP file.
 void Save(HWND window, const char* name) {
-  RECT r;
-  GetWindowRect(window, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height; // bottom-up, as BMP files store rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const DWORD rowBytes = DWORD((width * 3 + 3) & ~3);
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-  file.bfSize = file.bfOffBits + rowBytes * DWORD(height);
   const std::string path = folder + "\\" + name + ".bmp";
-  if (FILE* out = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(&file, sizeof file, 1, out);
-    std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
-    std::fwrite(bits, rowBytes, size_t(height), out);
-    std::fclose(out);
-    std::printf("saved %s (%dx%d)\n", path.c_str(), width, height);
+  if (netrova::test::SavePicture(window, path)) {
+    std::printf("saved %s\n", path.c_str());
   } else {
     std::printf("could not write %s\n", path.c_str());
     ++failures;
   }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
 }
 
-// Lets the dialog's thread paint what the last message changed.
-void Settle(HWND dialog) {
-  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  DWORD_PTR ignored;
-  SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_BLOCK, netrova::test::kDialogWaitMs, &ignored);
-}
+using netrova::test::Settle;
 
 void Check(bool ok, const char* what) {
   if (ok) return;

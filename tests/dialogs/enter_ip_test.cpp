@@ -334,46 +334,107 @@ TEST(TrackerIpDialog, OkHandsTheTypedAddressToOpenDlg) {
   RemoveSettings();
 }
 
-// Escape and the close box end "Tracker IP" with IDCANCEL: the connection
-// dialog stays open with its three buttons disabled, and still ends and
-// reports nothing when closed.
-TEST(TrackerIpDialog, CancelKeepsTheConnectionDialogOpenWithItsButtonsDisabled) {
+// Keys as the keyboard gives them, to the window with the focus.
+void Type(const std::vector<WORD>& keys) {
+  std::vector<INPUT> input;
+  for (WORD key : keys) {
+    INPUT down{};
+    down.type = INPUT_KEYBOARD;
+    down.ki.wVk = key;
+    INPUT up = down;
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+    input.push_back(down);
+    input.push_back(up);
+  }
+  SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
+
+// "Tracker IP" opens with the focus in its address field, so that what the
+// user types at once goes there.
+TEST(TrackerIpDialog, OpensWithTheFocusInTheAddressField) {
+  RemoveSettings();
+  DialogWatch watch;
+  HWND focus = nullptr;
+  bool inField = false;
+  std::string typed;
+  WithTrackerIp(watch, [&](HWND connection, HWND manual) {
+    HWND field = GetDlgItem(manual, 4021);
+    focus = netrova::test::FocusOf(manual);
+    inField = focus == field || IsChild(field, focus);
+    SetForegroundWindow(manual);
+    Type({'1', '0'});
+    // Input comes after every message sent or posted, so there is no message
+    // to wait behind: the field is read until it shows both keys (bounded).
+    for (int waited = 0; waited < 5000; waited += 10) {
+      typed = netrova::test::WindowText(field);
+      if (typed == "10.168.0.168") break;
+      Sleep(10);
+    }
+    netrova::test::PressCloseBox(manual);
+    watch.WaitDestroyed(manual);
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_TRUE(inField) << "the focus is on " << netrova::test::ClassName(focus) << " "
+                       << netrova::test::WindowText(focus);
+  EXPECT_EQ(typed, "10.168.0.168");
+}
+
+// Every way out of "Tracker IP" that cancels it (the Escape key, the close
+// box) leaves the buttons of the connection dialog as they were: before any
+// discovery only "IP Discovery" is enabled, after one all three are. The
+// connection dialog stays open, and "Connect Tracker" opens "Tracker IP"
+// again.
+TEST(TrackerIpDialog, CancelLeavesTheConnectionDialogsButtonsAsTheyWere) {
   RemoveSettings();
   const std::vector<std::pair<const char*, void (*)(HWND)>> ways = {
-      {"Escape key", [](HWND d) { netrova::test::PressKey(d, IDOK, VK_ESCAPE); }},
+      {"Escape key",
+       [](HWND d) {
+         SetForegroundWindow(d);
+         Type({VK_ESCAPE});
+       }},
       {"close box", [](HWND d) { netrova::test::PressCloseBox(d); }},
   };
-  for (const auto& [name, dismiss] : ways) {
-    SCOPED_TRACE(name);
-    DialogWatch watch;
-    bool reopened = false;
-    const netrova::test::OpenDlgOutcome o = netrova::test::RunOpenDlg(watch, [&](HWND connection) {
-      netrova::test::PostClick(connection, 4004);
-      HWND manual = watch.WaitShown(kEnterIpCaption);
-      ASSERT_NE(manual, nullptr);
-      dismiss(manual);
-      ASSERT_TRUE(watch.WaitDestroyed(manual));
-      // Answered once the connection dialog's modal loop runs again.
-      DWORD_PTR answer = 0;
-      ASSERT_TRUE(SendMessageTimeoutA(connection, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
-      EXPECT_TRUE(IsWindowVisible(connection));
-      EXPECT_TRUE(IsWindowEnabled(connection));
-      for (int id : {4001, 4005, 4006}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(connection, id))) << id;
-      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(connection, 4004)));
-      // "Connect Tracker" again: the manual dialog opens again.
-      netrova::test::PostClick(connection, 4004);
-      HWND again = watch.WaitShown(kEnterIpCaption);
-      reopened = again != nullptr && again != manual;
-      if (again != nullptr) {
-        netrova::test::PressCloseBox(again);
-        watch.WaitDestroyed(again);
-      }
-      netrova::test::Click(connection, IDCANCEL);
-    });
-    EXPECT_TRUE(reopened);
-    EXPECT_FALSE(o.result);
-    EXPECT_STREQ(o.address, "untouched");
-    EXPECT_EQ(o.serial, 0xDEADBEEFul);
+  for (bool discovered : {false, true}) {
+    for (const auto& [name, dismiss] : ways) {
+      SCOPED_TRACE(std::string(name) + (discovered ? ", after a discovery" : ", before any discovery"));
+      DialogWatch watch;
+      bool reopened = false;
+      const netrova::test::OpenDlgOutcome o = netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+        if (discovered) {
+          ASSERT_TRUE(netrova::test::Click(connection, 4001));
+        }
+        std::vector<bool> before;
+        for (int id : {4001, 4005, 4006}) before.push_back(IsWindowEnabled(GetDlgItem(connection, id)) != FALSE);
+        EXPECT_EQ(before, (std::vector<bool>{true, discovered, discovered}));
+        netrova::test::PostClick(connection, 4004);
+        HWND manual = watch.WaitShown(kEnterIpCaption);
+        ASSERT_NE(manual, nullptr);
+        for (int id : {4001, 4005, 4006}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(connection, id))) << id;
+        dismiss(manual);
+        ASSERT_TRUE(watch.WaitDestroyed(manual));
+        // Answered once the connection dialog's modal loop runs again.
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(connection, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
+        EXPECT_TRUE(IsWindowVisible(connection));
+        EXPECT_TRUE(IsWindowEnabled(connection));
+        std::vector<bool> after;
+        for (int id : {4001, 4005, 4006}) after.push_back(IsWindowEnabled(GetDlgItem(connection, id)) != FALSE);
+        EXPECT_EQ(after, before);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(connection, 4004)));
+        netrova::test::PostClick(connection, 4004);
+        HWND again = watch.WaitShown(kEnterIpCaption);
+        reopened = again != nullptr && again != manual;
+        if (again != nullptr) {
+          netrova::test::PressCloseBox(again);
+          watch.WaitDestroyed(again);
+        }
+        netrova::test::Click(connection, IDCANCEL);
+      });
+      EXPECT_TRUE(reopened);
+      EXPECT_FALSE(o.result);
+      EXPECT_STREQ(o.address, "untouched");
+      EXPECT_EQ(o.serial, 0xDEADBEEFul);
+    }
   }
 }
 

@@ -53,14 +53,14 @@ const ExpectedDialog kSetIp = {
         {-1, "Static", "SubMask", WS_VISIBLE | WS_GROUP | SS_LEFT, 37, 63, 31, 8},
         {-1, "Static", "GateWay", WS_VISIBLE | WS_GROUP | SS_LEFT, 39, 87, 31, 8},
         {4016, "msctls_progress32", "Progress1", WS_VISIBLE | WS_BORDER, 49, 134, 122, 14},
-        {4019, "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_CENTER | ES_AUTOHSCROLL, 41, 109, 146,
+        {4019, "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_CENTER | ES_AUTOHSCROLL, 41, 109, 160,
          14},
     },
 };
 
-std::string RowText(int serial, const char* address) {
+std::string RowText(uint32_t serial, const char* address) {
   char row[64];
-  std::snprintf(row, sizeof row, "%-12d%-20s", serial, address);
+  std::snprintf(row, sizeof row, "%-12u%-20s", static_cast<unsigned>(serial), address);
   return row;
 }
 
@@ -109,6 +109,10 @@ std::vector<netrova::test::Row> Discover(DialogWatch& watch, HWND connection, si
   EXPECT_TRUE(netrova::test::Click(connection, 4001));
   EXPECT_TRUE(watch.WaitRows(resets + 1, rows)) << "the discovery was not listed";
   return netrova::test::ListRows(connection);
+}
+
+bool Lists(const std::vector<netrova::test::Row>& rows, const std::string& row) {
+  return std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.text == row; });
 }
 
 // Selects the row `row` and opens "Set IP" for it.
@@ -187,6 +191,10 @@ TEST(SetIpRefusals, InvalidAddressesAreRefusedAndAnAddressThatAnswersIsUsed) {
       {"0.0.0.0", InvalidText("0.0.0.0")}, // an empty field
       {"127.0.0.5", InvalidText("127.0.0.5")},
       {"224.0.0.5", InvalidText("224.0.0.5")},
+      // The subnet's own network and broadcast addresses, judged with the mask.
+      {"192.168.0.0", InvalidText("192.168.0.0")},
+      {"192.168.0.127", InvalidText("192.168.0.127"), "255.255.255.128"},
+      {"192.168.0.128", InvalidText("192.168.0.128"), "255.255.255.128"},
       {"192.168.0.169", UsedText("192.168.0.169")}, // answers the probe
       // A setting that would leave the tracker unreachable is refused too.
       {"192.168.0.77", "SubMask 255.0.255.0 Is Invalid", "255.0.255.0"},
@@ -218,19 +226,62 @@ TEST(SetIpRefusals, InvalidAddressesAreRefusedAndAnAddressThatAnswersIsUsed) {
     EXPECT_EQ(CommandsHeard(l), std::vector<std::string>{}) << l;
 }
 
-// .0 and .254 pass the rules: the first tick sends, with the serial number
-// as edited (no tracker has 99, so none moves), to the old address only.
+// The longest of the dialog's texts, with 15-character addresses, fit in its
+// status line (pictures set-ip-status-*.bmp in the test's working folder).
+TEST(SetIpRefusals, TheLongestStatusTextsFitTheStatusLine) {
+  const struct {
+    const char* name;
+    int id;
+    const char* field;
+    std::string status;
+  } cases[] = {
+      {"set-ip-status-gateway", 4015, "192.168.100.254", "GateWay 192.168.100.254 Is Not In The Subnet"},
+      {"set-ip-status-mask", 4014, "255.255.254.255", "SubMask 255.255.254.255 Is Invalid"},
+      {"set-ip-status-address", 4013, "192.168.100.255", InvalidText("192.168.100.255")},
+  };
+  DialogWatch watch;
+  SetIpLog log;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 3);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70001, "192.168.0.168"));
+    ASSERT_NE(setIp, nullptr);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      SetWindowTextA(GetDlgItem(setIp, 4013), "192.168.0.77");
+      SetWindowTextA(GetDlgItem(setIp, 4014), "255.255.255.0");
+      SetWindowTextA(GetDlgItem(setIp, 4015), "192.168.0.1");
+      SetWindowTextA(GetDlgItem(setIp, c.id), c.field);
+      log.Clear();
+      Press(setIp, nullptr);
+      ASSERT_TRUE(netrova::test::Step(setIp));
+      ASSERT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, c.status}));
+      netrova::test::ExpectStatusFits(setIp, 4019, c.name);
+    }
+    Close(watch, setIp);
+    netrova::test::Click(connection, IDCANCEL);
+  });
+}
+
+// .254 of a /24 and .0 inside a /16 are hosts: the first tick sends, with
+// the serial number as edited (no tracker has 99, so none moves), to the old
+// address only.
 TEST(SetIpRefusals, DotZeroAndDot254AreSentWithTheEditedSerial) {
   Logs logs;
   DialogWatch watch;
   SetIpLog log;
   netrova::test::RunOpenDlg(watch, [&](HWND connection) {
     Discover(watch, connection, 3);
-    for (const char* typed : {"192.168.0.254", "192.168.0.0"}) {
+    const struct {
+      const char* typed;
+      const char* mask;
+    } cases[] = {{"192.168.0.254", "255.255.255.0"}, {"192.168.1.0", "255.255.0.0"}};
+    for (const auto& c : cases) {
+      const char* typed = c.typed;
       SCOPED_TRACE(typed);
       HWND setIp = OpenSetIp(watch, connection, RowText(70001, "192.168.0.168"));
       ASSERT_NE(setIp, nullptr);
       log.Clear();
+      SetWindowTextA(GetDlgItem(setIp, 4014), c.mask);
       Press(setIp, typed, "99");
       ASSERT_TRUE(netrova::test::Step(setIp));
       EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting}));
@@ -241,7 +292,7 @@ TEST(SetIpRefusals, DotZeroAndDot254AreSentWithTheEditedSerial) {
   });
   EXPECT_EQ(CommandsHeard(logs.t1),
             (std::vector<std::string>{StaticCommandLine(99, "192.168.0.254", "255.255.255.0", "192.168.0.1"),
-                                      StaticCommandLine(99, "192.168.0.0", "255.255.255.0", "192.168.0.1")}));
+                                      StaticCommandLine(99, "192.168.1.0", "255.255.0.0", "192.168.0.1")}));
   EXPECT_EQ(CommandsHeard(logs.t2), std::vector<std::string>{}) << "unicast to the old address";
   EXPECT_TRUE(netrova::test::HasLine(logs.t1, "ignored command for serial 99"));
 }
@@ -412,10 +463,12 @@ TEST(SetIpCarry, ClosedAfter40TicksTheNextDialogIsDoneOnItsSixtieth) {
     Press(first, "192.168.0.77");
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(netrova::test::Step(first));
     EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting}));
+    const size_t resets = Resets(watch);
     Close(watch, first);
-    // Not done: the list shows the tracker under its old address.
-    ASSERT_EQ(netrova::test::ListRows(connection).size(), 1u);
-    EXPECT_EQ(netrova::test::ListRows(connection)[0].text, RowText(70001, "192.168.0.168"));
+    // Not done, but the command went out: the list is discovered again and
+    // shows the tracker where it answers now.
+    ASSERT_TRUE(watch.WaitRows(resets + 1, 2));
+    EXPECT_TRUE(Lists(netrova::test::ListRows(connection), RowText(70001, "192.168.0.77")));
 
     Discover(watch, connection, 2);
     HWND second = OpenSetIp(watch, connection, RowText(70002, "192.168.0.169"));
@@ -487,10 +540,6 @@ TEST(SetIpCorners, CarriedCountsAtTheEndCompleteAfterTheCommandIsSent) {
 
 // ---- where the command is aimed ------------------------------------------
 
-bool Lists(const std::vector<netrova::test::Row>& rows, const std::string& row) {
-  return std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.text == row; });
-}
-
 // Presses refused before any command went out leave the tracker where the
 // dialog was opened for it: the one command goes to 192.168.0.168 alone (the
 // bystander hears nothing), the tracker moves to the address typed last, and
@@ -548,9 +597,9 @@ TEST(SetIpAim, RefusedPressesLeaveTheCommandAimedAtTheOpenedAddress) {
 
 // A run whose command went out but that did not complete leaves the tracker
 // somewhere the dialog cannot know: the next command for it goes to everyone
-// (the bystander hears it and ignores it), whether the run was closed and
-// "Set IP" opened again from the row of the address the tracker may have
-// left, or a later press was refused. Each ends with the tracker at the
+// (the bystander hears it and ignores it), whether the run was closed (the
+// list is then discovered again) and "Set IP" opened again, or a later press
+// was refused. Each ends with the tracker at the
 // address reported done; the command after a completed run is aimed there.
 TEST(SetIpUnsettled, AfterARunLeftUnfinishedTheNextCommandGoesToEveryone) {
   enum class Left { Closed, Refused };
@@ -581,9 +630,10 @@ TEST(SetIpUnsettled, AfterARunLeftUnfinishedTheNextCommandGoesToEveryone) {
       ASSERT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting}));
       toT1.push_back(StaticCommandLine(70001, c.first, "255.255.255.0", "192.168.0.1"));
       if (c.left == Left::Closed) {
+        const size_t resets = Resets(watch);
         Close(watch, setIp);
-        ASSERT_EQ(netrova::test::ListRows(connection)[0].text, RowText(70001, c.at)) << "not done";
-        setIp = OpenSetIp(watch, connection, RowText(70001, c.at));
+        ASSERT_TRUE(watch.WaitRows(resets + 1, 2)) << "not discovered again";
+        setIp = OpenSetIp(watch, connection, RowText(70001, c.first));
         ASSERT_NE(setIp, nullptr);
       } else {
         log.Clear();
@@ -610,62 +660,161 @@ TEST(SetIpUnsettled, AfterARunLeftUnfinishedTheNextCommandGoesToEveryone) {
 
 // ---- no tracker listed -----------------------------------------------------
 
-// "Set IP" opened from an empty list (the only tracker is silent) lists
-// nothing when it closes without a completed run, so "Connect Tracker" still
-// asks for an address; a completed run lists the address it gave.
-TEST(SetIpNoTracker, TheListIsRebuiltOnlyForACompletedRun) {
-  struct Case {
-    const char* typed; // null: closed without a run
-    std::vector<std::string> rows;
-  };
-  const Case cases[] = {
-      {nullptr, {}},
-      {"192.168.0.77", {RowText(0, "192.168.0.77")}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed != nullptr ? c.typed : "no run");
-    DialogWatch watch;
-    SetIpLog log;
-    bool askedForAddress = false;
-    const netrova::test::OpenDlgOutcome o = netrova::test::RunOpenDlg(watch, [&](HWND connection) {
-      Discover(watch, connection, 0);
-      netrova::test::PostClick(connection, 4006);
-      HWND setIp = watch.WaitShown(kSetIpCaption);
-      ASSERT_NE(setIp, nullptr);
-      if (c.typed != nullptr) {
-        // The gateway proposed for "No tracker available." is 0.0.0.1, outside
-        // any subnet of the address: the user types one that fits.
-        SetWindowTextA(GetDlgItem(setIp, 4015), "192.168.0.1");
-        Press(setIp, c.typed);
-        netrova::test::StepUntilOutcome(log, setIp);
-        EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
-      }
-      Close(watch, setIp);
-      std::vector<std::string> rows;
-      for (const auto& r : netrova::test::ListRows(connection)) rows.push_back(r.text);
-      EXPECT_EQ(rows, c.rows);
-      netrova::test::PostClick(connection, 4004); // "Connect Tracker"
-      if (c.rows.empty()) {
-        HWND manual = watch.WaitShown(netrova::test::kEnterIpCaption);
-        askedForAddress = manual != nullptr;
-        if (manual != nullptr) {
-          netrova::test::PressKey(manual, IDOK, VK_ESCAPE); // it has no "Close"
-          EXPECT_TRUE(watch.WaitDestroyed(manual));
-        }
-        netrova::test::Click(connection, IDCANCEL);
-      } else {
-        EXPECT_TRUE(watch.WaitDestroyed(connection));
-      }
-    });
-    if (c.rows.empty()) {
-      EXPECT_TRUE(askedForAddress) << "\"Connect Tracker\" took a row that is no tracker";
-      EXPECT_FALSE(o.result);
-    } else {
-      EXPECT_TRUE(o.result);
-      EXPECT_EQ(o.serial, 0u);
-      EXPECT_STREQ(o.address, c.typed);
+// "Set Static IP" with an empty list (the only tracker is silent) opens no
+// "Set IP" for serial 0 and no address: as "Set DHCP" does, the status line
+// asks for a tracker. "Connect Tracker" still asks for an address.
+TEST(SetIpNoTracker, SetStaticIpAsksForATrackerAndOpensNothing) {
+  DialogWatch watch;
+  bool askedForAddress = false;
+  std::string status;
+  const netrova::test::OpenDlgOutcome o = netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 0);
+    ASSERT_TRUE(netrova::test::Click(connection, 4006));
+    status = netrova::test::WindowText(GetDlgItem(connection, 4019));
+    netrova::test::ExpectStatusFits(connection, 4019, "tracker-connection-status-static");
+    EXPECT_EQ(netrova::test::ListRows(connection).size(), 0u);
+    netrova::test::PostClick(connection, 4004); // "Connect Tracker"
+    HWND manual = watch.WaitShown(netrova::test::kEnterIpCaption);
+    askedForAddress = manual != nullptr;
+    if (manual != nullptr) {
+      netrova::test::PressKey(manual, IDOK, VK_ESCAPE); // it has no "Close"
+      EXPECT_TRUE(watch.WaitDestroyed(manual));
     }
-  }
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_EQ(status, "Choose a Tracker for Static IP");
+  const std::vector<std::string> shown = watch.Shown();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string(kSetIpCaption)), 0) << "\"Set IP\" opened";
+  EXPECT_TRUE(askedForAddress);
+  EXPECT_FALSE(o.result);
+}
+
+// ---- presses mended, runs left early, probes cut short ---------------------
+
+// A press refused by the dialog's own checks, then mended without touching
+// the address: the address is compared with where the tracker is (the row
+// it was opened from), not with the refused press, so the mended press
+// probes, sends and completes. The tracker moves each time.
+TEST(SetIpMended, ARefusedPressThatIsMendedSendsTheCommandAndCompletes) {
+  const struct {
+    const char* what;
+    const char* from;
+    const char* typed;
+    const char* field; // what the first press has wrong, in control `id`
+    int id;
+    const char* mended;
+    std::string refusal;
+  } cases[] = {
+      {"gateway", "192.168.0.168", "192.168.0.61", "192.168.100.1", 4015, "192.168.0.1",
+       "GateWay 192.168.100.1 Is Not In The Subnet"},
+      {"serial", "192.168.0.61", "192.168.0.62", "7OOO1", 4012, "70001", "Serial Num 7OOO1 Is Invalid"},
+  };
+  Logs logs;
+  DialogWatch watch;
+  SetIpLog log;
+  std::vector<std::string> sent;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 2);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      HWND setIp = OpenSetIp(watch, connection, RowText(70001, c.from));
+      ASSERT_NE(setIp, nullptr);
+      log.Clear();
+      SetWindowTextA(GetDlgItem(setIp, c.id), c.field);
+      Press(setIp, c.typed);
+      ASSERT_TRUE(netrova::test::Step(setIp));
+      ASSERT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, c.refusal}));
+      log.Clear();
+      SetWindowTextA(GetDlgItem(setIp, c.id), c.mended);
+      Press(setIp, nullptr);
+      netrova::test::StepUntilOutcome(log, setIp);
+      EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
+      Close(watch, setIp);
+      sent.push_back(StaticCommandLine(70001, c.typed, "255.255.255.0", "192.168.0.1"));
+      EXPECT_TRUE(Lists(Discover(watch, connection, 2), RowText(70001, c.typed)));
+    }
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_EQ(CommandsHeard(logs.t1), sent);
+}
+
+// "Set IP" closed after its command went out, before "IP Configuration  Is
+// Done": the tracker has moved, so the list is not rebuilt under the address
+// it left but discovered again, and "Connect Tracker" hands the host the
+// address where the tracker answers.
+TEST(SetIpMended, ClosedBeforeDoneConnectHandsOverWhereTheTrackerAnswers) {
+  DialogWatch watch;
+  SetIpLog log;
+  const netrova::test::OpenDlgOutcome o = netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 2);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70002, "192.168.0.169"));
+    ASSERT_NE(setIp, nullptr);
+    Press(setIp, "192.168.0.63");
+    ASSERT_TRUE(netrova::test::Step(setIp));
+    ASSERT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting}));
+    const size_t resets = Resets(watch);
+    Close(watch, setIp);
+    ASSERT_TRUE(watch.WaitRows(resets + 1, 2)) << "not discovered again";
+    const auto rows = netrova::test::ListRows(connection);
+    EXPECT_FALSE(Lists(rows, RowText(70002, "192.168.0.169")));
+    const auto at = std::find_if(rows.begin(), rows.end(),
+                                 [](const auto& r) { return r.text == RowText(70002, "192.168.0.63"); });
+    ASSERT_NE(at, rows.end());
+    netrova::test::SelectRow(connection, static_cast<int>(at - rows.begin()));
+    netrova::test::PostClick(connection, 4004); // "Connect Tracker"
+    EXPECT_TRUE(watch.WaitDestroyed(connection));
+  });
+  EXPECT_TRUE(o.result);
+  EXPECT_EQ(o.serial, 70002u);
+  EXPECT_STREQ(o.address, "192.168.0.63");
+  EXPECT_EQ(o.status, 0x22u);
+}
+
+// The probe of a free address takes its full 5 seconds, off the dialog's
+// thread: meanwhile the dialog answers at once, and "Close" ends it within
+// 300 ms. The probe's answer is dropped, so nothing is sent for that press:
+// the next run, whose probe waits for that one's end, sends its own command.
+TEST(SetIpMended, CloseDuringTheProbeEndsTheDialogAtOnceAndSendsNothing) {
+  Logs logs;
+  const size_t heardBefore = CommandsHeard(logs.t1).size();
+  DialogWatch watch;
+  SetIpLog log;
+  LONGLONG closedInMs = -1;
+  bool answered = false;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 2);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70001, "192.168.0.62"));
+    ASSERT_NE(setIp, nullptr);
+    Press(setIp, "192.168.0.88");
+    ASSERT_TRUE(netrova::test::StepOnly(setIp)); // starts the probe
+    ASSERT_EQ(log.Statuses(), std::vector<std::string>{kChecking});
+    DWORD_PTR ignored = 0;
+    answered = SendMessageTimeoutA(setIp, WM_NULL, 0, 0, SMTO_NORMAL, 200, &ignored) != 0;
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    netrova::test::PostClick(setIp, IDCANCEL);
+    EXPECT_TRUE(watch.WaitDestroyed(setIp));
+    QueryPerformanceCounter(&end);
+    closedInMs = (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart;
+    EXPECT_EQ(log.Statuses(), std::vector<std::string>{kChecking}) << "the dropped probe said something";
+
+    HWND again = OpenSetIp(watch, connection, RowText(70001, "192.168.0.62"));
+    ASSERT_NE(again, nullptr);
+    log.Clear();
+    Press(again, "192.168.0.64");
+    netrova::test::StepUntilOutcome(log, again);
+    EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
+    Close(watch, again);
+    Discover(watch, connection, 2);
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_TRUE(answered) << "the dialog did not answer during the probe";
+  EXPECT_GE(closedInMs, 0);
+  EXPECT_LT(closedInMs, 300) << "\"Close\" waited for the probe";
+  const std::vector<std::string> heard = CommandsHeard(logs.t1);
+  EXPECT_EQ(std::vector<std::string>(heard.begin() + static_cast<std::ptrdiff_t>(heardBefore), heard.end()),
+            (std::vector<std::string>{StaticCommandLine(70001, "192.168.0.64", "255.255.255.0", "192.168.0.1")}));
 }
 
 // ---- dialogs on two host threads -------------------------------------------

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dialogs/connection_dialog.h"
-#include "module/dialog_platform/data_exchange.h"
+#include "dialogs/dialog_platform/data_exchange.h"
 #include "tests/module/trace_capture.h"
 
 namespace {

@@ -13,7 +13,11 @@ const char kUsage[] =
     "usage: netrova dialog [--json]\n"
     "  Shows the \"Tracker Connection\" dialog. Prints the tracker connected (serial,\n"
     "  address, status; exit 0); `typed ADDRESS` for an address typed in \"Tracker IP\",\n"
-    "  which nothing has checked (exit 0); or `cancelled` (exit 1).\n";
+    "  which nothing has checked (exit 0); `no tracker` when it ended with none taken\n"
+    "  or typed (Enter before any discovery; exit 1); or `cancelled` (exit 1).\n";
+
+// The text the dialog holds while no tracker has been taken or typed.
+constexpr char kNoTrackerText[] = "No tracker available.";
 } // namespace
 
 int RunDialogCommand(int argc, char** argv) {
@@ -33,6 +37,12 @@ int RunDialogCommand(int argc, char** argv) {
   char address[64] = {};
   if (!OpenDlg(&serial, address, &status)) {
     std::printf(json ? "{\"result\": \"cancelled\"}\n" : "cancelled\n");
+    return kExitNotFound;
+  }
+  // Serial 0 with the dialog's own text: OK came with nothing taken (Enter at
+  // once), and that text is no address anybody typed.
+  if (serial == 0 && std::strcmp(address, kNoTrackerText) == 0) {
+    std::printf(json ? "{\"result\": \"no-tracker\"}\n" : "no tracker\n");
     return kExitNotFound;
   }
   // Serial 0 names no tracker: the address was typed by hand, and no answer

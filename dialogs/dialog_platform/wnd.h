@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "module/dialog_platform/message_map.h"
+#include "dialogs/dialog_platform/message_map.h"
 #include "platform/object.h"
 
 class CDataExchange;

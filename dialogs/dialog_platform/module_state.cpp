@@ -1,4 +1,4 @@
-#include "module/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/module_state.h"
 
 #include <vector>
 

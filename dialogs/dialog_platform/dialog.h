@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "module/dialog_platform/wnd.h"
+#include "dialogs/dialog_platform/wnd.h"
 
 class CDialog : public CWnd {
  public:

@@ -1,4 +1,4 @@
-#include "module/dialog_platform/placement.h"
+#include "dialogs/dialog_platform/placement.h"
 
 namespace netrova::ui {
 namespace {

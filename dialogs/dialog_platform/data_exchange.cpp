@@ -1,6 +1,6 @@
-#include "module/dialog_platform/data_exchange.h"
+#include "dialogs/dialog_platform/data_exchange.h"
 
-#include "module/dialog_platform/wnd.h"
+#include "dialogs/dialog_platform/wnd.h"
 
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
   if (exchange == nullptr || exchange->m_pDlgWnd == nullptr) return;

@@ -1,4 +1,4 @@
-#include "module/dialog_platform/message_map.h"
+#include "dialogs/dialog_platform/message_map.h"
 
 namespace netrova::ui {
 

@@ -1,4 +1,4 @@
-#include "module/dialog_platform/sync.h"
+#include "dialogs/dialog_platform/sync.h"
 
 CMutex::CMutex(BOOL initiallyOwn, LPCSTR name) : handle_(CreateMutexA(nullptr, initiallyOwn, name)) {}
 

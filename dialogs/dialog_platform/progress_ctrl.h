@@ -3,7 +3,7 @@
 
 #include <commctrl.h>
 
-#include "module/dialog_platform/wnd.h"
+#include "dialogs/dialog_platform/wnd.h"
 
 class CProgressCtrl : public CWnd {
  public:

@@ -1,12 +1,12 @@
-#include "module/dialog_platform/wnd.h"
+#include "dialogs/dialog_platform/wnd.h"
 
 #include <commctrl.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "module/dialog_platform/data_exchange.h"
-#include "module/dialog_platform/placement.h"
+#include "dialogs/dialog_platform/data_exchange.h"
+#include "dialogs/dialog_platform/placement.h"
 
 void CWnd::CenterWindow() {
   RECT window;

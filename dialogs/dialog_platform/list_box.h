@@ -1,7 +1,7 @@
 // CListBox: a list box control, one message per operation.
 #pragma once
 
-#include "module/dialog_platform/wnd.h"
+#include "dialogs/dialog_platform/wnd.h"
 
 class CListBox : public CWnd {
  public:

@@ -1,8 +1,8 @@
-#include "module/dialog_platform/dialog.h"
+#include "dialogs/dialog_platform/dialog.h"
 
 #include <commctrl.h>
 
-#include "module/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/module_state.h"
 
 namespace {
 
