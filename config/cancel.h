@@ -15,7 +15,11 @@ struct Cancel {
 
   static constexpr uint32_t kFlagSliceMs = 20;
 
-  bool Requested() const { return (event != nullptr && event->IsSet()) || (flag != nullptr && *flag != 0); }
+  // The flag is read atomically: a host sets it from another thread (or a
+  // signal handler), and a host that stores it atomically races with nothing.
+  bool Requested() const {
+    return (event != nullptr && event->IsSet()) || (flag != nullptr && __atomic_load_n(flag, __ATOMIC_RELAXED) != 0);
+  }
 };
 
 // What a wait ended with.

@@ -200,6 +200,89 @@ std::string ReasonWords(const SetRequest& request, const SetOutcome& o) {
   return name + " was not confirmed " + where + within + (evidence.empty() ? "" : " (" + evidence + ")");
 }
 
+std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeout) {
+  const std::string name = "tracker " + std::to_string(e.serial);
+  const std::string address = Text(e.setting.address);
+  const std::string used = "IP " + address + " Is Used By Other Device";
+  const std::string other = "tracker " + std::to_string(o.otherSerial);
+  switch (o.why) {
+    case RowWhy::None: return {};
+    case RowWhy::Setting: return SettingWords(e.setting, o.fault);
+    case RowWhy::SerialTwice:
+      return "serial " + std::to_string(e.serial) + " is planned on row " + std::to_string(o.otherRow + 1) + " too";
+    case RowWhy::AddressTwice:
+      return "the address " + address + " is planned on row " + std::to_string(o.otherRow + 1) + " too";
+    case RowWhy::DoesNotAnswer: return name + " does not answer";
+    case RowWhy::SeveralAddresses: return name + " answers from more than one address (" + Join(o.addresses) + ")";
+    case RowWhy::AtPlannedAddress: return name + " answers at " + address + " already";
+    case RowWhy::AtLeaseAddress: return name + " answers at " + Text(o.from) + ", where it took its DHCP lease";
+    case RowWhy::OwnAddress: return used + " (it is an address of this host)";
+    case RowWhy::TakenByTracker: return used + " (" + other + ", which is not in the plan, answers there)";
+    case RowWhy::ProbeAnswered: return used + " (it answered a ping)";
+    case RowWhy::ArpAnswered:
+      return used + " (it answered ARP, hardware address " + platform::HardwareAddressText(o.hardware) + ")";
+    case RowWhy::NeighbourHeld:
+      return used + " (this host's neighbour table holds hardware address " +
+             platform::HardwareAddressText(o.hardware) + " for it)";
+    case RowWhy::ProbeCannotRun: return CannotProbeWords(o.probe, address);
+    case RowWhy::ArpCannotRun:
+      return std::string("cannot check by ARP: ") +
+             (o.arpTrouble == ArpTrouble::PromptNotSent
+                  ? "the datagram that makes this host resolve the address could not be sent"
+                  : "this host's neighbour table cannot be read");
+    case RowWhy::HolderStays: return "waits for " + other + " to leave " + address + ", which it did not";
+    case RowWhy::SendFailed: return "the command could not be sent: " + LinkErrorLine(o.failure);
+    case RowWhy::NotConfirmed: {
+      const std::string within = " within " + Seconds(timeout);
+      const std::string stayed = o.stayed ? " (it still answers at " + Text(o.from) + ")" : "";
+      if (o.hardwareDiffers)
+        return name + " was not confirmed" + within + " (the hardware address at " + Text(o.seenAt) + " differs: " +
+               (o.hardware == platform::HardwareAddress{} ? std::string("unknown")
+                                                          : platform::HardwareAddressText(o.hardware)) +
+               ", not " + platform::HardwareAddressText(o.fromHardware) + ")";
+      if (e.dhcp) return name + " was not seen at a new address" + within + stayed;
+      return name + " did not answer at " + Text(o.viaScratch && o.to == 0 ? o.scratchAddress : o.to) + within +
+             stayed;
+    }
+    case RowWhy::CutShort: return "the watch was cut short before " + name + " was seen where it should be";
+    case RowWhy::WatchOver: return name + " was not seen where it should be within 30 s of the stop";
+    case RowWhy::Stopped: return "stopped before its turn";
+    case RowWhy::AtScratch:
+      return "stopped half-way: " + name + " answers at the scratch address " + Text(o.scratchAddress) +
+             "; run the plan again";
+    case RowWhy::StoppedHolder: return "stopped before " + other + " left " + address;
+  }
+  return {};
+}
+
+std::string ScratchWords(const ApplyOutcome& o) {
+  const std::string rings = std::to_string(o.rings) + (o.rings == 1 ? " ring" : " rings");
+  switch (o.scratchTrouble) {
+    case ScratchTrouble::None: return {};
+    case ScratchTrouble::Taken: {
+      std::string why;
+      switch (o.scratchWhy) {
+        case RowWhy::OwnAddress: why = "it is an address of this host"; break;
+        case RowWhy::TakenByTracker: why = "tracker " + std::to_string(o.scratchSerial) + " answers there"; break;
+        case RowWhy::ProbeAnswered: why = "it answered a ping"; break;
+        case RowWhy::ArpAnswered: why = "it answered ARP"; break;
+        case RowWhy::NeighbourHeld: why = "this host's neighbour table holds a hardware address for it"; break;
+        case RowWhy::ProbeCannotRun:
+        case RowWhy::ArpCannotRun: why = "it cannot be checked"; break;
+        default: why = "the plan or a tracker uses it"; break;
+      }
+      return "the scratch address " + Text(o.scratch) + " is not free: " + why;
+    }
+    case ScratchTrouble::NoneFree:
+      return "no free scratch address found in the subnet of " + Text(o.scratch) + " for the " + rings +
+             " of moves; give one with --scratch ADDRESS";
+    case ScratchTrouble::NotOnLink:
+      return "the scratch address " + Text(o.scratch) +
+             " is not a host of the subnet of the planned addresses on a network of this host";
+  }
+  return {};
+}
+
 } // namespace config
 
 } // namespace netrova

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "config/apply.h"
 #include "config/probe.h"
 #include "config/set_address.h"
 #include "link/link_result.h"
@@ -31,6 +32,12 @@ std::string CannotProbeWords(const ProbeResult& probe, const std::string& addres
 
 // The reason of a set call's outcome; empty for Confirmed, SameAddress and DryRun.
 std::string ReasonWords(const SetRequest& request, const SetOutcome& outcome);
+
+// The reason of a row of a plan's run; empty for Confirmed and SameAddress.
+std::string RowReasonWords(const PlanEntry& entry, const RowOutcome& row, double timeout);
+
+// Why the scratch address refuses the plan; empty when it does not.
+std::string ScratchWords(const ApplyOutcome& outcome);
 
 } // namespace config
 

@@ -232,6 +232,121 @@ NETROVA_CONFIG_API int netrova_set_dhcp(uint32_t serial, const NetrovaSetOptions
  * command line's words; "unknown" otherwise. */
 NETROVA_CONFIG_API const char* netrova_result_name(int result);
 
+/* ---- Applying a site plan: many trackers set in one run, on one session
+ *
+ * The whole plan is judged before anything is sent: no serial and no static
+ * address on two rows; each static row's setting by the rules of
+ * netrova_set_static; each serial must answer, from one address only. A plan that fails any of these is refused whole
+ * (NETROVA_APPLY_PLAN_REFUSED, the rows with `plan_error` set) and nothing is
+ * sent. Then each planned address is judged: a row whose tracker answers
+ * there already is NETROVA_ROW_ALREADY; one whose address is this host's,
+ * answers a discovery as a tracker not in the plan, answers the probe or ARP
+ * is NETROVA_ROW_IN_USE. An address held by a tracker of the plan is taken
+ * once that tracker has moved off; a ring of such moves goes through a
+ * scratch address (`scratch`, or a free one searched in the subnet by the
+ * same checks), and its first tracker moves twice. The commands go out at
+ * most `parallel` at a time, each confirmed by the shared discovery rounds
+ * (seen at its new address and no longer at the old), sent again while the
+ * tracker still answers at the old address. */
+
+/* The end of each row. */
+enum {
+  NETROVA_ROW_CONFIRMED = 0,  /* it answers at its planned address (DHCP: a new one), no longer where it was */
+  NETROVA_ROW_ALREADY,        /* it answered there before: nothing sent */
+  NETROVA_ROW_SAME_ADDRESS,   /* (DHCP) after its commands it answers, from 5 s on, where it was */
+  NETROVA_ROW_UNCONFIRMED,    /* its command went out; it was not seen where it should be in time */
+  NETROVA_ROW_NOT_FOUND,      /* the serial does not answer (a plan error) */
+  NETROVA_ROW_IN_USE,         /* the planned address is taken: nothing sent */
+  NETROVA_ROW_REFUSED,        /* the setting is refused, or the serial answers from several addresses (plan errors) */
+  NETROVA_ROW_FAILED,         /* the command could not be sent, or a check could not run */
+  NETROVA_ROW_NOT_ATTEMPTED   /* not sent: the run stopped first, or the tracker it waits for did not move */
+};
+
+/* "confirmed", "already", "same-address", "unconfirmed", "not-found",
+ * "in-use", "refused", "failed", "not-attempted"; "unknown" otherwise. */
+NETROVA_CONFIG_API const char* netrova_row_result_name(int result);
+
+/* The field of a row that a plan error is about. */
+enum { NETROVA_FIELD_NONE = 0, NETROVA_FIELD_SERIAL, NETROVA_FIELD_ADDRESS, NETROVA_FIELD_MASK, NETROVA_FIELD_GATEWAY };
+
+typedef struct NetrovaPlanRow {
+  uint32_t serial;
+  int dhcp;            /* nonzero: switch it to DHCP; address, mask and gateway are then not read */
+  const char* address; /* dotted decimal */
+  const char* mask;
+  const char* gateway; /* null, "" or "0.0.0.0": none */
+  const char* dhcp_at; /* a DHCP row: where an earlier run saw it take its lease; null: unknown.
+                          A tracker that still answers there is NETROVA_ROW_ALREADY. */
+} NetrovaPlanRow;
+
+/* Called on the calling thread each time a row has its end. */
+typedef void (*NetrovaApplyProgress)(size_t done, size_t total, void* user);
+
+typedef struct NetrovaApplyOptions {
+  int parallel;        /* commands in flight at once, 1 to 64; 0: 8 */
+  const char* scratch; /* the scratch address for rings of moves; null: one is searched */
+  double timeout;      /* seconds each command has to be confirmed; 0: 20 */
+  int dry_run;         /* nonzero: judge and order, fill the steps, send nothing */
+  const volatile int* cancel;    /* nonzero: no new command; the sent ones are watched until confirmed
+                                    or their timeout, at most 30 s (read atomically: set it from any
+                                    thread, best with an atomic store) */
+  const volatile int* cut_short; /* nonzero: the watch of the sent ones ends too (read the same way) */
+  NetrovaApplyProgress progress; /* may be null */
+  void* progress_user;
+} NetrovaApplyOptions;
+
+typedef struct NetrovaRowOutcome {
+  int result;          /* NETROVA_ROW_* */
+  int plan_error;      /* nonzero: this row's fault refuses the plan */
+  int field;           /* NETROVA_FIELD_*: where the plan error is */
+  char from[16];       /* where it answered before; "" when unknown */
+  char to[16];         /* the planned address; a DHCP row: where it went, "" when unknown */
+  int sends;           /* commands sent for the row, every step and resend counted */
+  int via_scratch;     /* nonzero: it moves through `scratch` (a ring) */
+  char scratch[16];
+  int check;           /* NETROVA_CHECK_*: which check found the address taken */
+  char hardware[18];   /* for NETROVA_CHECK_ARP and NETROVA_CHECK_NEIGHBOUR */
+  uint32_t other_serial; /* the other tracker the reason names, 0 for none */
+  char reason[256];    /* why, in words; "" for confirmed and same-address */
+} NetrovaRowOutcome;
+
+/* One command of the run, in order: a step goes once the step `after` has
+ * been confirmed. */
+typedef struct NetrovaApplyStep {
+  size_t row;     /* index into the plan's rows */
+  char from[16];
+  char to[16];    /* "" for DHCP */
+  int to_scratch; /* the first of a ring's two moves */
+  size_t after;   /* index of an earlier step; (size_t)-1: none */
+  unsigned char datagram[32];
+  size_t datagram_size;
+} NetrovaApplyStep;
+
+enum {
+  NETROVA_APPLY_DONE = 0,      /* every row has its end */
+  NETROVA_APPLY_PLAN_REFUSED,  /* a plan error (rows with plan_error, or `reason`): nothing sent */
+  NETROVA_APPLY_NETWORK_ERROR, /* the tracker port could not be had (`error`): nothing sent */
+  NETROVA_APPLY_CANCELLED      /* cancelled before the plan was judged: nothing sent */
+};
+
+typedef struct NetrovaApplySummary {
+  int end;            /* NETROVA_APPLY_* */
+  NetrovaError error; /* for NETROVA_APPLY_NETWORK_ERROR */
+  char reason[256];   /* a plan error of no row (the scratch address); "" otherwise */
+  size_t step_count;  /* how many steps the order has, which may be more than `step_capacity` */
+  size_t rings;       /* rings of moves broken through a scratch address */
+  char scratch[16];   /* the scratch address used, "" for none */
+} NetrovaApplySummary;
+
+/* Judges and applies `count` rows (at most 10000). `outcomes` has room for
+ * `count`; `steps` (may be null with capacity 0) receives the order of the
+ * commands. Returns summary->end, or NETROVA_E_ARGUMENT-style refusal as
+ * NETROVA_APPLY_PLAN_REFUSED with `reason` for arguments that cannot be
+ * read. */
+NETROVA_CONFIG_API int netrova_apply(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOptions* options,
+                                     NetrovaRowOutcome* outcomes, NetrovaApplyStep* steps, size_t step_capacity,
+                                     NetrovaApplySummary* summary);
+
 #ifdef __cplusplus
 }
 #endif

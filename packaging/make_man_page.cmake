@@ -20,8 +20,10 @@ endif()
 
 get_filename_component(folder ${OUTPUT} DIRECTORY)
 file(MAKE_DIRECTORY ${folder})
+# The site plans and reports, beyond what --help says, come from netrova.h2m.
+get_filename_component(here ${CMAKE_CURRENT_LIST_FILE} DIRECTORY)
 execute_process(COMMAND ${HELP2MAN} --no-info --name "find trackers on the local network and set their address"
-                        --output ${OUTPUT} ${NETROVA}
+                        --include ${here}/netrova.h2m --output ${OUTPUT} ${NETROVA}
   RESULT_VARIABLE status ERROR_VARIABLE complaint TIMEOUT 60)
 if(NOT status EQUAL 0)
   file(REMOVE ${OUTPUT} ${OUTPUT}.gz ${STAMP})

@@ -17,7 +17,7 @@ add_custom_command(OUTPUT ${man_page}.stamp
   COMMAND ${CMAKE_COMMAND} -DNETROVA=$<TARGET_FILE:netrova> -DVERSION=${PROJECT_VERSION}
           -DHELP2MAN=${NETROVA_HELP2MAN} -DGZIP=${NETROVA_GZIP} -DOUTPUT=${man_page}
           -DSTAMP=${man_page}.stamp -DSOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH} -P ${CMAKE_CURRENT_SOURCE_DIR}/make_man_page.cmake
-  DEPENDS netrova ${CMAKE_CURRENT_SOURCE_DIR}/make_man_page.cmake
+  DEPENDS netrova ${CMAKE_CURRENT_SOURCE_DIR}/make_man_page.cmake ${CMAKE_CURRENT_SOURCE_DIR}/netrova.h2m
   COMMENT "Manual page netrova.1 from netrova --help"
   VERBATIM)
 add_custom_target(netrova_man_page ALL DEPENDS ${man_page}.stamp)

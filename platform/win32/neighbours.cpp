@@ -13,9 +13,12 @@ bool ReadNeighbourTable(std::vector<Neighbour>* out) {
   std::vector<unsigned char> buffer;
   ULONG size = 0;
   DWORD result = ERROR_INSUFFICIENT_BUFFER;
-  // The table can grow between the two calls; a few rounds settle it.
-  for (int round = 0; round < 4 && result == ERROR_INSUFFICIENT_BUFFER; ++round) {
-    buffer.resize(size > sizeof(MIB_IPNETTABLE) ? size : sizeof(MIB_IPNETTABLE));
+  // The table can grow between the two calls (many addresses being resolved
+  // at once); room for some more rows each round settles it.
+  constexpr ULONG kSpareRows = 32;
+  for (int round = 0; round < 8 && result == ERROR_INSUFFICIENT_BUFFER; ++round) {
+    const ULONG wanted = size + ULONG(kSpareRows * sizeof(MIB_IPNETROW));
+    buffer.resize(wanted > sizeof(MIB_IPNETTABLE) ? wanted : sizeof(MIB_IPNETTABLE));
     size = ULONG(buffer.size());
     result = GetIpNetTable(reinterpret_cast<MIB_IPNETTABLE*>(buffer.data()), &size, FALSE);
   }

@@ -43,6 +43,9 @@ TEST(PlanFile, TakesWhatSpreadsheetsWrite) {
   EXPECT_EQ(plan.rows[2].gateway, 0u);
   EXPECT_EQ(plan.rows[2].extra, std::vector<std::string>{"say \"east\""});
   EXPECT_EQ(plan.rows[3].gateway, 0u);
+  // Where the columns stand, for the errors found later against the network.
+  EXPECT_EQ(std::vector<size_t>({plan.serial_column, plan.address_column, plan.mask_column, plan.gateway_column}),
+            std::vector<size_t>({2, 1, 5, 4}));
 }
 
 struct BadPlan {

@@ -5,8 +5,10 @@
 # GROUP: broadcast-source (a reply from 192.168.0.255), deaf (a device that
 # ignores the command, with a spoofed answer from the new address), handover
 # (the tracker falls silent, another device answers as it from the new
-# address); wide-network (no rogue: --at on a /16); many (no rogue: 150
-# trackers). NETROVA is its path, or the Wine runner followed by netrova.exe.
+# address), apply-handover (the same in a plan's run), apply-cut-short (a
+# tracker that ignores its command, and Ctrl-C twice); wide-network (no
+# rogue: --at on a /16); many (no rogue: 150 trackers). NETROVA is its path,
+# or the Wine runner followed by netrova.exe.
 set -u
 [ -n "${NETROVA_LAN:-}" ] || { echo "rogue_test: run me inside a sandbox LAN" >&2; exit 2; }
 group="$1" rogue="$2"
@@ -89,6 +91,46 @@ handover)
   netrova_case "another hardware address at the new address confirms nothing" 1 \
     '^unconfirmed 70001 at 192.168.0.60: tracker 70001 was not confirmed at 192.168.0.60 within 3 s (the hardware address at 192.168.0.60 differs: ' \
     "$@" set-ip --no-check --timeout 3 70001 192.168.0.60 255.255.255.0 0.0.0.0
+  ;;
+apply-handover)
+  # The same handover in a plan's run.
+  start_rogue "$NETROVA_LAN-q1" handover 70001 "$NETROVA_LAN_DIR/handed-over"
+  start_rogue "$NETROVA_LAN-q2" taker 70001 "$NETROVA_LAN_DIR/handed-over" 192.168.0.60
+  printf 'serial,address,mask,gateway\n70001,192.168.0.60,255.255.255.0,\n' >"$NETROVA_LAN_DIR/plan.csv"
+  netrova_case "in a plan, another hardware address at the new address confirms nothing" 1 \
+    '^2,70001,192.168.0.168,192.168.0.60,unconfirmed,1,"tracker 70001 was not confirmed within 3 s (the hardware address at 192.168.0.60 differs: ' \
+    "$@" apply --csv --timeout 3 "$NETROVA_LAN_DIR/plan.csv"
+  ;;
+apply-cut-short)
+  # A tracker that ignores its command: the first Ctrl-C stops the resends,
+  # the watch goes on; a second ends it at once.
+  flag="$NETROVA_LAN_DIR/commanded"
+  start_rogue "$NETROVA_LAN-q1" stubborn 70001 "$flag"
+  printf 'serial,address,mask,gateway\n70001,192.168.0.60,255.255.255.0,\n' >"$NETROVA_LAN_DIR/plan.csv"
+  "$@" apply --csv --timeout 600 "$NETROVA_LAN_DIR/plan.csv" >"$NETROVA_LAN_DIR/apply.out" 2>&1 &
+  runner=$!
+  for _ in $(seq 300); do [ -e "$flag" ] && break; sleep 0.1; done
+  kill -INT "$runner"
+  rm -f "$flag"
+  sleep 5 # more than two resend intervals
+  if [ -e "$flag" ] || ! kill -0 "$runner" 2>/dev/null; then
+    echo "FAIL after one Ctrl-C the run sends no more and goes on watching"
+    failures=$((failures + 1))
+  else
+    echo "ok   after one Ctrl-C the run sends no more and goes on watching"
+  fi
+  kill -INT "$runner"
+  wait "$runner"
+  rc=$?
+  out="$(tr -d '\r' <"$NETROVA_LAN_DIR/apply.out")"
+  if [ "$rc" = 1 ] &&
+    printf '%s\n' "$out" | grep -q '^2,70001,192.168.0.7,192.168.0.60,unconfirmed,[1-9],the watch was cut short before tracker 70001 was seen where it should be$'; then
+    echo "ok   a second Ctrl-C ends the watch: the row is unconfirmed"
+  else
+    echo "FAIL a second Ctrl-C ends the watch: the row is unconfirmed: exit $rc"
+    printf '  %s\n' "$out"
+    failures=$((failures + 1))
+  fi
   ;;
 wide-network)
   # No rogue: serial 70003 at 10.0.5.5 and 10.0.6.6 on this host's /16, which

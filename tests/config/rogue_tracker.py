@@ -13,6 +13,9 @@ every discovery request it hears as tracker SERIAL.
     rogue_tracker.py handover SERIAL FLAG
         answers from its own address until it hears a command, then writes
         FLAG and falls silent: another rogue (mode "taker") takes over.
+    rogue_tracker.py stubborn SERIAL FLAG
+        answers from its own address and ignores every command, writing
+        FLAG each time it hears one.
     rogue_tracker.py taker SERIAL FLAG ADDRESS
         waits for FLAG, then puts ADDRESS on eth0 and answers from there: the
         same serial, another device.
@@ -88,7 +91,7 @@ def main() -> None:
         data, (asker, _) = s.recvfrom(2048)
         if len(data) == 32:
             commanded = True
-            if mode == "handover":
+            if mode in ("handover", "stubborn"):
                 open(sys.argv[3], "w").close()
             continue
         if data != REQUEST:
@@ -99,7 +102,7 @@ def main() -> None:
             s.sendto(reply(serial), (asker, PORT))
             if commanded:
                 raw.sendto(spoofed(sys.argv[3], asker, reply(serial)), (asker, 0))
-        elif mode == "handover" and not commanded:
+        elif mode == "stubborn" or (mode == "handover" and not commanded):
             s.sendto(reply(serial), (asker, PORT))
 
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/netrova/apply_command.h"
 #include "tools/netrova/configure_command.h"
 #include "tools/netrova/dialog_command.h"
 #include "tools/netrova/discover_command.h"
@@ -31,6 +32,10 @@ const char kUsage[] =
     "      discover every S seconds (1 to 3600) until stopped: a live table on a\n"
     "      terminal, otherwise one JSON line per tracker that appeared, moved,\n"
     "      changed its status or is gone\n"
+    "  apply [--dry-run] [--json|--csv] [--report FILE] [--parallel N]\n"
+    "        [--scratch ADDRESS] [--timeout S] PLAN.csv|-\n"
+    "      set every tracker of a site plan (CSV: serial,address,mask,gateway),\n"
+    "      checked first, a few at a time, each confirmed; a report of every row\n"
 #ifdef _WIN32
     "  dialog [--json]\n"
     "      show the \"Tracker Connection\" dialog and print the tracker connected\n"
@@ -58,6 +63,7 @@ int main(int argc, char** argv) {
 #endif
   if (std::strcmp(command, "probe") == 0) return netrova::RunProbeCommand(argc - 2, argv + 2);
   if (std::strcmp(command, "watch") == 0) return netrova::RunWatchCommand(argc - 2, argv + 2);
+  if (std::strcmp(command, "apply") == 0) return netrova::RunApplyCommand(argc - 2, argv + 2);
   if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "help") == 0) {
     std::fputs(kUsage, stdout);
     return 0;

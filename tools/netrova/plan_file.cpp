@@ -238,6 +238,10 @@ Plan ReadPlan(const std::string& bytes) {
     if (index.count(name) == 0)
       plan.errors.push_back({header.line, 0, "", std::string("the header has no column \"") + name + "\""});
   if (!plan.errors.empty()) return plan;
+  plan.serial_column = index["serial"] + 1;
+  plan.address_column = index["address"] + 1;
+  plan.mask_column = index["mask"] + 1;
+  plan.gateway_column = index["gateway"] + 1;
   std::vector<size_t> extras;
   for (size_t f = 0; f < header.fields.size(); ++f) {
     bool required = false;

@@ -39,6 +39,8 @@ struct Plan {
   std::vector<std::string> extra_columns; // names of the columns the plan keeps but does not use
   std::vector<PlanRow> rows;
   std::vector<PlanError> errors;          // every error found; a plan with any is not applied
+  // Where the header put each required column (from 1; 0 when it has none).
+  size_t serial_column = 0, address_column = 0, mask_column = 0, gateway_column = 0;
 };
 
 // Reads a whole plan. Takes a UTF-8 byte-order mark and CRLF line ends;

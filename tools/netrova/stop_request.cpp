@@ -82,9 +82,13 @@ StopRequest::StopRequest() : impl_(new Impl) {
   pthread_sigmask(SIG_BLOCK, &impl_->signals, nullptr);
   try {
     impl_->waiter = std::thread([this] {
-      int signal = 0;
-      sigwait(&impl_->signals, &signal);
-      if (!impl_->closing) Stop();
+      // Every signal is a stop: a command may take a second one as "now".
+      for (;;) {
+        int signal = 0;
+        sigwait(&impl_->signals, &signal);
+        if (impl_->closing) return;
+        Stop();
+      }
     });
   } catch (const std::system_error&) {
     // No thread to take them: the signals end the process, as they did.

@@ -17,8 +17,8 @@ class StopRequest {
   // blocked in every thread but one of its own, which waits for them).
   StopRequest();
   // On Windows the console's events end the process again. The POSIX
-  // signals stay blocked, so that a second Ctrl-C does not cut short the
-  // end of a command that is ending anyway.
+  // signals stay blocked, so that a Ctrl-C after the command's end does not
+  // cut short the end of the process.
   ~StopRequest();
   StopRequest(const StopRequest&) = delete;
   StopRequest& operator=(const StopRequest&) = delete;
@@ -27,9 +27,9 @@ class StopRequest {
   bool Stopped();
   // Waits up to `milliseconds` for the stop; true when it came.
   bool WaitFor(uint32_t milliseconds);
-  // While set, `hook` is called (on the thread that takes the signal) when
-  // the stop comes, or at once when it has come already: to cancel a wait
-  // of the library. Empty: none.
+  // While set, `hook` is called (on the thread that takes the signal) each
+  // time a stop comes, and at once when one has come already: to cancel a
+  // wait of the library. Empty: none.
   void OnStop(std::function<void()> hook);
 
   void Stop(); // what the signals do

@@ -231,6 +231,76 @@ static int ACancelAfterTheCommandSaysItWentOut(void) {
   return 1;
 }
 
+/* 70001 at .60 and 70003 at .61 (the steps above put them there) swap. */
+static int ASwapGoesThroughAScratchAddress(void) {
+  const NetrovaPlanRow rows[2] = {
+      {70001, 0, "192.168.0.61", "255.255.255.0", "192.168.0.1", NULL},
+      {70003, 0, "192.168.0.60", "255.255.255.0", "192.168.0.1", NULL},
+  };
+  NetrovaRowOutcome outcomes[2];
+  NetrovaApplyStep steps[4];
+  NetrovaApplySummary summary;
+  NetrovaApplyOptions options;
+  memset(&options, 0, sizeof options);
+  options.dry_run = 1;
+  options.scratch = "192.168.0.77";
+  int end = netrova_apply(rows, 2, &options, outcomes, steps, 4, &summary);
+  CHECK(end == NETROVA_APPLY_DONE, "dry run: end %d: %s", end, summary.reason);
+  CHECK(summary.step_count == 3 && summary.rings == 1, "%u steps, %u rings", (unsigned)summary.step_count,
+        (unsigned)summary.rings);
+  static const unsigned char toScratch[32] = {
+      0x80, 0x80, 0x80, 0x80, /* frame start */
+      0x9A, 0x00, 0x84, 0xFF, /* network-setting command */
+      0x71, 0x11, 0x01, 0x00, /* serial 70001 */
+      0x4D, 0x00, 0xA8, 0xC0, /* address 192.168.0.77, the scratch address */
+      0x00, 0xFF, 0xFF, 0xFF, /* mask 255.255.255.0 */
+      0x01, 0x00, 0xA8, 0xC0, /* gateway 192.168.0.1 */
+      0xBB, 0x08, 0x00, 0x00, /* byte sum */
+      0x81, 0x81, 0x81, 0x81, /* frame end */
+  };
+  CHECK(steps[0].row == 0 && steps[0].to_scratch && strcmp(steps[0].from, "192.168.0.60") == 0 &&
+            steps[0].after == (size_t)-1,
+        "first step: row %u to %s", (unsigned)steps[0].row, steps[0].to);
+  CHECK(memcmp(steps[0].datagram, toScratch, 32) == 0, "other bytes in the first step");
+  CHECK(steps[1].row == 1 && steps[1].after == 0 && steps[2].row == 0 && steps[2].after == 1,
+        "then rows %u and %u", (unsigned)steps[1].row, (unsigned)steps[2].row);
+  CHECK(outcomes[0].sends == 0 && outcomes[1].sends == 0, "the dry run sent");
+
+  options.dry_run = 0;
+  end = netrova_apply(rows, 2, &options, outcomes, steps, 4, &summary);
+  CHECK(end == NETROVA_APPLY_DONE, "end %d: %s", end, summary.reason);
+  for (int i = 0; i < 2; ++i)
+    CHECK(outcomes[i].result == NETROVA_ROW_CONFIRMED, "row %d: %s: %s", i,
+          netrova_row_result_name(outcomes[i].result), outcomes[i].reason);
+  CHECK(outcomes[0].via_scratch && outcomes[0].sends == 2 && outcomes[1].sends == 1, "sends %d and %d",
+        outcomes[0].sends, outcomes[1].sends);
+  char address[16] = "";
+  CHECK(FindTracker(70001, address) && strcmp(address, "192.168.0.61") == 0, "70001 answers at \"%s\"", address);
+  CHECK(FindTracker(70003, address) && strcmp(address, "192.168.0.60") == 0, "70003 answers at \"%s\"", address);
+  return 1;
+}
+
+/* Two rows for one tracker: the plan is refused whole, nothing is sent. */
+static int ASerialOnTwoRowsRefusesThePlan(void) {
+  const NetrovaPlanRow rows[3] = {
+      {70002, 0, "192.168.0.62", "255.255.255.0", "", NULL},
+      {70001, 0, "192.168.0.63", "255.255.255.0", "", NULL},
+      {70002, 1, NULL, NULL, NULL, NULL},
+  };
+  NetrovaRowOutcome outcomes[3];
+  NetrovaApplySummary summary;
+  const int end = netrova_apply(rows, 3, NULL, outcomes, NULL, 0, &summary);
+  CHECK(end == NETROVA_APPLY_PLAN_REFUSED, "end %d", end);
+  CHECK(outcomes[2].plan_error && outcomes[2].field == NETROVA_FIELD_SERIAL &&
+            strcmp(outcomes[2].reason, "serial 70002 is planned on row 1 too") == 0,
+        "third row: %s", outcomes[2].reason);
+  CHECK(!outcomes[0].plan_error && !outcomes[1].plan_error, "the other rows are no errors");
+  for (int i = 0; i < 3; ++i) CHECK(outcomes[i].sends == 0, "row %d sent", i);
+  char address[16] = "";
+  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"", address);
+  return 1;
+}
+
 static int ATakenPortIsSaid(void) {
   NetrovaTracker trackers[4];
   size_t count = 0;
@@ -259,6 +329,8 @@ static const struct {
     {"set_static to an address that answers ping is in use, and nothing is sent", AnAddressThatAnswersPingIsInUse},
     {"dry_run fills the exact 32 bytes", ADryRunFillsTheCommand},
     {"a cancel once the command went out ends the call, which says it went", ACancelAfterTheCommandSaysItWentOut},
+    {"apply swaps two trackers through the scratch address, as its dry run ordered", ASwapGoesThroughAScratchAddress},
+    {"apply refuses a plan with a serial on two rows and sends nothing", ASerialOnTwoRowsRefusesThePlan},
 };
 
 static int Run(const char* name, int (*step)(void)) {

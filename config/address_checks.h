@@ -1,0 +1,35 @@
+// The checks that an address is free (the probe, then ARP on the networks of
+// this host), run for many addresses side by side: each check waits for
+// silence, so a site's worth of them one after the other would take minutes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "config/arp_check.h"
+#include "config/host_networks.h"
+#include "config/probe.h"
+
+namespace netrova::config {
+
+enum class Freedom {
+  Free,
+  ProbeAnswered,
+  ArpAnswered,
+  NeighbourHeld,
+  ProbeCannotRun,
+  ArpCannotRun,
+};
+
+struct AddressCheck {
+  Freedom freedom = Freedom::Free;
+  ProbeResult probe;
+  ArpReport arp;
+};
+
+// One check per address, in the order given, at most `atOnce` at a time.
+// The process must have started the sockets (a session has).
+std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses, const Interfaces& interfaces,
+                                             uint32_t probeWaitMs, size_t atOnce);
+
+} // namespace netrova::config

@@ -1,0 +1,739 @@
+#include "config/apply.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "config/address_checks.h"
+#include "config/hardware.h"
+#include "config/host_networks.h"
+#include "config/move_order.h"
+#include "config/session.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/sockets.h"
+
+namespace netrova::config {
+
+namespace {
+
+constexpr uint32_t kPortWaitMs = 3000;     // as set-ip: a watch elsewhere holds the port up to a second per round
+constexpr double kSurveyRoundSeconds = 0.5; // a LAN answers within milliseconds
+constexpr int kLeastSurveyRounds = 2;       // a serial at two addresses shows in either round
+constexpr int kMostSurveyRounds = 10;       // a lossy LAN gets more rounds to answer
+constexpr uint32_t kProbeWaitMs = 5000;
+constexpr size_t kChecksAtOnce = 64;
+constexpr double kWatchRoundSeconds = 0.3; // the shared rounds that confirm the commands in flight
+constexpr double kResendAfterSeconds = 2;  // a tracker still at its old address this long after a command lost it
+constexpr int kMostStaticSends = 10; // a lossy LAN loses one in five: ten in a row almost never
+constexpr double kSettleSeconds = 5; // DHCP: still at the old address from 5 s after the last command: it kept it
+constexpr double kDhcpResendAfterSeconds = 2;
+constexpr int kMostDhcpSends = 8;
+constexpr double kStopWatchSeconds = 30; // after a stop, the sent commands are watched this long at most
+constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
+
+bool Holds(const std::vector<uint32_t>& items, uint32_t item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+std::vector<uint32_t> AddressesOf(const std::vector<Sighting>& heard, uint32_t serial) {
+  std::vector<uint32_t> addresses;
+  for (const Sighting& seen : heard)
+    if (seen.serial == serial && !Holds(addresses, seen.address)) addresses.push_back(seen.address);
+  std::sort(addresses.begin(), addresses.end());
+  return addresses;
+}
+
+// Every serial's addresses, in address order: a site's survey is read once
+// per round, not once per row.
+std::map<uint32_t, std::vector<uint32_t>> AddressesBySerial(const std::vector<Sighting>& heard) {
+  std::map<uint32_t, std::vector<uint32_t>> by;
+  for (const Sighting& seen : heard) {
+    std::vector<uint32_t>& addresses = by[seen.serial];
+    if (!Holds(addresses, seen.address)) addresses.push_back(seen.address);
+  }
+  for (auto& each : by) std::sort(each.second.begin(), each.second.end());
+  return by;
+}
+
+double SecondsSince(uint64_t micros) { return double(platform::MonotonicMicros() - micros) / 1e6; }
+
+PlanField FieldOf(SettingFault fault) {
+  switch (fault) {
+    case SettingFault::None: return PlanField::None;
+    case SettingFault::MaskNotContiguous: return PlanField::Mask;
+    case SettingFault::AddressInZeroNetwork:
+    case SettingFault::AddressIsLoopback:
+    case SettingFault::AddressIsMulticastOrReserved:
+    case SettingFault::AddressIsSubnetNetwork:
+    case SettingFault::AddressIsSubnetBroadcast:
+    case SettingFault::AddressEndsInOneOr255: return PlanField::Address;
+    case SettingFault::GatewayOutsideSubnet:
+    case SettingFault::GatewayIsAddress:
+    case SettingFault::GatewayIsSubnetNetwork:
+    case SettingFault::GatewayIsSubnetBroadcast:
+    case SettingFault::GatewayNotAHost: return PlanField::Gateway;
+  }
+  return PlanField::None;
+}
+
+// A taken address as a row's end.
+void TakenBy(const AddressCheck& check, RowOutcome* row) {
+  row->probe = check.probe;
+  switch (check.freedom) {
+    case Freedom::Free: return;
+    case Freedom::ProbeAnswered: row->end = RowEnd::InUse, row->why = RowWhy::ProbeAnswered; return;
+    case Freedom::ArpAnswered:
+      row->end = RowEnd::InUse, row->why = RowWhy::ArpAnswered, row->hardware = check.arp.hardware;
+      return;
+    case Freedom::NeighbourHeld:
+      row->end = RowEnd::InUse, row->why = RowWhy::NeighbourHeld, row->hardware = check.arp.hardware;
+      return;
+    case Freedom::ProbeCannotRun: row->end = RowEnd::Failed, row->why = RowWhy::ProbeCannotRun; return;
+    case Freedom::ArpCannotRun:
+      row->end = RowEnd::Failed, row->why = RowWhy::ArpCannotRun, row->arpTrouble = check.arp.trouble;
+      return;
+  }
+}
+
+// A step while the plan runs.
+struct Running {
+  enum State { Waiting, InFlight, Confirmed, Ended } state = Waiting;
+  uint64_t firstSent = 0;
+  uint64_t lastSent = 0;
+  int sends = 0;
+};
+
+class Run {
+ public:
+  explicit Run(const ApplyRequest& request) : request_(request) {
+    outcome_.rows.resize(request.rows.size());
+    for (size_t i = 0; i < request.rows.size(); ++i) {
+      RowOutcome& row = outcome_.rows[i];
+      row.end = RowEnd::NotAttempted;
+      row.why = RowWhy::None;
+      if (!request.rows[i].dhcp) row.to = request.rows[i].setting.address;
+    }
+  }
+
+  ApplyOutcome Go() {
+    // Every error of the plan is found before it is refused: the rules, then the serials.
+    const bool settingsClean = JudgeRules();
+    if (!Open()) return outcome_;
+    if (!Survey()) return outcome_;
+    const bool serialsClean = JudgeSerials();
+    if (!settingsClean || !serialsClean) return Refused();
+    JudgeAddresses();
+    const std::vector<size_t> moving = Moving();
+    if (!Order(moving)) return Refused();
+    if (request_.dryRun) return outcome_;
+    Apply();
+    return outcome_;
+  }
+
+ private:
+  const PlanEntry& entry(size_t row) const { return request_.rows[row]; }
+  RowOutcome& row(size_t i) { return outcome_.rows[i]; }
+
+  ApplyOutcome Refused() {
+    outcome_.end = ApplyEnd::PlanRefused;
+    outcome_.steps.clear();
+    return outcome_;
+  }
+
+  void End(size_t i, RowEnd end, RowWhy why) {
+    row(i).end = end;
+    row(i).why = why;
+    ended_.insert(i);
+  }
+
+  bool JudgeRules() {
+    bool clean = true;
+    // One row per tracker and per address: two commands for one tracker, or
+    // two trackers for one address, have no order that ends well.
+    std::map<uint32_t, size_t> serialRow, addressRow;
+    for (size_t i = 0; i < request_.rows.size(); ++i) {
+      const auto serial = serialRow.emplace(entry(i).serial, i);
+      const auto address = entry(i).dhcp ? std::make_pair(addressRow.end(), true)
+                                         : addressRow.emplace(entry(i).setting.address, i);
+      if (serial.second && address.second) continue;
+      End(i, RowEnd::Refused, serial.second ? RowWhy::AddressTwice : RowWhy::SerialTwice);
+      row(i).otherRow = serial.second ? address.first->second : serial.first->second;
+      row(i).planError = true;
+      row(i).field = serial.second ? PlanField::Address : PlanField::Serial;
+      clean = false;
+    }
+    for (size_t i = 0; i < request_.rows.size(); ++i) {
+      if (entry(i).dhcp || ended_.count(i) != 0) continue;
+      const SettingFault fault = FirstFault(entry(i).setting, CommandLineRules());
+      if (fault == SettingFault::None) continue;
+      End(i, RowEnd::Refused, RowWhy::Setting);
+      row(i).fault = fault;
+      row(i).planError = true;
+      row(i).field = FieldOf(fault);
+      clean = false;
+    }
+    return clean;
+  }
+
+  bool Open() {
+    const TrackerSession::Opened opened = session_.Open(kPortWaitMs, request_.stop);
+    if (opened.cancelled) {
+      outcome_.end = ApplyEnd::Cancelled;
+      return false;
+    }
+    for (const LinkError& error : opened.failure) {
+      outcome_.failure = error;
+      outcome_.end = error.step == LinkStep::Bind && error.code == platform::wsa::kAddressInUse ? ApplyEnd::PortTaken
+                                                                                                 : ApplyEnd::PortFailed;
+      return false;
+    }
+    return true;
+  }
+
+  // Rounds until every serial of the plan has answered, within bounds.
+  bool Survey() {
+    bool anySent = false, all = false;
+    for (int round = 0; round < kMostSurveyRounds; ++round) {
+      LinkResult sent;
+      if (!session_.Round(kSurveyRoundSeconds, request_.stop, &heard_, &sent)) {
+        outcome_.end = ApplyEnd::Cancelled;
+        return false;
+      }
+      if (!sent.Failed(LinkStep::Send)) anySent = true;
+      for (const LinkError& error : sent)
+        if (error.step == LinkStep::Send) outcome_.failure = error;
+      const std::map<uint32_t, std::vector<uint32_t>> by = AddressesBySerial(heard_);
+      all = true;
+      for (const PlanEntry& each : request_.rows) all = all && by.count(each.serial) != 0;
+      if (all && round + 1 >= kLeastSurveyRounds) break;
+    }
+    // No request left this host: a silent serial says nothing of the tracker.
+    if (!anySent && !all) {
+      outcome_.end = ApplyEnd::PortFailed;
+      return false;
+    }
+    return true;
+  }
+
+  bool InPlan(uint32_t serial) const {
+    if (planSerials_.empty())
+      for (const PlanEntry& each : request_.rows) planSerials_.insert(each.serial);
+    return planSerials_.count(serial) != 0;
+  }
+
+  bool JudgeSerials() {
+    bool clean = true;
+    const std::map<uint32_t, std::vector<uint32_t>> by = AddressesBySerial(heard_);
+    for (size_t i = 0; i < request_.rows.size(); ++i) {
+      if (ended_.count(i) != 0) continue; // refused by the rules already
+      const auto found = by.find(entry(i).serial);
+      const std::vector<uint32_t> addresses = found != by.end() ? found->second : std::vector<uint32_t>();
+      if (addresses.size() == 1) {
+        row(i).from = addresses[0];
+        continue;
+      }
+      row(i).planError = true;
+      row(i).field = PlanField::Serial;
+      if (addresses.empty()) {
+        End(i, RowEnd::NotFound, RowWhy::DoesNotAnswer);
+      } else {
+        End(i, RowEnd::Refused, RowWhy::SeveralAddresses);
+        row(i).addresses = addresses;
+      }
+      clean = false;
+    }
+    return clean;
+  }
+
+  // The planned addresses: already there, this host's, another tracker's,
+  // held by a tracker of the plan (fine if it moves first), or checked.
+  void JudgeAddresses() {
+    std::map<uint32_t, size_t> holder; // the plan's trackers by where they answer
+    for (size_t i = 0; i < request_.rows.size(); ++i) holder[row(i).from] = i;
+    std::map<uint32_t, uint32_t> strangers; // trackers not in the plan, by address
+    for (const Sighting& seen : heard_)
+      if (!InPlan(seen.serial)) strangers.emplace(seen.address, seen.serial);
+    std::vector<size_t> toCheck;
+    std::vector<uint32_t> addresses;
+    for (size_t i = 0; i < request_.rows.size(); ++i) {
+      const PlanEntry& e = entry(i);
+      if (e.dhcp) {
+        if (e.dhcpSeenAt != 0 && e.dhcpSeenAt == row(i).from) {
+          row(i).to = row(i).from;
+          End(i, RowEnd::Already, RowWhy::AtLeaseAddress);
+        }
+        continue;
+      }
+      const uint32_t address = e.setting.address;
+      if (row(i).from == address) {
+        End(i, RowEnd::Already, RowWhy::AtPlannedAddress);
+        continue;
+      }
+      if (Holds(session_.OwnAddresses(), address)) {
+        End(i, RowEnd::InUse, RowWhy::OwnAddress);
+        continue;
+      }
+      if (holder.count(address) != 0) continue; // a tracker of the plan: it answers every check
+      const auto other = strangers.find(address);
+      if (other != strangers.end()) {
+        End(i, RowEnd::InUse, RowWhy::TakenByTracker);
+        row(i).otherSerial = other->second;
+        continue;
+      }
+      toCheck.push_back(i);
+      addresses.push_back(address);
+    }
+    // The scratch addresses the rings will want are checked in the same
+    // batch: the rings are known already, since every member's planned
+    // address is held by another member, which no check can end.
+    const std::vector<uint32_t> scratch = ScratchCandidates();
+    addresses.insert(addresses.end(), scratch.begin(), scratch.end());
+    const std::vector<AddressCheck> checks =
+        CheckAddressesFree(addresses, session_.HostInterfaces(), kProbeWaitMs, kChecksAtOnce);
+    for (size_t k = 0; k < toCheck.size(); ++k) {
+      RowOutcome& r = row(toCheck[k]);
+      TakenBy(checks[k], &r);
+      if (checks[k].freedom != Freedom::Free) ended_.insert(toCheck[k]);
+    }
+    for (size_t k = toCheck.size(); k < addresses.size(); ++k) checked_[addresses[k]] = checks[k];
+  }
+
+  // The rings of the moves of the rows still going: the planned setting of
+  // each ring's first member.
+  std::vector<StaticSetting> RingSettings(const std::vector<size_t>& moving) const {
+    std::vector<Move> moves;
+    for (size_t i : moving) moves.push_back({outcome_.rows[i].from, entry(i).dhcp ? 0 : entry(i).setting.address});
+    std::vector<uint32_t> standIns;
+    for (size_t k = 0; k < moves.size(); ++k) standIns.push_back(uint32_t(k + 1));
+    std::vector<StaticSetting> settings;
+    for (const Step& step : OrderMoves(moves, standIns).steps)
+      if (step.toScratch) settings.push_back(entry(moving[step.move]).setting);
+    return settings;
+  }
+
+  // The addresses a scratch search would try first, or the one asked for.
+  std::vector<uint32_t> ScratchCandidates() const {
+    std::vector<size_t> going;
+    for (size_t i = 0; i < request_.rows.size(); ++i)
+      if (ended_.count(i) == 0) going.push_back(i);
+    const std::vector<StaticSetting> rings = RingSettings(going);
+    if (rings.empty()) return {};
+    if (request_.scratch) return {*request_.scratch};
+    std::set<uint32_t> spoken = Spoken();
+    std::vector<uint32_t> candidates;
+    constexpr size_t kSpare = 4; // for the ones that turn out taken
+    for (size_t r = 0; r < rings.size(); ++r) {
+      if (r > 0 && (rings[r].address & rings[r].mask) == (rings[r - 1].address & rings[r - 1].mask)) continue;
+      size_t want = kSpare;
+      for (const StaticSetting& other : rings)
+        want += (other.address & other.mask) == (rings[r].address & rings[r].mask);
+      for (uint32_t a : Candidates(rings[r], spoken)) {
+        if (want-- == 0) break;
+        candidates.push_back(a);
+        spoken.insert(a);
+      }
+    }
+    return candidates;
+  }
+
+  // Addresses of the subnet of `planned` that no one speaks for, from the top down.
+  static std::vector<uint32_t> Candidates(const StaticSetting& planned, const std::set<uint32_t>& spoken) {
+    const uint32_t network = planned.address & planned.mask;
+    const uint32_t broadcast = network | ~planned.mask;
+    std::vector<uint32_t> candidates;
+    for (uint32_t a = broadcast - 1; a > network && candidates.size() < kScratchCandidates; --a) {
+      if (spoken.count(a) != 0) continue;
+      StaticSetting setting = planned;
+      setting.address = a;
+      if (FirstFault(setting, CommandLineRules()) != SettingFault::None) continue;
+      candidates.push_back(a);
+    }
+    return candidates;
+  }
+
+  // The check of `address`: from the batch when it was in it.
+  AddressCheck CheckOf(uint32_t address) {
+    const auto known = checked_.find(address);
+    if (known != checked_.end()) return known->second;
+    return checked_[address] = CheckAddressesFree({address}, session_.HostInterfaces(), kProbeWaitMs, 1)[0];
+  }
+
+  // The rows that move. A row whose planned address is held by a tracker of
+  // the plan that does not move cannot go either.
+  std::vector<size_t> Moving() {
+    // Who waits for whom: a static row for the tracker of the plan on its address.
+    std::map<uint32_t, size_t> holder;
+    for (size_t i = 0; i < request_.rows.size(); ++i) holder[row(i).from] = i;
+    std::map<size_t, std::vector<size_t>> waiters;
+    for (size_t i = 0; i < request_.rows.size(); ++i) {
+      if (entry(i).dhcp) continue;
+      const auto it = holder.find(entry(i).setting.address);
+      if (it != holder.end() && it->second != i) waiters[it->second].push_back(i);
+    }
+    // From every row that does not move, to those that wait for it, and on.
+    std::vector<size_t> stuck(ended_.begin(), ended_.end());
+    while (!stuck.empty()) {
+      const size_t j = stuck.back();
+      stuck.pop_back();
+      for (size_t i : waiters[j]) {
+        if (ended_.count(i) != 0) continue;
+        End(i, RowEnd::InUse, RowWhy::HolderStays);
+        row(i).otherSerial = entry(j).serial;
+        stuck.push_back(i);
+      }
+    }
+    std::vector<size_t> moving;
+    for (size_t i = 0; i < request_.rows.size(); ++i)
+      if (ended_.count(i) == 0) moving.push_back(i);
+    return moving;
+  }
+
+  // Every address that must not be a scratch address.
+  std::set<uint32_t> Spoken() const {
+    std::set<uint32_t> spoken(session_.OwnAddresses().begin(), session_.OwnAddresses().end());
+    for (const Sighting& seen : heard_) spoken.insert(seen.address);
+    for (const PlanEntry& e : request_.rows) {
+      if (e.dhcp) continue;
+      spoken.insert(e.setting.address);
+      if (e.setting.gateway != 0) spoken.insert(e.setting.gateway);
+    }
+    return spoken;
+  }
+
+  // A free address in the subnet of `planned`, none of `spoken`: those
+  // checked already first, then the others a batch at a time.
+  std::optional<uint32_t> SearchScratch(const StaticSetting& planned, std::set<uint32_t>* spoken) {
+    std::vector<uint32_t> unchecked;
+    for (uint32_t a : Candidates(planned, *spoken)) {
+      const auto known = checked_.find(a);
+      if (known == checked_.end()) {
+        unchecked.push_back(a);
+      } else if (known->second.freedom == Freedom::Free) {
+        spoken->insert(a);
+        return a;
+      }
+    }
+    for (size_t first = 0; first < unchecked.size(); first += 8) {
+      const std::vector<uint32_t> batch(unchecked.begin() + first,
+                                        unchecked.begin() + std::min(unchecked.size(), first + 8));
+      const std::vector<AddressCheck> checks =
+          CheckAddressesFree(batch, session_.HostInterfaces(), kProbeWaitMs, batch.size());
+      for (size_t k = 0; k < batch.size(); ++k) checked_[batch[k]] = checks[k];
+      for (size_t k = 0; k < batch.size(); ++k) {
+        if (checks[k].freedom != Freedom::Free) continue;
+        spoken->insert(batch[k]);
+        return batch[k];
+      }
+      if (request_.stop.Requested()) break;
+    }
+    return std::nullopt;
+  }
+
+  // The scratch address asked for: free by the same checks, in the subnet
+  // of every ring's planned addresses, on a network of this host.
+  bool CheckGivenScratch(uint32_t scratch, const std::vector<StaticSetting>& ringSettings) {
+    outcome_.scratch = scratch;
+    for (const StaticSetting& planned : ringSettings) {
+      StaticSetting setting = planned;
+      setting.address = scratch;
+      if ((scratch & planned.mask) != (planned.address & planned.mask) || !OnLink(session_.HostInterfaces(), scratch) ||
+          FirstFault(setting, CommandLineRules()) != SettingFault::None) {
+        outcome_.scratchTrouble = ScratchTrouble::NotOnLink;
+        return false;
+      }
+    }
+    const std::set<uint32_t> spoken = Spoken();
+    if (spoken.count(scratch) != 0) {
+      outcome_.scratchTrouble = ScratchTrouble::Taken;
+      outcome_.scratchWhy = Holds(session_.OwnAddresses(), scratch) ? RowWhy::OwnAddress : RowWhy::TakenByTracker;
+      for (const Sighting& seen : heard_)
+        if (seen.address == scratch) outcome_.scratchSerial = seen.serial;
+      if (outcome_.scratchWhy == RowWhy::TakenByTracker && outcome_.scratchSerial == 0) outcome_.scratchWhy = RowWhy::None;
+      return false;
+    }
+    const AddressCheck check = CheckOf(scratch);
+    if (check.freedom == Freedom::Free) return true;
+    RowOutcome taken;
+    TakenBy(check, &taken);
+    outcome_.scratchTrouble = ScratchTrouble::Taken;
+    outcome_.scratchWhy = taken.why;
+    return false;
+  }
+
+  bool Order(const std::vector<size_t>& moving) {
+    std::vector<Move> moves;
+    for (size_t i : moving) moves.push_back({row(i).from, entry(i).dhcp ? 0 : entry(i).setting.address});
+    const std::vector<StaticSetting> ringSettings = RingSettings(moving);
+    outcome_.rings = ringSettings.size();
+    std::vector<uint32_t> scratch;
+    if (!ringSettings.empty()) {
+      if (request_.scratch) {
+        if (!CheckGivenScratch(*request_.scratch, ringSettings)) return false;
+        scratch.push_back(*request_.scratch);
+      } else {
+        std::set<uint32_t> spoken = Spoken();
+        for (const StaticSetting& planned : ringSettings) {
+          const std::optional<uint32_t> found = SearchScratch(planned, &spoken);
+          if (!found) {
+            outcome_.scratchTrouble = ScratchTrouble::NoneFree;
+            outcome_.scratch = planned.address & planned.mask;
+            return false;
+          }
+          scratch.push_back(*found);
+        }
+        outcome_.scratch = scratch[0];
+      }
+    }
+    const MoveOrder order = OrderMoves(moves, scratch);
+    for (const Step& step : order.steps) {
+      const size_t i = moving[step.move];
+      ApplyStep out;
+      out.row = i;
+      out.from = step.from;
+      out.to = step.to;
+      out.toScratch = step.toScratch;
+      out.after = step.after == Step::kNone ? ApplyStep().after : step.after;
+      const PlanEntry& e = entry(i);
+      out.datagramSize = e.dhcp ? BuildDhcpCommand(out.datagram, sizeof out.datagram, e.serial)
+                                : BuildStaticCommand(out.datagram, sizeof out.datagram, e.serial, step.to,
+                                                     e.setting.mask, e.setting.gateway);
+      if (step.toScratch) {
+        row(i).viaScratch = true;
+        row(i).scratchAddress = step.to;
+      }
+      outcome_.steps.push_back(out);
+    }
+    return true;
+  }
+
+  // ---- The run
+
+  bool Direct(uint32_t address) const {
+    return AimedDirectly(session_.OwnAddresses(), address) || OnLink(session_.HostInterfaces(), address);
+  }
+
+  // Sends step `s`'s command to where its tracker answers now; false with
+  // the row's end when it could not be sent.
+  bool Send(size_t s) {
+    const ApplyStep& step = outcome_.steps[s];
+    CSockServer& engine = session_.Engine();
+    if (Direct(step.from) && !AimedDirectly(session_.OwnAddresses(), step.from)) {
+      engine.AimAt(step.from);
+    } else {
+      char text[kAddressTextSize];
+      AddressNumberToText(step.from, text);
+      (void)engine.SelectTarget(text); // SO_BROADCAST again: the send says whether it mattered
+    }
+    const PlanEntry& e = entry(step.row);
+    const LinkResult sent = e.dhcp ? engine.SendDhcp(e.serial)
+                                   : engine.SendStaticIp(e.serial, step.to, e.setting.mask, e.setting.gateway);
+    for (const LinkError& error : sent) {
+      row(step.row).failure = error;
+      return false;
+    }
+    Running& r = running_[s];
+    const uint64_t now = platform::MonotonicMicros();
+    if (r.sends == 0) r.firstSent = now;
+    r.lastSent = now;
+    ++r.sends;
+    ++row(step.row).sends;
+    return true;
+  }
+
+  bool Ready(size_t s) const {
+    const ApplyStep& step = outcome_.steps[s];
+    return running_[s].state == Running::Waiting &&
+           (step.after == ApplyStep().after || running_[step.after].state == Running::Confirmed);
+  }
+
+  // The row of step `s` is over: confirmed with its last step, or ended.
+  void Finish(size_t s, RowEnd end, RowWhy why) {
+    running_[s].state = end == RowEnd::Confirmed ? Running::Confirmed : Running::Ended;
+    if (outcome_.steps[s].toScratch && end == RowEnd::Confirmed) return; // half-way: its last step follows
+    End(outcome_.steps[s].row, end, why);
+    Tell();
+  }
+
+  void Tell() {
+    if (request_.progress) request_.progress(ended_.size(), request_.rows.size());
+  }
+
+  // What a round says of step `s` in flight.
+  void Judge(size_t s, const std::vector<Sighting>& heard, bool stopped) {
+    const ApplyStep& step = outcome_.steps[s];
+    Running& r = running_[s];
+    RowOutcome& out = row(step.row);
+    const std::vector<uint32_t> seen = AddressesOf(heard, entry(step.row).serial);
+    const bool atOld = Holds(seen, step.from);
+    if (entry(step.row).dhcp) {
+      for (uint32_t where : seen) {
+        if (where == step.from || atOld) continue;
+        Arrived(s, where);
+        return;
+      }
+      if (atOld) {
+        out.stayed = true;
+        // Another command while a last one still has its settling time left
+        // within the timeout; after that, a tracker where it was kept it.
+        const bool another = !stopped && r.sends < kMostDhcpSends &&
+                             SecondsSince(r.firstSent) + kSettleSeconds < request_.timeout;
+        if (another && SecondsSince(r.lastSent) >= kDhcpResendAfterSeconds) {
+          if (!Send(s)) Finish(s, RowEnd::Failed, RowWhy::SendFailed);
+          return;
+        }
+        if (!another && SecondsSince(r.lastSent) >= kSettleSeconds) {
+          out.to = step.from;
+          Finish(s, RowEnd::SameAddress, RowWhy::None);
+          return;
+        }
+      }
+    } else {
+      if (Holds(seen, step.to) && !atOld) {
+        Arrived(s, step.to);
+        return;
+      }
+      if (atOld) out.stayed = true;
+      if (atOld && !Holds(seen, step.to) && !stopped && r.sends < kMostStaticSends &&
+          SecondsSince(r.lastSent) >= kResendAfterSeconds) {
+        if (!Send(s)) Finish(s, RowEnd::Failed, RowWhy::SendFailed);
+        return;
+      }
+    }
+    if (SecondsSince(r.firstSent) >= request_.timeout) Finish(s, RowEnd::Unconfirmed, RowWhy::NotConfirmed);
+  }
+
+  // Step `s`'s tracker answered at `where` and no longer where it was:
+  // confirmed once its hardware address is known to be the same (below).
+  void Arrived(size_t s, uint32_t where) { arrived_.push_back({s, where}); }
+
+  // Where both addresses are on-link, the tracker at the new one must have
+  // the hardware address the one at the old had: another device that
+  // answers there with the serial is no confirmation.
+  void ConfirmArrivals() {
+    std::vector<uint32_t> asked;
+    std::vector<std::pair<size_t, uint32_t>> checked;
+    const Interfaces& interfaces = session_.HostInterfaces();
+    for (const auto& [s, where] : arrived_) {
+      const size_t i = outcome_.steps[s].row;
+      if (hardware_[i] && OnLink(interfaces, where) && OnLink(interfaces, row(i).from)) {
+        checked.push_back({s, where});
+        asked.push_back(where);
+      } else {
+        Confirm(s, where);
+      }
+    }
+    arrived_.clear();
+    if (checked.empty()) return;
+    const std::vector<Hardware> now = HardwareOf(asked, interfaces);
+    for (size_t k = 0; k < checked.size(); ++k) {
+      const auto [s, where] = checked[k];
+      RowOutcome& out = row(outcome_.steps[s].row);
+      if (now[k] && *now[k] == *hardware_[outcome_.steps[s].row]) {
+        Confirm(s, where);
+        continue;
+      }
+      out.hardwareDiffers = true;
+      out.seenAt = where;
+      out.hardware = now[k] ? *now[k] : platform::HardwareAddress{};
+      out.fromHardware = *hardware_[outcome_.steps[s].row];
+      if (SecondsSince(running_[s].firstSent) >= request_.timeout) Finish(s, RowEnd::Unconfirmed, RowWhy::NotConfirmed);
+    }
+  }
+
+  void Confirm(size_t s, uint32_t where) {
+    if (entry(outcome_.steps[s].row).dhcp) row(outcome_.steps[s].row).to = where;
+    Finish(s, RowEnd::Confirmed, RowWhy::None);
+  }
+
+  void Apply() {
+    running_.assign(outcome_.steps.size(), Running());
+    // The hardware address of every tracker that moves, where it is now.
+    hardware_.assign(request_.rows.size(), Hardware());
+    std::vector<size_t> movers;
+    std::vector<uint32_t> froms;
+    for (const ApplyStep& step : outcome_.steps) {
+      if (step.toScratch || std::find(movers.begin(), movers.end(), step.row) != movers.end()) continue;
+      movers.push_back(step.row);
+      froms.push_back(row(step.row).from);
+    }
+    const std::vector<Hardware> found = HardwareOf(froms, session_.HostInterfaces());
+    for (size_t k = 0; k < movers.size(); ++k) hardware_[movers[k]] = found[k];
+    Tell();
+    const size_t parallel = request_.parallel < 1 ? 1 : size_t(request_.parallel);
+    bool stopped = false;
+    uint64_t stoppedAt = 0;
+    for (;;) {
+      if (!stopped && request_.stop.Requested()) {
+        stopped = true;
+        stoppedAt = platform::MonotonicMicros();
+      }
+      size_t inFlight = 0;
+      for (const Running& r : running_) inFlight += r.state == Running::InFlight;
+      for (size_t s = 0; !stopped && s < running_.size() && inFlight < parallel; ++s) {
+        if (!Ready(s)) continue;
+        if (!Send(s)) {
+          running_[s].state = Running::Ended;
+          Finish(s, RowEnd::Failed, RowWhy::SendFailed);
+          continue;
+        }
+        running_[s].state = Running::InFlight;
+        ++inFlight;
+      }
+      if (inFlight == 0) break;
+      std::vector<Sighting> heard;
+      const bool watchOver = stopped && SecondsSince(stoppedAt) >= kStopWatchSeconds;
+      if (watchOver || !session_.Round(kWatchRoundSeconds, request_.cutShort, &heard, nullptr)) {
+        for (size_t s = 0; s < running_.size(); ++s)
+          if (running_[s].state == Running::InFlight)
+            Finish(s, RowEnd::Unconfirmed, watchOver ? RowWhy::WatchOver : RowWhy::CutShort);
+        break;
+      }
+      for (size_t s = 0; s < running_.size(); ++s)
+        if (running_[s].state == Running::InFlight) Judge(s, heard, stopped);
+      ConfirmArrivals();
+      // A step that waits for one that ended will not go.
+      for (size_t s = 0; s < running_.size(); ++s) SkipBehind(s, stopped);
+    }
+    for (size_t s = 0; s < running_.size(); ++s) SkipBehind(s, true);
+  }
+
+  // Step `s`, still waiting, when what it waits for can no longer come.
+  void SkipBehind(size_t s, bool stopped) {
+    const ApplyStep& step = outcome_.steps[s];
+    if (running_[s].state != Running::Waiting) return;
+    const bool behindEnded = step.after != ApplyStep().after && running_[step.after].state == Running::Ended;
+    if (!behindEnded && !stopped) return;
+    running_[s].state = Running::Ended;
+    const size_t i = step.row;
+    if (ended_.count(i) != 0) return;
+    RowOutcome& out = row(i);
+    const bool atScratch = out.viaScratch && !step.toScratch;
+    if (step.after != ApplyStep().after) out.otherSerial = entry(outcome_.steps[step.after].row).serial;
+    if (atScratch && out.sends > 0) {
+      End(i, RowEnd::NotAttempted, RowWhy::AtScratch);
+    } else if (behindEnded) {
+      End(i, RowEnd::InUse, RowWhy::HolderStays);
+    } else {
+      End(i, RowEnd::NotAttempted, step.after != ApplyStep().after ? RowWhy::StoppedHolder : RowWhy::Stopped);
+    }
+    Tell();
+  }
+
+  const ApplyRequest& request_;
+  ApplyOutcome outcome_;
+  TrackerSession session_;
+  std::vector<Sighting> heard_; // everything the survey heard
+  std::set<size_t> ended_;      // rows with their end
+  mutable std::set<uint32_t> planSerials_;
+  std::vector<Running> running_;
+  std::map<uint32_t, AddressCheck> checked_; // scratch candidates checked so far
+  std::vector<Hardware> hardware_;           // by row: where it answered before the run
+  std::vector<std::pair<size_t, uint32_t>> arrived_; // steps seen where they should be, this round
+};
+
+} // namespace
+
+ApplyOutcome ApplyPlan(const ApplyRequest& request) { return Run(request).Go(); }
+
+} // namespace netrova::config

@@ -1,0 +1,210 @@
+#!/bin/bash
+# netrova apply end to end, inside a sandbox LAN as CMakeLists.txt builds it.
+#   netrova_apply_test.sh GROUP NETROVA...
+# GROUP: site (30 trackers, applied, then again), stop (SIGINT half-way,
+# then again), errors (a plan with errors sends nothing), arp (a planned
+# address held by a host that drops pings). NETROVA is how to run netrova:
+# its path, or the Wine runner followed by netrova.exe.
+set -u
+[ -n "${NETROVA_LAN:-}" ] || { echo "netrova_apply_test: run me inside a sandbox LAN" >&2; exit 2; }
+group="$1"
+shift
+dir="$NETROVA_LAN_DIR"
+failures=0
+
+verdict() { # NAME STATUS DETAILS...
+  if [ "$2" = 0 ]; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1"
+    shift 2
+    printf '  %s\n' "$@"
+    failures=$((failures + 1))
+  fi
+}
+
+# Runs netrova apply with the arguments; stdout in $out, stderr in $err,
+# without carriage returns, the exit code in $rc.
+apply() {
+  "$@" >"$dir/apply.out" 2>"$dir/apply.err"
+  rc=$?
+  out="$(tr -d '\r' <"$dir/apply.out")"
+  err="$(tr -d '\r' <"$dir/apply.err")"
+}
+
+# Every command the trackers obeyed so far, from their logs.
+commands_obeyed() { cat "$dir"/tracker-*.log | grep -E '^(static |dhcp request)' ; }
+
+# The site: 71000 to 71025 at 192.168.0.30 to .55 in one namespace; 72001
+# to 72004 at .60 to .63, one namespace each, for DHCP (dnsmasq at .1 leases
+# .100 to .199). Two swapping pairs, a ring of three, a chain, moves to free
+# addresses and four DHCP rows; mask and gateway in their every form.
+site_plan() {
+  printf '\xEF\xBB\xBFserial,address,mask,gateway,room\r\n'
+  printf '# two pairs that swap\r\n'
+  printf '71000,192.168.0.31,255.255.255.0,192.168.0.1,hall\r\n'
+  printf '71001,192.168.0.30,255.255.255.0,192.168.0.1,hall\r\n'
+  printf '71002,192.168.0.33,/24,,"store, east"\r\n'
+  printf '71003,192.168.0.32,/24,0.0.0.0,"store, west"\r\n'
+  printf '\r\n# a ring of three, then a chain\r\n'
+  printf '71004,192.168.0.35,255.255.255.0,192.168.0.1,gate\r\n'
+  printf '71005,192.168.0.36,255.255.255.0,192.168.0.1,gate\r\n'
+  printf '71006,192.168.0.34,255.255.255.0,192.168.0.1,gate\r\n'
+  printf '71007,192.168.0.38,255.255.255.0,192.168.0.1,yard\r\n'
+  printf '71008,192.168.0.208,255.255.255.0,192.168.0.1,yard\r\n'
+  for n in $(seq 9 25); do printf '%s,192.168.0.%s,255.255.255.0,192.168.0.1,dock\r\n' $((71000 + n)) $((200 + n)); done
+  for n in 1 2 3 4; do printf '%s,DHCP,,,office\r\n' $((72000 + n)); done
+}
+
+# Where the plan puts each static tracker: "serial address" lines.
+site_places() {
+  printf '71000 192.168.0.31\n71001 192.168.0.30\n71002 192.168.0.33\n71003 192.168.0.32\n'
+  printf '71004 192.168.0.35\n71005 192.168.0.36\n71006 192.168.0.34\n71007 192.168.0.38\n71008 192.168.0.208\n'
+  for n in $(seq 9 25); do printf '%s 192.168.0.%s\n' $((71000 + n)) $((200 + n)); done
+}
+
+# The report's "serial address" of the rows with result $1 (CSV report $2).
+report_rows() {
+  awk -F, -v want="$1" 'NR > 1 && $5 == want { print $2 " " $4 }' "$2"
+}
+
+# Whether every "serial address" line of standard input answers a discovery
+# (a few rounds, since a lossy LAN drops some answers); the missing ones on
+# standard output.
+answering() {
+  want="$(cat)"
+  seen=""
+  for _ in 1 2 3 4 5 6; do
+    seen="$seen
+$("$@" discover --csv --seconds 1 2>/dev/null | tr -d '\r' | awk -F, 'NR > 1 { print $1 " " $2 }')"
+    missing="$(printf '%s\n' "$want" | grep -vxF -f <(printf '%s\n' "$seen"))"
+    [ -z "$missing" ] && return 0
+  done
+  printf '%s\n' "$missing"
+  return 1
+}
+
+case "$group" in
+site | stop)
+  site_plan >"$dir/site.csv"
+  report="$dir/report.csv"
+  if [ "$group" = stop ]; then
+    # One command at a time, so that the stop comes half-way.
+    before="$(commands_obeyed | wc -l)"
+    "$@" apply --parallel 1 --report "$report" "$dir/site.csv" >"$dir/apply.out" 2>"$dir/apply.err" &
+    runner=$!
+    for _ in $(seq 1 600); do
+      [ "$(commands_obeyed | wc -l)" -ge $((before + 6)) ] && break
+      sleep 0.1
+    done
+    kill -INT "$runner"
+    wait "$runner"
+    rc=$?
+    verdict "SIGINT half-way ends the run with exit 130" "$([ "$rc" = 130 ]; echo $?)" "exit $rc" \
+      "$(tr -d '\r' <"$dir/apply.err")"
+    rows="$(awk -F, 'NR > 1 { print $2 }' "$report" 2>/dev/null | sort | tr '\n' ' ')"
+    wanted="$( (seq 71000 71025; seq 72001 72004) | sort | tr '\n' ' ')"
+    verdict "the report file holds every row" "$([ "$rows" = "$wanted" ]; echo $?)" "rows: $rows"
+    confirmed="$(report_rows confirmed "$report")"
+    stopped="$(report_rows not-attempted "$report")"
+    verdict "some rows were confirmed and the rest not attempted" \
+      "$([ -n "$confirmed" ] && [ -n "$stopped" ]; echo $?)" "$(cat "$report")"
+    missing="$(printf '%s\n' "$confirmed" | answering "$@")"
+    verdict "the confirmed rows answer where the report says" $? "missing: $missing"
+  fi
+
+  apply "$@" apply --report "$report" "$dir/site.csv"
+  not_confirmed="$(awk -F, 'NR > 1 && $5 != "confirmed" && $5 != "already"' "$report")"
+  verdict "the plan applies, every row confirmed (or, after a stop, already)" \
+    "$([ "$rc" = 0 ] && [ -z "$not_confirmed" ]; echo $?)" "exit $rc" "$out" "$err"
+  if [ "$group" = site ]; then
+    others="$(awk -F, 'NR > 1 && $5 != "confirmed"' "$report")"
+    verdict "on a fresh site every row is confirmed" "$([ -z "$others" ]; echo $?)" "$others"
+    verdict "the ring's first tracker moved twice, and the report says so" \
+      "$(grep -q '^9,71004,192.168.0.34,192.168.0.35,confirmed,[2-9],"moved twice, through a scratch address",gate$' "$report"; echo $?)" \
+      "$(grep ',71004,' "$report")"
+    verdict "the plan's other columns are kept" "$(grep -q ',71002,.*,"store, east"$' "$report"; echo $?)" \
+      "$(grep ',71002,' "$report")"
+  fi
+  missing="$(site_places | answering "$@")"
+  verdict "the static trackers answer where the plan says" $? "missing: $missing"
+  leases="$(awk -F, 'NR > 1 && $2 >= 72001 { print $2 " " $4 }' "$report")"
+  missing="$(printf '%s\n' "$leases" | answering "$@")"
+  in_range="$(printf '%s\n' "$leases" | grep -cE ' 192\.168\.0\.1[0-9][0-9]$')"
+  verdict "the DHCP trackers answer at their leases" "$([ -z "$missing" ] && [ "$in_range" = 4 ]; echo $?)" \
+    "leases: $leases" "missing: $missing"
+
+  before="$(commands_obeyed | wc -l)"
+  apply "$@" apply --report "$report" "$dir/site.csv"
+  others="$(awk -F, 'NR > 1 && ($5 != "already" || $6 != 0)' "$report")"
+  after="$(commands_obeyed | wc -l)"
+  verdict "running it again finds every row already and sends nothing" \
+    "$([ "$rc" = 0 ] && [ -z "$others" ] && [ "$before" = "$after" ]; echo $?)" \
+    "exit $rc; commands obeyed before $before, after $after" "$others" "$err"
+  ;;
+
+errors)
+  # 70001 at .30, 70002 at .31, 70003 at .32; 79999 answers nowhere.
+  printf 'serial,address,mask,gateway\n' >"$dir/bad.csv"
+  printf '70001,192.168.0.40,255.255.255.0,192.168.0.1\n' >>"$dir/bad.csv"
+  printf '# line 3 is a comment\n' >>"$dir/bad.csv"
+  printf '70002,192.168.0.41,255.0.255.0,192.168.0.1\n' >>"$dir/bad.csv"
+  printf '79999,192.168.0.42,255.255.255.0,192.168.0.1\n' >>"$dir/bad.csv"
+  printf '70003,192.168.0.43,255.255.255.0,192.168.0.1\n' >>"$dir/bad.csv"
+  printf '\n\n' >>"$dir/bad.csv"
+  printf '70004,192.168.0.43,255.255.255.0,192.168.0.1\n' >>"$dir/bad.csv"
+  before="$(commands_obeyed | wc -l)"
+  apply "$@" apply "$dir/bad.csv"
+  after="$(commands_obeyed | wc -l)"
+  want="netrova apply: $dir/bad.csv: line 4, column 3 (mask): the mask 255.0.255.0 is not a contiguous subnet mask
+netrova apply: $dir/bad.csv: line 5, column 1 (serial): tracker 79999 does not answer
+netrova apply: $dir/bad.csv: line 9, column 2 (address): the address 192.168.0.43 is planned on line 6 too
+netrova apply: the plan has 3 errors; nothing was sent"
+  verdict "a plan with 3 errors lists each with its line, sends nothing, exit 2" \
+    "$([ "$rc" = 2 ] && [ "$err" = "$want" ] && [ -z "$out" ] && [ "$before" = "$after" ]; echo $?)" \
+    "exit $rc, commands obeyed before $before, after $after" "stderr: $err" "stdout: $out"
+
+  # Input that is no plan: a clear error, nothing sent, exit 2.
+  printf 'serial,address\n70001,192.168.0.40\n' >"$dir/no-column.csv"
+  printf '70001,192.168.0.40,255.255.255.0,\n' >"$dir/no-header.csv"
+  printf 'serial,address,mask,gateway\n7e3,192.168.0.40,/24,\n' >"$dir/exponent.csv"
+  printf 'serial,address,mask,gateway\n70001,"192.168.0.40,/24,\n' >"$dir/open-quote.csv"
+  { printf '\001'; head -c 4096 /dev/urandom; } >"$dir/garbage.csv"
+  { printf 'serial,address,mask,gateway\n'; seq 1 100000 | sed 's/$/,dhcp,,/'; } >"$dir/many-rows.csv"
+  { printf 'serial,address,mask,gateway\n'; head -c 100000000 /dev/zero | tr '\0' '#'; } >"$dir/huge.csv"
+  before="$(commands_obeyed | wc -l)"
+  while IFS='|' read -r name file pattern; do
+    apply "$@" apply - <"$dir/$file.csv"
+    verdict "$name is refused" "$([ "$rc" = 2 ] && printf '%s\n' "$err" | grep -q -- "$pattern"; echo $?)" \
+      "exit $rc: $err"
+  done <<'TABLE'
+a plan without the gateway column|no-column|the header has no column "gateway"
+a plan without a header|no-header|no header: the first line must name the columns
+a serial like 7e3|exponent|the serial "7e3" is not a decimal number
+a quoted field that never closes|open-quote|a quoted field that never closes
+binary garbage|garbage|not a text file
+a plan of 100000 rows|many-rows|the plan has 100000 rows; at most 10000
+a 100 MB plan|huge|the plan is larger than 4194304 bytes
+TABLE
+  after="$(commands_obeyed | wc -l)"
+  verdict "and none of them sent a command" "$([ "$before" = "$after" ]; echo $?)" "before $before, after $after"
+  ;;
+
+arp)
+  # 70001 at .30, 70002 at .31; a host at .7 drops pings and answers ARP.
+  printf 'serial,address,mask,gateway\n70001,192.168.0.7,255.255.255.0,0.0.0.0\n70002,192.168.0.41,/24,\n' \
+    >"$dir/arp.csv"
+  apply "$@" apply --csv "$dir/arp.csv"
+  verdict "the row onto the host that answers ARP is in-use, exit 1" \
+    "$([ "$rc" = 1 ] && printf '%s\n' "$out" | grep -q '^2,70001,192.168.0.30,192.168.0.7,in-use,0,"IP 192.168.0.7 Is Used By Other Device (it answered ARP, hardware address [0-9a-f:]*)"$'; echo $?)" \
+    "exit $rc" "$out" "$err"
+  verdict "and the other row is applied" \
+    "$(printf '%s\n' "$out" | grep -q '^3,70002,192.168.0.31,192.168.0.41,confirmed,1,$'; echo $?)" "$out"
+  ;;
+*)
+  echo "netrova_apply_test: unknown group $group" >&2
+  exit 2
+  ;;
+esac
+
+[ "$failures" = 0 ]

@@ -1,0 +1,472 @@
+// netrova apply PLAN.csv: a whole site's plan, judged first, applied on one
+// session, reported row by row.
+#include "tools/netrova/apply_command.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "netrova_config.h"
+#include "tools/netrova/apply_report.h"
+#include "tools/netrova/discovery_run.h"
+#include "tools/netrova/echo_text.h"
+#include "tools/netrova/exit_codes.h"
+#include "tools/netrova/outcome.h"
+#include "tools/netrova/plan_file.h"
+#include "tools/netrova/stop_request.h"
+#include "tools/netrova/terminal.h"
+#include "tools/netrova/typed_input.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace netrova {
+
+namespace {
+
+constexpr double kDefaultTimeout = 20;
+constexpr double kLeastTimeout = 1;
+constexpr double kLongestTimeout = 600;
+constexpr uint32_t kDefaultParallel = 8;
+constexpr uint32_t kMostParallel = 64;
+
+const char kUsage[] =
+    "usage: netrova apply [--dry-run] [--json|--csv] [--report FILE] [--parallel N]\n"
+    "                     [--scratch ADDRESS] [--timeout S] PLAN.csv|-\n"
+    "  Sets every tracker of a site plan (a CSV file; - reads standard input) in one\n"
+    "  run. The plan's header names its columns in any order: serial, address, mask,\n"
+    "  gateway; other columns are kept in the report. address is dotted decimal, or\n"
+    "  dhcp (then mask and gateway are empty); mask is dotted decimal or /N; an\n"
+    "  empty gateway or 0.0.0.0 means none. Blank lines and lines that begin with #\n"
+    "  are skipped; a UTF-8 byte-order mark and CRLF line ends are taken. At most\n"
+    "  10000 rows and 4194304 bytes.\n"
+    "  Every row is checked before anything is sent: its syntax and setting, that no\n"
+    "  serial or address is planned twice, that each serial answers, from one\n"
+    "  address. Any error: each is listed with its line and column, nothing is sent,\n"
+    "  exit 2. A planned address held by this host, by a tracker not in the plan, or\n"
+    "  answering a ping or ARP makes its row in-use; one held by a tracker of the\n"
+    "  plan is taken once that tracker has moved off. Rings of moves (two trackers\n"
+    "  that swap) go through a free scratch address, searched in the subnet or\n"
+    "  given with --scratch; that tracker moves twice. Commands go out N at a time\n"
+    "  (--parallel, 1 to 64, default 8), each confirmed by rediscovery within S\n"
+    "  seconds (--timeout, 1 to 600, default 20) and sent again while the tracker\n"
+    "  still answers where it was. A tracker already at its planned address is\n"
+    "  already, and nothing is sent for it; a DHCP row is already when the report\n"
+    "  FILE of an earlier run says where it took its lease and it still answers there.\n"
+    "  Ctrl-C or SIGTERM: no new command; those sent are watched until confirmed or\n"
+    "  their timeout (at most 30 s); a second Ctrl-C ends that. The report is written\n"
+    "  with the rest not-attempted; running the plan again finishes the job.\n"
+    "  --dry-run      check, print the order of the commands with their datagrams,\n"
+    "                 send nothing\n"
+    "  --json, --csv  the report as one JSON object, or as CSV; a table otherwise\n"
+    "  --report FILE  also write the report (CSV, or JSON with --json) to FILE, whole\n"
+    "                 or not at all\n"
+    "  A plan:\n"
+    "    serial,address,mask,gateway,room\n"
+    "    # the north hall\n"
+    "    70001,192.168.0.60,255.255.255.0,192.168.0.1,hall\n"
+    "    70002,192.168.0.61,/24,,\"store, east\"\n"
+    "    70003,dhcp,,,office\n"
+    "  Report: line, serial, from (where it answered), to (where it goes; DHCP: where\n"
+    "  it went), result, sends, reason, then the plan's other columns:\n"
+    "    line,serial,from,to,result,sends,reason,room\n"
+    "    3,70001,192.168.0.30,192.168.0.60,confirmed,1,,hall\n"
+    "  --json gives {\"schema\": 1, \"rows\": [{\"line\": 3, \"serial\": 70001, ...}]}.\n"
+    "Results: confirmed, already, same-address (exit 0); unconfirmed, not-found,\n"
+    "in-use (1); refused (2); failed (3); not-attempted (130). The exit code is the\n"
+    "worst row's; a plan with errors is 2.\n";
+
+enum class Format { Table, Json, Csv };
+
+struct Options {
+  bool dryRun = false;
+  Format format = Format::Table;
+  const char* report = nullptr;
+  uint32_t parallel = kDefaultParallel;
+  TypedAddress scratch;
+  bool scratchGiven = false;
+  double timeout = kDefaultTimeout;
+  const char* plan = nullptr;
+};
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "netrova apply: %s\n%s", what.c_str(), kUsage);
+  return kExitUsage;
+}
+
+enum class Parsed { Run, Help, Wrong };
+
+Parsed ParseOptions(int argc, char** argv, Options* out) {
+  for (int i = 0; i < argc; ++i) {
+    const char* arg = argv[i];
+    const bool takesValue = std::strcmp(arg, "--report") == 0 || std::strcmp(arg, "--parallel") == 0 ||
+                            std::strcmp(arg, "--scratch") == 0 || std::strcmp(arg, "--timeout") == 0;
+    if (takesValue && i + 1 == argc) return UsageError(std::string(arg) + " needs a value"), Parsed::Wrong;
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return Parsed::Help;
+    if (std::strcmp(arg, "--dry-run") == 0) {
+      out->dryRun = true;
+    } else if (std::strcmp(arg, "--json") == 0 || std::strcmp(arg, "--csv") == 0) {
+      const Format format = arg[2] == 'j' ? Format::Json : Format::Csv;
+      if (out->format != Format::Table && out->format != format)
+        return UsageError("--json and --csv are one or the other"), Parsed::Wrong;
+      out->format = format;
+    } else if (std::strcmp(arg, "--report") == 0) {
+      out->report = argv[++i];
+    } else if (std::strcmp(arg, "--parallel") == 0) {
+      const char* text = argv[++i];
+      if (!ParseSerial(text, &out->parallel) || out->parallel < 1 || out->parallel > kMostParallel)
+        return UsageError("--parallel wants a number from 1 to 64, not \"" + EchoText(text) + "\""), Parsed::Wrong;
+    } else if (std::strcmp(arg, "--scratch") == 0) {
+      const char* text = argv[++i];
+      if (!ReadTypedAddress(text, &out->scratch))
+        return UsageError(NotDottedAddress("address", EchoText(text).c_str()) + " (--scratch)"), Parsed::Wrong;
+      out->scratchGiven = true;
+    } else if (std::strcmp(arg, "--timeout") == 0) {
+      const char* text = argv[++i];
+      if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) || out->timeout > kLongestTimeout)
+        return UsageError("--timeout wants seconds from 1 to 600, not \"" + EchoText(text) + "\""), Parsed::Wrong;
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      return UsageError("unknown option \"" + EchoText(arg) + "\""), Parsed::Wrong;
+    } else if (out->plan != nullptr) {
+      return UsageError("wants one plan"), Parsed::Wrong;
+    } else {
+      out->plan = arg;
+    }
+  }
+  if (out->plan == nullptr) return UsageError("wants a plan (a CSV file, or - for standard input)"), Parsed::Wrong;
+  return Parsed::Run;
+}
+
+// The plan's bytes, at most one more than a plan may hold (so that the
+// reader refuses a larger one with its figure). False with the words.
+bool ReadPlanBytes(const char* name, std::string* bytes, std::string* error) {
+  const bool standardInput = std::strcmp(name, "-") == 0;
+  std::FILE* file = standardInput ? stdin : std::fopen(name, "rb");
+  if (file == nullptr) {
+    *error = "cannot read the plan " + EchoText(name) + ": " + std::strerror(errno);
+    return false;
+  }
+#ifdef _WIN32
+  if (standardInput) _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  char buffer[65536];
+  for (size_t got; bytes->size() <= kPlanMaxBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    bytes->append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  if (!standardInput) std::fclose(file);
+  if (failed) {
+    *error = "cannot read the plan " + EchoText(name);
+    return false;
+  }
+  return true;
+}
+
+// Where an earlier run's report says each DHCP row's tracker took its
+// lease: serial -> address. Both report forms are read; the first columns
+// (line, serial, from, to, result) never hold a comma or a quote.
+std::vector<std::pair<uint32_t, std::string>> EarlierLeases(const char* path) {
+  std::vector<std::pair<uint32_t, std::string>> leases;
+  if (path == nullptr) return leases;
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return leases;
+  std::string text;
+  char buffer[65536];
+  for (size_t got; text.size() < 16 * kPlanMaxBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    text.append(buffer, got);
+  std::fclose(file);
+  auto good = [](const std::string& result) {
+    return result == "confirmed" || result == "already" || result == "same-address";
+  };
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    uint32_t serial = 0;
+    TypedAddress to;
+    std::string result;
+    if (!line.empty() && line.find("{\"line\"") != std::string::npos) {
+      // {"line": 3, "serial": 70001, "from": "...", "to": "...", "result": "..."
+      auto value = [&](const char* key) -> std::string {
+        const std::string tag = std::string("\"") + key + "\": ";
+        const size_t p = line.find(tag);
+        if (p == std::string::npos) return {};
+        size_t v = p + tag.size();
+        const bool quoted = v < line.size() && line[v] == '"';
+        if (quoted) ++v;
+        size_t e = v;
+        while (e < line.size() && (quoted ? line[e] != '"' : line[e] != ',' && line[e] != '}')) ++e;
+        return line.substr(v, e - v);
+      };
+      if (!ParseSerial(value("serial").c_str(), &serial) || !ReadTypedAddress(value("to").c_str(), &to)) continue;
+      result = value("result");
+    } else {
+      std::vector<std::string> fields;
+      size_t from = 0;
+      for (int f = 0; f < 5; ++f) {
+        const size_t comma = line.find(',', from);
+        fields.push_back(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
+      if (fields.size() < 5 || !ParseSerial(fields[1].c_str(), &serial) || !ReadTypedAddress(fields[3].c_str(), &to))
+        continue;
+      result = fields[4];
+    }
+    if (good(result)) leases.push_back({serial, to.text});
+  }
+  return leases;
+}
+
+std::string Dotted(uint32_t number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", number >> 24, (number >> 16) & 255, (number >> 8) & 255,
+                number & 255);
+  return text;
+}
+
+RowResult RowResultOf(int result) {
+  switch (result) {
+    case NETROVA_ROW_CONFIRMED: return RowResult::Confirmed;
+    case NETROVA_ROW_ALREADY: return RowResult::Already;
+    case NETROVA_ROW_SAME_ADDRESS: return RowResult::SameAddress;
+    case NETROVA_ROW_UNCONFIRMED: return RowResult::Unconfirmed;
+    case NETROVA_ROW_NOT_FOUND: return RowResult::NotFound;
+    case NETROVA_ROW_IN_USE: return RowResult::InUse;
+    case NETROVA_ROW_REFUSED: return RowResult::Refused;
+    case NETROVA_ROW_FAILED: return RowResult::Failed;
+    default: return RowResult::NotAttempted;
+  }
+}
+
+// "rows done of rows", drawn again in place on a terminal.
+struct Progress {
+  bool shown = false;
+};
+
+void OnProgress(size_t done, size_t total, void* user) {
+  auto* progress = static_cast<Progress*>(user);
+  std::fprintf(stderr, "\r%zu of %zu rows done", done, total);
+  std::fflush(stderr);
+  progress->shown = true;
+}
+
+void PrintHex(const unsigned char* data, size_t length, std::string* out) {
+  char byte[4];
+  for (size_t i = 0; i < length; ++i) {
+    std::snprintf(byte, sizeof byte, "%s%02X", i ? " " : "", data[i]);
+    *out += byte;
+  }
+}
+
+// The dry run's order: one line per command, or a JSON array.
+std::string StepsText(const std::vector<NetrovaApplyStep>& steps, const Plan& plan, bool json) {
+  std::string out = json ? "[" : "";
+  for (size_t s = 0; s < steps.size(); ++s) {
+    const NetrovaApplyStep& step = steps[s];
+    const PlanRow& row = plan.rows[step.row];
+    std::string hex;
+    PrintHex(step.datagram, step.datagram_size, &hex);
+    const std::string to = step.to[0] ? step.to : "dhcp";
+    const bool after = step.after != static_cast<size_t>(-1);
+    if (json) {
+      out += s ? ",\n  " : "\n  ";
+      out += "{\"step\": " + std::to_string(s + 1) + ", \"line\": " + std::to_string(row.line) +
+             ", \"serial\": " + std::to_string(row.serial) + ", \"from\": " + JsonString(step.from) +
+             ", \"to\": " + JsonString(to) + ", \"scratch\": " + (step.to_scratch ? "true" : "false") +
+             ", \"after\": " + (after ? std::to_string(step.after + 1) : std::string("null")) +
+             ", \"datagram\": " + JsonString(hex) + "}";
+    } else {
+      out += "step " + std::to_string(s + 1) + ": line " + std::to_string(row.line) + ", serial " +
+             std::to_string(row.serial) + ", " + step.from + " -> " + to + (step.to_scratch ? " (scratch)" : "") +
+             (after ? ", after step " + std::to_string(step.after + 1) : std::string()) + ": " + hex + "\n";
+    }
+  }
+  if (json) out += steps.empty() ? "]" : "\n]";
+  return out;
+}
+
+size_t ColumnOf(int field, const Plan& plan) {
+  switch (field) {
+    case NETROVA_FIELD_SERIAL: return plan.serial_column;
+    case NETROVA_FIELD_ADDRESS: return plan.address_column;
+    case NETROVA_FIELD_MASK: return plan.mask_column;
+    case NETROVA_FIELD_GATEWAY: return plan.gateway_column;
+  }
+  return 0;
+}
+
+const char* FieldName(int field) {
+  switch (field) {
+    case NETROVA_FIELD_SERIAL: return "serial";
+    case NETROVA_FIELD_ADDRESS: return "address";
+    case NETROVA_FIELD_MASK: return "mask";
+    case NETROVA_FIELD_GATEWAY: return "gateway";
+  }
+  return "";
+}
+
+// Lists every error, in the plan's order; exit 2.
+int RefusePlan(const char* name, std::vector<PlanError> errors) {
+  std::stable_sort(errors.begin(), errors.end(),
+                   [](const PlanError& a, const PlanError& b) { return a.line < b.line; });
+  for (const PlanError& error : errors)
+    std::fprintf(stderr, "netrova apply: %s: %s\n", EchoText(name).c_str(), PlanErrorText(error).c_str());
+  std::fprintf(stderr, "netrova apply: the plan has %zu %s; nothing was sent\n", errors.size(),
+               errors.size() == 1 ? "error" : "errors");
+  return kExitUsage;
+}
+
+} // namespace
+
+int RunApplyCommand(int argc, char** argv) {
+  Options options;
+  switch (ParseOptions(argc, argv, &options)) {
+    case Parsed::Help: std::fputs(kUsage, stdout); return kExitOk;
+    case Parsed::Wrong: return kExitUsage;
+    case Parsed::Run: break;
+  }
+  StopRequest stop; // before any thread starts
+  std::string bytes, readError;
+  if (!ReadPlanBytes(options.plan, &bytes, &readError)) {
+    std::fprintf(stderr, "netrova apply: %s\n", readError.c_str());
+    return kExitUsage;
+  }
+  const Plan plan = ReadPlan(bytes);
+  bytes.clear();
+  if (!plan.errors.empty() && plan.rows.empty()) return RefusePlan(options.plan, plan.errors);
+
+  // The rows as the library takes them.
+  const std::vector<std::pair<uint32_t, std::string>> leases = EarlierLeases(options.report);
+  std::vector<std::string> texts; // address, mask, gateway, lease of each row
+  texts.reserve(plan.rows.size() * 4);
+  std::vector<NetrovaPlanRow> rows(plan.rows.size());
+  for (size_t i = 0; i < plan.rows.size(); ++i) {
+    const PlanRow& given = plan.rows[i];
+    NetrovaPlanRow& row = rows[i];
+    row.serial = given.serial;
+    row.dhcp = given.dhcp;
+    texts.push_back(Dotted(given.address));
+    texts.push_back(Dotted(given.mask));
+    texts.push_back(Dotted(given.gateway));
+    texts.push_back({});
+    for (const auto& lease : leases)
+      if (lease.first == given.serial) texts.back() = lease.second;
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].address = texts[4 * i].c_str();
+    rows[i].mask = texts[4 * i + 1].c_str();
+    rows[i].gateway = texts[4 * i + 2].c_str();
+    rows[i].dhcp_at = texts[4 * i + 3].empty() ? nullptr : texts[4 * i + 3].c_str();
+  }
+
+  // The first stop: no new command; a second: the watch ends too.
+  static volatile int cancel = 0, cutShort = 0;
+  std::atomic<int> stops{0};
+  stop.OnStop([&stops] {
+    __atomic_store_n(++stops == 1 ? &cancel : &cutShort, 1, __ATOMIC_RELAXED);
+  });
+  Progress progress;
+  NetrovaApplyOptions apply{};
+  apply.parallel = int(options.parallel);
+  apply.scratch = options.scratchGiven ? options.scratch.text.c_str() : nullptr;
+  apply.timeout = options.timeout;
+  // A plan with errors is still judged against the network, to list them all; nothing is sent.
+  apply.dry_run = options.dryRun || !plan.errors.empty();
+  apply.cancel = &cancel;
+  apply.cut_short = &cutShort;
+  if (StandardErrorIsTerminal() && !apply.dry_run) {
+    apply.progress = OnProgress;
+    apply.progress_user = &progress;
+  }
+  std::vector<NetrovaRowOutcome> outcomes(rows.size());
+  std::vector<NetrovaApplyStep> steps(2 * rows.size() + 1);
+  NetrovaApplySummary summary;
+  netrova_apply(rows.data(), rows.size(), &apply, outcomes.data(), steps.data(), steps.size(), &summary);
+  stop.OnStop({});
+  if (progress.shown) std::fputs("\n", stderr);
+  steps.resize(summary.step_count < steps.size() ? summary.step_count : steps.size());
+
+  if (summary.end == NETROVA_APPLY_NETWORK_ERROR) {
+    if (summary.error.code == NETROVA_E_PORT_TAKEN)
+      std::fprintf(stderr, "netrova apply: UDP port %d is already in use by another program; nothing was sent\n",
+                   NETROVA_TRACKER_PORT);
+    else
+      PrintEngineFailure(summary.error);
+    return kExitNetworkError;
+  }
+  if (summary.end == NETROVA_APPLY_PLAN_REFUSED || !plan.errors.empty()) {
+    std::vector<PlanError> errors = plan.errors;
+    std::set<size_t> faulty; // lines the reader found wrong already: one error is enough
+    for (const PlanError& error : plan.errors) faulty.insert(error.line);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!outcomes[i].plan_error || faulty.count(plan.rows[i].line) != 0) continue;
+      errors.push_back({plan.rows[i].line, ColumnOf(outcomes[i].field, plan), FieldName(outcomes[i].field),
+                        outcomes[i].reason});
+    }
+    if (summary.reason[0] != '\0') errors.push_back({0, 0, "", summary.reason});
+    if (!errors.empty()) return RefusePlan(options.plan, errors);
+  }
+
+  ApplyReport report;
+  report.extraColumns = plan.extra_columns;
+  int dryRunWorst = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const PlanRow& given = plan.rows[i];
+    const NetrovaRowOutcome& done = outcomes[i];
+    ReportRow row;
+    row.line = given.line;
+    row.serial = given.serial;
+    row.from = done.from;
+    row.to = given.dhcp ? (done.to[0] ? done.to : "dhcp") : Dotted(given.address);
+    row.result = summary.end == NETROVA_APPLY_CANCELLED ? RowResult::NotAttempted : RowResultOf(done.result);
+    row.reason = done.reason;
+    row.sends = done.sends;
+    row.viaScratch = done.via_scratch;
+    row.extra = given.extra;
+    if (options.dryRun && row.result == RowResult::NotAttempted) {
+      row.reason = "dry run: nothing sent";
+    } else if (options.dryRun) {
+      dryRunWorst = std::max(dryRunWorst, RowExitCode(row.result));
+    }
+    if (summary.end == NETROVA_APPLY_CANCELLED) row.reason = "stopped before the plan was checked";
+    report.rows.push_back(row);
+  }
+
+  std::string text;
+  switch (options.format) {
+    case Format::Json: {
+      text = ReportJson(report);
+      if (options.dryRun) text.insert(text.find("\"rows\""), "\"steps\": " + StepsText(steps, plan, true) + ",\n ");
+      break;
+    }
+    case Format::Csv: text = ReportCsv(report); break;
+    case Format::Table: {
+      if (options.dryRun) text = StepsText(steps, plan, false) + (steps.empty() ? "(no command to send)\n" : "") + "\n";
+      for (const std::string& line : ReportTable(report)) text += line + "\n";
+      break;
+    }
+  }
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  int code = options.dryRun ? dryRunWorst : ReportExitCode(report);
+  if (options.report != nullptr) {
+    std::string error;
+    const std::string file = options.format == Format::Json ? text : ReportCsv(report);
+    if (!WriteFileAtomically(options.report, file, &error)) {
+      std::fprintf(stderr, "netrova apply: %s\n", error.c_str());
+      if (code < kExitNetworkError) code = kExitNetworkError;
+    }
+  }
+  return code;
+}
+
+} // namespace netrova
