@@ -34,6 +34,7 @@ using namespace netrova;
 constexpr double kDefaultDiscoverSeconds = 2;
 constexpr double kLongestDiscoverSeconds = 3600;
 constexpr int kMostRequests = 100;
+constexpr int kDefaultRequests = 3; // a request lost on the way is made up by the next
 constexpr double kDefaultProbeSeconds = 5;
 constexpr double kLongestProbeSeconds = 60;
 constexpr double kDefaultTimeout = 20;
@@ -105,7 +106,7 @@ bool ReadDiscoverOptions(const NetrovaDiscoverOptions* options, config::Discover
   if (options != nullptr) given = *options;
   if (!ReadSeconds(given.seconds, kDefaultDiscoverSeconds, kLongestDiscoverSeconds, &request->seconds)) return false;
   if (given.requests < 0 || given.requests > kMostRequests) return false;
-  request->requests = given.requests == 0 ? 1 : given.requests;
+  request->requests = given.requests == 0 ? kDefaultRequests : given.requests;
   if (given.interface_name != nullptr) {
     request->through = given.interface_name;
     if (request->through.empty()) return false;

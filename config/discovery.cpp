@@ -81,6 +81,14 @@ class HardwareBook {
 
 } // namespace
 
+double RequestListens(double seconds, int requests, int index) {
+  if (requests <= 1) return seconds;
+  // The requests go out over the first half, evenly; the last one listens
+  // through the second half, so that late answers to any of them still come.
+  if (index == requests - 1) return seconds / 2;
+  return seconds / 2 / (requests - 1);
+}
+
 DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
                         const std::function<void(const FoundTracker&)>& found) {
   DiscoverReport report;
@@ -117,7 +125,7 @@ DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
   LinkError lastFailure{LinkStep::Send, 0};
   for (int i = 0; i < requests; ++i) {
     LinkResult sent;
-    const bool going = session.Round(request.seconds / requests, cancel, [&](const Sighting& each) {
+    const bool going = session.Round(RequestListens(request.seconds, requests, i), cancel, [&](const Sighting& each) {
       for (const FoundTracker& earlier : seen)
         if (earlier.serial == each.serial && earlier.address == each.address) return;
       FoundTracker tracker{each.serial, each.address, each.status, {}};

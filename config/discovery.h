@@ -19,6 +19,12 @@ struct DiscoverRequest {
   int requests = 1;
 };
 
+// How long request `index` (from 0) of `requests` listens before the next
+// goes out, in a discovery of `seconds`: the requests spread over the first
+// half, and the last listens through the second. One request listens for all
+// of it. A lossy LAN loses a request now and then; the next one is heard.
+double RequestListens(double seconds, int requests, int index);
+
 struct FoundTracker {
   uint32_t serial = 0;
   uint32_t address = 0; // address number

@@ -12,7 +12,15 @@ namespace netrova::config {
 namespace {
 
 constexpr double kRoundSeconds = 1.0;   // one discovery round; a LAN answers within milliseconds
-constexpr int kFindRounds = 3;          // before a command, the tracker has 3 s to answer
+// Before a command the tracker has 8 rounds of half a second to answer: on a
+// LAN that loses 20 % of the datagrams each way a round misses it one time in
+// three, and 8 in a row about 3 times in 10 000; an absent tracker is
+// not-found after 4 s.
+constexpr double kFindRoundSeconds = 0.5;
+constexpr int kFindRounds = 8;
+// A command that the tracker plainly did not act on (it still answers at its
+// old address and not at the new one) goes out again, this often in all.
+constexpr int kMostSends = 3;
 constexpr double kActSeconds = 2.0;     // answers within 2 s of a command say nothing of it
 constexpr double kSettleSeconds = 5.0;  // answers at the old address from 5 s on: it kept it
 constexpr uint32_t kPortWaitMs = 3000;  // `netrova watch` holds the port up to a second per round
@@ -97,7 +105,7 @@ class Flow {
     Tell(request_, Stage::Looking);
     for (int round = 0; round < kFindRounds; ++round) {
       LinkResult sent;
-      if (!session().Round(kRoundSeconds, cancel(), &heard_, &sent)) {
+      if (!session().Round(kFindRoundSeconds, cancel(), &heard_, &sent)) {
         outcome_ = Interrupted();
         return false;
       }
@@ -210,6 +218,18 @@ class Flow {
     return true;
   }
 
+  // The same command once more, to the destination Send aimed at; false when
+  // it could not go out (the outcome keeps the sends that did).
+  bool SendAgain() {
+    CSockServer& engine = session().Engine();
+    const StaticSetting& s = request_.setting;
+    const LinkResult sent =
+        request_.dhcp ? engine.SendDhcp(request_.serial) : engine.SendStaticIp(request_.serial, s.address, s.mask, s.gateway);
+    if (sent.Failed(LinkStep::Send)) return false;
+    ++outcome_.sends;
+    return true;
+  }
+
   // Whether the tracker seen at `where` in a round that saw it at `seen` is
   // the one that was at the old address: not there any more in the same
   // round, and, where both addresses are on-link, with the old one's
@@ -234,9 +254,12 @@ class Flow {
   // After the command: the tracker is given kActSeconds, then looked for in
   // rounds until `decide` says it has seen enough or the timeout has passed.
   // `decide` gets the addresses the serial answered from in a round and the
-  // seconds from the command to the start of that round. False when cancelled.
-  template <typename Decide>
-  bool Watch(Decide decide) {
+  // seconds from the command to the start of that round. When `unheeded`
+  // says of a round that the command plainly was not acted on, it goes out
+  // again (kMostSends in all, while the timeout leaves the tracker its time
+  // to act) and the tracker is given that time again. False when cancelled.
+  template <typename Decide, typename Unheeded>
+  bool Watch(Decide decide, Unheeded unheeded) {
     Tell(request_, Stage::Waiting);
     if (!session().Ignore(kActSeconds, cancel())) return false;
     const double end = kActSeconds + request_.timeout;
@@ -244,8 +267,13 @@ class Flow {
       const double round = end - start < kRoundSeconds ? end - start : kRoundSeconds;
       std::vector<Sighting> heard;
       if (!session().Round(round, cancel(), &heard, nullptr)) return false;
-      if (decide(AddressesOf(heard, request_.serial), start)) return true;
+      const std::vector<uint32_t> seen = AddressesOf(heard, request_.serial);
+      if (decide(seen, start)) return true;
       start += round;
+      if (outcome_.sends < kMostSends && end - start > kActSeconds && unheeded(seen) && SendAgain()) {
+        if (!session().Ignore(kActSeconds, cancel())) return false;
+        start += kActSeconds;
+      }
     }
     return true;
   }
@@ -263,10 +291,13 @@ class Flow {
     if (!request_.noCheck && !CheckAddressIsFree()) return outcome_;
     if (!Send()) return outcome_;
     bool moved = false;
-    const bool watched = Watch([&](const std::vector<uint32_t>& seen, double) {
-      outcome_.stayed = outcome_.stayed || Holds(seen, picked_);
-      return moved = Holds(seen, address) && SameTracker(seen, address);
-    });
+    const bool watched = Watch(
+        [&](const std::vector<uint32_t>& seen, double) {
+          outcome_.stayed = outcome_.stayed || Holds(seen, picked_);
+          return moved = Holds(seen, address) && SameTracker(seen, address);
+        },
+        // Still at the old address and not at the new one: not acted on.
+        [&](const std::vector<uint32_t>& seen) { return Holds(seen, picked_) && !Holds(seen, address); });
     if (!watched) return Interrupted();
     if (moved) return Ended(outcome_, SetResult::Confirmed, Why::None);
     return Ended(outcome_, SetResult::Unconfirmed, Why::NotConfirmed);
@@ -293,7 +324,10 @@ class Flow {
       result = SetResult::SameAddress;
       outcome_.address = picked_;
       return true;
-    });
+    },
+    // One DHCP command only: a tracker whose lease is its old address
+    // answers there and nowhere new, as one that never heard the command does.
+    [](const std::vector<uint32_t>&) { return false; });
     if (!watched) return Interrupted();
     return Ended(outcome_, result, result == SetResult::Unconfirmed ? Why::NotConfirmed : Why::None);
   }

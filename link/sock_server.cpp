@@ -15,7 +15,12 @@ using netrova::platform::ReceiveWaiter;
 namespace {
 
 constexpr uint32_t kBroadcast = 0xFFFFFFFF;
-constexpr int kReceiveBufferBytes = 1 << 20; // room for a burst of replies while the consumer catches up
+// Room for a burst of replies while the consumer catches up: each waiting
+// reply costs a Linux kernel about 830 bytes, so the 16 MB it makes of this
+// (it doubles what is asked) hold some 20 000 of them with no drain at all.
+// Where the process may not pass the system's maximum, that maximum is what
+// it gets (net.core.rmem_max on Linux, under Wine too).
+constexpr int kReceiveBufferBytes = 8 << 20;
 
 void CopyText(char* out, const char* text) {
   std::snprintf(out, CSockServer::kTextSize, "%s", text);
@@ -48,7 +53,7 @@ LinkResult CSockServer::Start() {
     return {LinkStep::SetBroadcast, netrova::platform::LastSocketError()};
   if (!socket_.SetReceiveTimeout(kReceiveTimeoutMs))
     return {LinkStep::SetReceiveTimeout, netrova::platform::LastSocketError()};
-  socket_.SetInt(SOL_SOCKET, SO_RCVBUF, kReceiveBufferBytes); // best effort
+  (void)socket_.SetLargestReceiveBuffer(kReceiveBufferBytes); // best effort
 
   netrova::platform::FirstHostAddress(hostAddress_);
   ReadInterfaces();
@@ -250,7 +255,11 @@ void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender,
 }
 
 uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
+  using netrova::platform::Socket;
   uint8_t buffer[netrova::kMaxDatagram];
+  std::vector<uint8_t> batch(Socket::kReceiveBatch * netrova::kMaxDatagram);
+  long lengths[Socket::kReceiveBatch];
+  uint32_t senders[Socket::kReceiveBatch];
   std::vector<Record> accepted;
   accepted.reserve(kDrainLimit);
 #ifdef NETROVA_TEST_SEAMS
@@ -279,13 +288,18 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
 #ifdef NETROVA_TEST_SEAMS
       engine->wakesForTesting_.fetch_add(1, std::memory_order_relaxed);
 #endif
-      // Every datagram that waits, up to the limit. Under Wine each wait,
-      // each reset of the socket's event and each receive is a round trip
-      // to the Wine server: a wait per datagram falls behind a flood.
-      for (size_t i = 0; i < kDrainLimit && !engine->stopRequested_; ++i) {
-        const long length = engine->socket_.ReceiveWaiting(buffer, sizeof buffer, &sender, nullptr);
-        if (length == netrova::platform::Socket::kNoneWaiting) break;
-        engine->Accept(buffer, length, sender, &accepted);
+      // Every datagram that waits, up to the limit, as many per call as the
+      // platform takes (one on Windows). Under Wine each wait, each reset of
+      // the socket's event and each receive is a round trip to the Wine
+      // server: a wait per datagram falls behind a flood.
+      for (size_t taken = 0; taken < kDrainLimit && !engine->stopRequested_;) {
+        const size_t wanted = std::min(Socket::kReceiveBatch, kDrainLimit - taken);
+        const size_t got =
+            engine->socket_.ReceiveWaitingBatch(batch.data(), netrova::kMaxDatagram, wanted, lengths, senders);
+        if (got == 0) break;
+        for (size_t i = 0; i < got; ++i)
+          engine->Accept(&batch[i * netrova::kMaxDatagram], lengths[i], senders[i], &accepted);
+        taken += got;
       }
     } else {
       // No waiter: one blocking receive, which the receive timeout paces.

@@ -27,7 +27,8 @@ class CSockServer : public CObject {
   static constexpr size_t kQueueCapacity = 1024;
   // The most datagrams the receive thread takes per wake before it waits
   // again, which serves a stop first; a stop is also seen between the
-  // datagrams of a drain.
+  // receive calls of a drain (each datagram on Windows, each batch of the
+  // platform's on Linux).
   static constexpr size_t kDrainLimit = 64;
   static constexpr uint32_t kReceiveTimeoutMs = 1500;
   static constexpr uint32_t kStopWaitMs = 2000;

@@ -84,6 +84,12 @@ class Socket {
 
   bool SetInt(int level, int name, int value);
   bool SetReceiveTimeout(uint32_t milliseconds);
+  // Asks for a receive buffer of `bytes`, as much of it as the system
+  // allows: on Linux past the system's maximum (net.core.rmem_max) where the
+  // process may (SO_RCVBUFFORCE, with CAP_NET_ADMIN), else up to that
+  // maximum (SO_RCVBUF, which the kernel caps there); on Windows SO_RCVBUF.
+  // The size in effect afterwards (as SO_RCVBUF reads), 0 when unknown.
+  int SetLargestReceiveBuffer(int bytes);
   bool ShutdownBoth();
   bool Bind(uint32_t address, uint16_t port); // address number, host order
   // One datagram to address:port; false on failure (LastSocketError tells).
@@ -102,6 +108,19 @@ class Socket {
   // ReceiveWaiter::Attach leaves it.
   static constexpr long kNoneWaiting = -2;
   long ReceiveWaiting(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort);
+  // Up to `count` (at most kReceiveBatch) datagrams that are already there,
+  // without waiting: datagram i into `capacity` bytes at buffers + i *
+  // capacity, its length into lengths[i] (-1 for a failed one, as
+  // ReceiveWaiting gives it) and its sender into senders[i]. How many came;
+  // 0 when none waits. Linux takes them in one call (recvmmsg); Windows has
+  // no such call and takes one per call, so that a caller can look at a stop
+  // request between them.
+#ifdef _WIN32
+  static constexpr size_t kReceiveBatch = 1;
+#else
+  static constexpr size_t kReceiveBatch = 64;
+#endif
+  size_t ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths, uint32_t* senders);
 
  private:
   SocketHandle handle_ = kNoSocket;

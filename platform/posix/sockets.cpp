@@ -71,6 +71,14 @@ bool Socket::SetReceiveTimeout(uint32_t milliseconds) {
   return ::setsockopt(handle_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
 }
 
+int Socket::SetLargestReceiveBuffer(int bytes) {
+  if (!SetInt(SOL_SOCKET, SO_RCVBUFFORCE, bytes)) (void)SetInt(SOL_SOCKET, SO_RCVBUF, bytes);
+  int size = 0;
+  socklen_t length = sizeof size;
+  if (::getsockopt(handle_, SOL_SOCKET, SO_RCVBUF, &size, &length) != 0) return 0;
+  return size;
+}
+
 bool Socket::ShutdownBoth() { return ::shutdown(handle_, SHUT_RDWR) == 0; }
 
 bool Socket::SendTo(const uint8_t* data, size_t length, uint32_t address, uint16_t port) {
@@ -130,12 +138,42 @@ long Socket::ReceiveFrom(uint8_t* buffer, size_t capacity, uint32_t* sender, uin
   return Receive(handle_, 0, buffer, capacity, sender, senderPort);
 }
 
-// One recvfrom per datagram: recvmmsg took the same time per datagram here
-// (tests/bench/drain_bench.cpp) and is not simpler.
 long Socket::ReceiveWaiting(uint8_t* buffer, size_t capacity, uint32_t* sender, uint16_t* senderPort) {
   const long n = Receive(handle_, MSG_DONTWAIT, buffer, capacity, sender, senderPort);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNoneWaiting;
   return n;
+}
+
+// recvmmsg cost less CPU per datagram than recvfrom until EAGAIN where a
+// backlog waits, as after a big site's burst; as datagrams trickle in, both
+// cost the same (tests/bench/drain_bench.cpp).
+size_t Socket::ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths,
+                                   uint32_t* senders) {
+  if (count > kReceiveBatch) count = kReceiveBatch;
+  if (count == 0) return 0;
+  mmsghdr messages[kReceiveBatch] = {};
+  iovec slices[kReceiveBatch];
+  sockaddr_in from[kReceiveBatch] = {};
+  for (size_t i = 0; i < count; ++i) {
+    slices[i] = {buffers + i * capacity, capacity};
+    messages[i].msg_hdr.msg_iov = &slices[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+    messages[i].msg_hdr.msg_name = &from[i];
+    messages[i].msg_hdr.msg_namelen = sizeof from[i];
+  }
+  const int n = ::recvmmsg(handle_, messages, unsigned(count), MSG_DONTWAIT, nullptr);
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    lengths[0] = -1; // as ReceiveWaiting reports a failed receive
+    senders[0] = 0;
+    return 1;
+  }
+  for (size_t i = 0; i < size_t(n); ++i) {
+    // A datagram longer than `capacity` fails, as on Windows.
+    lengths[i] = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0 ? -1 : long(messages[i].msg_len);
+    senders[i] = ntohl(from[i].sin_addr.s_addr);
+  }
+  return size_t(n);
 }
 
 struct ReceiveWaiter::Impl {

@@ -30,6 +30,14 @@ bool Socket::SetReceiveTimeout(uint32_t milliseconds) {
   return SetInt(SOL_SOCKET, SO_RCVTIMEO, int(milliseconds)); // a 4-byte count of milliseconds here
 }
 
+int Socket::SetLargestReceiveBuffer(int bytes) {
+  (void)SetInt(SOL_SOCKET, SO_RCVBUF, bytes);
+  int size = 0;
+  int length = sizeof size;
+  if (::getsockopt(handle_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&size), &length) != 0) return 0;
+  return size;
+}
+
 bool Socket::ShutdownBoth() { return ::shutdown(handle_, SD_BOTH) == 0; }
 
 bool Socket::SendTo(const uint8_t* data, size_t length, uint32_t address, uint16_t port) {
@@ -66,6 +74,16 @@ long Socket::ReceiveWaiting(uint8_t* buffer, size_t capacity, uint32_t* sender, 
   const long n = ReceiveFrom(buffer, capacity, sender, senderPort);
   if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) return kNoneWaiting;
   return n;
+}
+
+size_t Socket::ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths,
+                                   uint32_t* senders) {
+  if (count == 0) return 0;
+  senders[0] = 0; // a failed receive gives none
+  const long n = ReceiveWaiting(buffers, capacity, &senders[0], nullptr);
+  if (n == kNoneWaiting) return 0;
+  lengths[0] = n;
+  return 1;
 }
 
 // The socket's network event and a wake event, waited on together; the wake

@@ -4,8 +4,12 @@
 // one sandbox LAN of N trackers, natively and under Wine.
 //
 //   burst_bench N
+//
+// It also prints the peak memory of the process (VmHWM), for the table of
+// big sites (tests/bench/big-site).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -16,6 +20,23 @@
 
 using netrova::platform::Event;
 using netrova::platform::MonotonicMicros;
+
+namespace {
+
+// The process's peak resident memory (VmHWM of /proc/self/status, through
+// drive Z: under Wine) in kB, or -1.
+long PeakMemoryKb() {
+#ifdef _WIN32
+  const char* path = "Z:/proc/self/status";
+#else
+  const char* path = "/proc/self/status";
+#endif
+  for (const std::string& line : netrova::test::ReadLines(path))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + std::strlen("VmHWM:"));
+  return -1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
   netrova::test::RequireSandbox();
@@ -37,7 +58,7 @@ int main(int argc, char** argv) {
   }
   engine.StopReceiver();
   engine.Close();
-  std::printf("request to last delivery %.2f ms, %zu of %zu trackers\n", double(last - sent) / 1000,
-              distinct.size(), expected);
+  std::printf("request to last delivery %.2f ms, %zu of %zu trackers, peak memory %ld kB\n",
+              double(last - sent) / 1000, distinct.size(), expected, PeakMemoryKb());
   return distinct.size() == expected ? 0 : 1;
 }

@@ -5,6 +5,13 @@
 // flooding tracker-sim (scripts/bench).
 //
 //   drain_bench [ROUNDS]
+//
+// With --burst N the LAN holds N trackers that answer each request once,
+// all within milliseconds, and the socket's buffer is left at the 1 MB the
+// engine used to ask for, too small to hold them: what each drain loses to a
+// full buffer then shows how fast it is, as counts rather than times.
+//
+//   drain_bench ROUNDS --burst N
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -13,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "link/datagram.h"
@@ -27,6 +35,7 @@ namespace {
 
 constexpr size_t kBatch = 64;
 constexpr int kQuietMs = 2000;
+constexpr int kBufferBytes = 1 << 20; // asked for; Linux doubles it
 
 double ThreadCpuMicros() {
   rusage usage{};
@@ -88,7 +97,7 @@ Outcome Round(bool batched, int backlogMs) {
     std::perror("drain_bench: socket");
     std::exit(1);
   }
-  socket.SetInt(SOL_SOCKET, SO_RCVBUF, 1 << 20); // as the engine asks
+  socket.SetInt(SOL_SOCKET, SO_RCVBUF, kBufferBytes);
   std::vector<uint8_t> buffers(kBatch * netrova::kMaxDatagram);
   uint8_t request[netrova::kRequestSize];
   netrova::BuildDiscoveryRequest(request, sizeof request);
@@ -151,9 +160,43 @@ void Compare(int rounds, int backlogMs) {
 
 } // namespace
 
+// Each round one request to `trackers` trackers, both drains alternating:
+// received of `trackers` and kernel drops, median and worst.
+void CompareBurst(int rounds, size_t trackers) {
+  std::vector<double> received[2], drops[2];
+  for (int r = 0; r < rounds; ++r)
+    for (int batched = 0; batched < 2; ++batched) {
+      const Outcome o = Round(batched == 1, 0);
+      // The first datagram is the request itself, heard back before any reply.
+      received[batched].push_back(double(o.datagrams) - 1);
+      drops[batched].push_back(double(o.drops));
+    }
+  std::printf("drain of a burst of %zu replies to one request into a buffer of %d bytes (asked %d), "
+              "%d rounds each (alternating)\n",
+              trackers, 2 * kBufferBytes, kBufferBytes, rounds);
+  const char* names[2] = {"recvfrom until EAGAIN", "recvmmsg, 64 per call"};
+  for (int m = 0; m < 2; ++m) {
+    double sum = 0;
+    int whole = 0;
+    for (double r : received[m]) {
+      sum += r;
+      if (r >= double(trackers)) ++whole;
+    }
+    std::printf("  %-22s  replies received mean %.0f, worst %.0f of %zu, all in %d of %d rounds; "
+                "kernel drops median %.0f, worst %.0f\n",
+                names[m], sum / double(received[m].size()),
+                *std::min_element(received[m].begin(), received[m].end()), trackers, whole, rounds,
+                Median(drops[m]), *std::max_element(drops[m].begin(), drops[m].end()));
+  }
+}
+
 int main(int argc, char** argv) {
   netrova::test::RequireSandbox();
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  if (argc > 3 && std::string(argv[2]) == "--burst") {
+    CompareBurst(rounds, size_t(std::atoi(argv[3])));
+    return 0;
+  }
   Compare(rounds, 0);
   Compare(rounds, 10);
   return 0;

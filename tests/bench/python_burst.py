@@ -10,6 +10,7 @@ import sys
 import time
 
 REQUEST = bytes.fromhex("808080809AF085505F02000081818181")
+SO_RCVBUFFORCE = 33  # Linux; the socket module does not name it
 PORT = 40975
 
 
@@ -32,7 +33,11 @@ def main():
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)  # as the engine asks
+    # As the engine asks: past the system's maximum where privileged.
+    try:
+        s.setsockopt(socket.SOL_SOCKET, SO_RCVBUFFORCE, 8 << 20)
+    except PermissionError:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
     s.bind(("0.0.0.0", PORT))
     s.settimeout(3.0)
     seen = set()

@@ -22,7 +22,7 @@ int main() {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(netrova::kTrackerPort);
-  const int on = 1, buffer = 1 << 20; // as the engine asks
+  const int on = 1, buffer = 8 << 20; // as the engine asks
   if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
       setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) != 0) {
     std::printf("  plain Winsock loop: no socket (%d)\n", WSAGetLastError());

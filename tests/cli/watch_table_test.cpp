@@ -126,6 +126,36 @@ TEST(WatchTable, ARowKeepsWhenItWasFirstAndLastSeenWhereItWasAndItsHardware) {
   EXPECT_TRUE(table.Rows().empty());
 }
 
+// On a lossy LAN a round misses a tracker now and then: it is gone only after
+// as many rounds in a row without it as the table was given.
+TEST(WatchTable, GoneComesAfterTheRoundsItIsGivenAndAnAnswerBetweenStartsThemAgain) {
+  struct Case {
+    int roundsToGone;
+    const char* answers; // per round after the first: '+' answered, '-' missed
+    int goneAfterRound;  // 0: never gone
+  } cases[] = {
+      {1, "-", 1},
+      {3, "--", 0},
+      {3, "---", 3},
+      {3, "--+--", 0},
+      {5, "----", 0},
+      {5, "-----", 5},
+      {0, "-", 1}, // less than one round counts as one
+  };
+  for (const Case& c : cases) {
+    WatchTable table(c.roundsToGone);
+    table.Round({Seen("1@10.0.0.1")}, 0);
+    int gone = 0;
+    for (int r = 0; c.answers[r] != '\0'; ++r) {
+      std::vector<Sighting> heard;
+      if (c.answers[r] == '+') heard.push_back(Seen("1@10.0.0.1"));
+      for (const Change& change : table.Round(heard, 1000 * (r + 1)))
+        if (change.kind == ChangeKind::Gone) gone = r + 1;
+    }
+    EXPECT_EQ(gone, c.goneAfterRound) << c.roundsToGone << " rounds, " << c.answers;
+  }
+}
+
 TEST(WatchTable, AHardwareAddressLearnedLaterFillsTheRow) {
   WatchTable table;
   table.Round({Seen("1@10.0.0.1")}, 1000);

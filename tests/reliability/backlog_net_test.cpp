@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -57,6 +59,21 @@ std::vector<uint32_t> TakeSerials(CSockServer& engine, Event& reply, size_t coun
   return serials;
 }
 
+// What a waiting 28-byte reply costs a socket's buffer on Linux (measured
+// here: 2 MB held 2 520 of them).
+constexpr long kBytesPerWaitingReply = 832;
+
+// Under Wine the Wine server sets the socket's buffer, without the privilege
+// to pass the system's maximum: that maximum (net.core.rmem_max, doubled by
+// the kernel) in bytes, or -1 where there is no such cap (Windows, Linux).
+long WineReceiveBufferCap() {
+#ifdef _WIN32
+  const std::vector<std::string> lines = netrova::test::ReadLines("Z:/proc/sys/net/core/rmem_max");
+  if (!lines.empty()) return 2 * std::atol(lines[0].c_str());
+#endif
+  return -1;
+}
+
 class Backlog : public ::testing::Test {
  protected:
   void SetUp() override { netrova::test::RequireSandbox(); }
@@ -92,6 +109,36 @@ TEST_F(Backlog, IsTakenInDrainsAndADatagramAfterTheDrainStillComes) {
 
   engine.StopReceiver();
   EXPECT_FALSE(engine.ReceiverWasForced());
+  engine.Close();
+}
+
+// A big site answers one request with thousands of replies within
+// milliseconds, faster than any consumer takes them: the socket's own buffer
+// must hold them all while the receive thread is busy. Each waiting reply
+// costs the kernel far more than its 28 bytes (about 830 on Linux), so a
+// buffer of a few megabytes holds only a few thousand.
+TEST_F(Backlog, EveryReplyOfABigSiteWaitsInTheSocketWhileTheReceiverIsBusy) {
+  constexpr uint32_t kBigSite = 10000;
+  const long cap = WineReceiveBufferCap();
+  if (cap >= 0 && cap < long(kBigSite) * kBytesPerWaitingReply)
+    GTEST_SKIP() << "under Wine the socket's buffer is at most the system's maximum, " << cap
+                 << " bytes here, too little for " << kBigSite << " replies (raise net.core.rmem_max)";
+  Event reply;
+  CSockServer engine(&reply);
+  engine.HoldReceiverForTesting();
+  ASSERT_TRUE(engine.Start());
+  netrova::test::UdpSocket sender;
+  ASSERT_TRUE(sender.Open(kSenderPort)) << sender.error();
+  for (uint32_t serial = 1; serial <= kBigSite; ++serial) {
+    const std::vector<uint8_t> r = Reply(serial);
+    ASSERT_TRUE(sender.SendTo(kLoopback, netrova::kTrackerPort, r.data(), r.size())) << sender.error();
+  }
+  engine.ReleaseReceiverForTesting();
+
+  const std::vector<uint32_t> serials = TakeSerials(engine, reply, kBigSite, 5000);
+  EXPECT_EQ(serials.size(), size_t(kBigSite)) << "replies lost to a full socket buffer";
+  EXPECT_EQ(std::set<uint32_t>(serials.begin(), serials.end()).size(), serials.size()) << "each once";
+  engine.StopReceiver();
   engine.Close();
 }
 

@@ -143,6 +143,7 @@ Outcome OutcomeOf(const NetrovaOutcome& done, bool dhcp) {
     outcome.from = done.from;
     if (dhcp && done.sends > 0) outcome.address.clear(); // where it is now is not known
   }
+  outcome.sends = done.sends;
   for (int i = 0; i < done.address_count; ++i) outcome.addresses.push_back(done.addresses[i]);
   return outcome;
 }

@@ -28,6 +28,7 @@ constexpr double kDefaultSeconds = 2.0;
 constexpr double kLeastSeconds = 0.2;
 // The longest delay every system timer takes (Wine's takes no more).
 constexpr double kLongestSeconds = 65.0;
+constexpr int kMostRequests = 100;
 
 const char kCommand[] = "discover";
 
@@ -38,7 +39,8 @@ int RunDiscoverCommand(int argc, char** argv) {
   const bool read = line.Read({{"--seconds", 0, "S"},
                                {"--json", 'j', nullptr},
                                {"--csv", 0, nullptr},
-                               {"--interface", 0, "NAME"}},
+                               {"--interface", 0, "NAME"},
+                               {"--requests", 0, "N"}},
                               argc, argv);
   if (line.Help()) {
     std::fputs(netrova::CommandHelpText(*netrova::FindCommandHelp(kCommand)).c_str(), stdout);
@@ -56,6 +58,12 @@ int RunDiscoverCommand(int argc, char** argv) {
       return netrova::UsageError(kCommand, std::string("--seconds wants seconds from 0.2 to 65, not \"") +
                                                netrova::EchoText(text) + "\"");
   }
+  int requests = 0; // the library's default
+  if (const char* text = line.Value("--requests")) {
+    if (!netrova::ParseCount(text, 1, kMostRequests, &requests))
+      return netrova::UsageError(kCommand, std::string("--requests wants a count from 1 to 100, not \"") +
+                                               netrova::EchoText(text) + "\"");
+  }
   netrova::InterfaceArgument through;
   if (const char* typed = line.Value("--interface")) {
     std::string why;
@@ -66,6 +74,7 @@ int RunDiscoverCommand(int argc, char** argv) {
   NetrovaDiscoverOptions options{};
   options.seconds = seconds;
   if (!through.text.empty()) options.interface_name = through.text.c_str();
+  options.requests = requests;
   // On a terminal, the seconds are counted down on standard error.
   const bool countdown = StandardErrorIsTerminal();
   const netrova::DiscoveryRun run = netrova::RunDiscovery(options, &stop, [&](double elapsed) {

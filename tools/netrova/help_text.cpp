@@ -16,7 +16,7 @@ std::vector<CommandHelp> MakeCommands() {
   std::vector<CommandHelp> commands;
   commands.push_back(
       {"discover",
-       {"[--seconds S] [--json|--csv] [--interface NAME|ADDRESS]"},
+       {"[--seconds S] [--json|--csv] [--interface NAME|ADDRESS] [--requests N]"},
        "list the trackers that answer a discovery within S seconds",
        {"Broadcasts the discovery request out of each network interface of this host (or only the one named), "
         "waits S seconds and prints every tracker that answered, sorted by address: serial, address, status and "
@@ -28,7 +28,8 @@ std::vector<CommandHelp> MakeCommands() {
         {"-j, --json", "a JSON array, one object per tracker"},
         {"--csv", "CSV with the header line serial,address,status,mac"},
         {"--interface NAME|ADDRESS",
-         "send the request only out of the interface of that name (eth0) or that holds that address"}},
+         "send the request only out of the interface of that name (eth0) or that holds that address"},
+        {"--requests N", "discovery requests sent over the first half of the round: 1 to 100, default 3"}},
        {{"a tracker answered", 0, ""},
         {"no tracker answered", 1, "said on standard error"},
         {"usage", 2, "the arguments are wrong, or no interface has that name or address"},
@@ -125,16 +126,18 @@ std::vector<CommandHelp> MakeCommands() {
        false});
   commands.push_back(
       {"watch",
-       {"[--every S] [--json]"},
+       {"[--every S] [--json] [--requests N] [--gone-after K]"},
        "discover every S seconds until stopped",
        {"Discovers every S seconds until Ctrl-C or SIGTERM, holding the tracker port only while a round listens "
         "(at most 1 s, and at most half of S). When the port is taken as a round starts, it says so and tries "
         "again at the next round. On a terminal it draws a table of the trackers (serial, address, status, MAC, "
         "first and last seen) again after each round; a tracker that moved shows where it was. Otherwise, or "
         "with --json, it writes one JSON object per line and change, with \"event\" appeared, moved (same "
-        "serial, new address; \"from\" the old one), status (a new status word) or gone (no answer in 3 rounds "
+        "serial, new address; \"from\" the old one), status (a new status word) or gone (no answer in K rounds "
         "in a row), and \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC)."},
        {{"--every S", "the time between rounds: 1 to 3600 seconds, default 2"},
+        {"--requests N", "discovery requests per round, over its first half: 1 to 100, default 3"},
+        {"--gone-after K", "rounds in a row without an answer before a tracker is gone: 1 to 1000, default 3"},
         {"-j, --json", "JSON lines even on a terminal"}},
        {{"stopped", 0, "by Ctrl-C or SIGTERM"},
         {"output lost", 1, "standard output can no longer be written (the reader of a pipe has gone)"},

@@ -106,6 +106,7 @@ void PrintJson(const Outcome& o) {
   if (o.serial) line += "\"serial\": " + std::to_string(*o.serial) + ", ";
   if (!o.address.empty()) line += "\"address\": " + JsonString(o.address) + ", ";
   line += "\"result\": " + JsonString(ResultWord(o.result));
+  if (o.sends > 0) line += ", \"sends\": " + std::to_string(o.sends);
   if (!o.reason.empty()) line += ", \"reason\": " + JsonString(o.reason);
   if (!o.addresses.empty()) {
     line += ", \"addresses\": [";

@@ -32,6 +32,7 @@ struct Outcome {
   std::vector<std::string> addresses; // every address a serial answers from, when there are several
   std::optional<bool> sent;           // for Interrupted: whether the command went out
   std::string from;                   // for Interrupted: where the tracker answered before, when known
+  int sends = 0;                      // how often the command went out (in JSON when it did)
 };
 
 // `text` as a JSON string: quoted, with quotes, backslashes and control

@@ -1,6 +1,7 @@
 #include "tools/netrova/typed_input.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include <cstdio>
 
@@ -59,6 +60,16 @@ bool ReadTypedAddress(const char* typed, TypedAddress* out) {
 
 std::string NotDottedAddress(const char* what, const char* typed) {
   return std::string("the ") + what + " \"" + EchoText(typed ? typed : "") + "\" is not a dotted address";
+}
+
+bool ParseCount(const char* text, int least, int most, int* count) {
+  if (text == nullptr || *text == '\0' || std::strlen(text) > 9) return false;
+  for (const char* c = text; *c != '\0'; ++c)
+    if (*c < '0' || *c > '9') return false;
+  const long value = std::strtol(text, nullptr, 10);
+  if (value < least || value > most) return false;
+  *count = int(value);
+  return true;
 }
 
 } // namespace netrova

@@ -11,6 +11,9 @@ namespace netrova {
 // most 4294967295. No sign, no blanks, no "0x", nothing after the digits.
 bool ParseSerial(const char* text, uint32_t* serial);
 
+// A count as a person types it: decimal digits only, from `least` to `most`.
+bool ParseCount(const char* text, int least, int most, int* count);
+
 // Seconds as a person types them: decimal digits with at most one decimal
 // point ("2", "0.2", ".5"). No sign, no exponent, no "0x", no "inf" or
 // "nan", no blanks. The range is the caller's.

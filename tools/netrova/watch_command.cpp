@@ -33,6 +33,8 @@ constexpr double kLongestEvery = 3600;
 // never more than half the time between rounds: the port is free the rest of
 // the time, for set-ip or another program.
 constexpr double kListenSeconds = 1;
+constexpr int kMostRequests = 100;
+constexpr int kMostRoundsToGone = 1000;
 
 const std::string kPortTaken = "UDP port " + std::to_string(NETROVA_TRACKER_PORT) +
                                " is already in use by another program; trying again at the next round";
@@ -89,7 +91,8 @@ int64_t MonotonicMillis() {
 
 int RunWatchCommand(int argc, char** argv) {
   CommandLine line;
-  const bool read = line.Read({{"--every", 0, "S"}, {"--json", 'j', nullptr}}, argc, argv);
+  const bool read = line.Read(
+      {{"--every", 0, "S"}, {"--json", 'j', nullptr}, {"--requests", 0, "N"}, {"--gone-after", 0, "K"}}, argc, argv);
   if (line.Help()) {
     std::fputs(CommandHelpText(*FindCommandHelp("watch")).c_str(), stdout);
     return kExitOk;
@@ -98,6 +101,16 @@ int RunWatchCommand(int argc, char** argv) {
   if (!line.Positional().empty())
     return UsageError("watch", "takes no arguments, not \"" + EchoText(line.Positional()[0]) + "\"");
   const bool json = line.Has("--json");
+  int requests = 0; // the library's default
+  int goneAfter = WatchTable::kRoundsToGone;
+  if (const char* text = line.Value("--requests")) {
+    if (!ParseCount(text, 1, kMostRequests, &requests))
+      return UsageError("watch", std::string("--requests wants a count from 1 to 100, not \"") + EchoText(text) + "\"");
+  }
+  if (const char* text = line.Value("--gone-after")) {
+    if (!ParseCount(text, 1, kMostRoundsToGone, &goneAfter))
+      return UsageError("watch", std::string("--gone-after wants rounds from 1 to 1000, not \"") + EchoText(text) + "\"");
+  }
   double every = kDefaultEvery;
   if (const char* text = line.Value("--every")) {
     if (!ParseSeconds(text, &every) || !(every >= kLeastEvery) || every > kLongestEvery)
@@ -108,12 +121,13 @@ int RunWatchCommand(int argc, char** argv) {
   const bool screen = !json && StandardOutputIsTerminal();
   const double listen = std::min(kListenSeconds, every / 2);
   const int64_t period = int64_t(every * 1000);
-  WatchTable table;
+  WatchTable table(goneAfter);
   LiveScreen live;
   if (screen) live.Show({"netrova watch: looking for trackers..."});
   int64_t next = MonotonicMillis();
   NetrovaDiscoverOptions options{};
   options.seconds = listen;
+  options.requests = requests;
   for (int round = 1;; ++round) {
     const DiscoveryRun heard = RunDiscovery(options, &stop, {});
     if (heard.code == NETROVA_E_CANCELLED || stop.Stopped()) break;

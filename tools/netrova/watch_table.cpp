@@ -70,7 +70,7 @@ std::vector<Change> WatchTable::Round(const std::vector<Sighting>& heard, int64_
   std::vector<WatchRow> kept;
   for (size_t i = 0; i < rows_.size(); ++i) {
     WatchRow& row = rows_[i];
-    if (!answered[i] && ++row.missed >= kRoundsToGone) {
+    if (!answered[i] && ++row.missed >= roundsToGone_) {
       changes.push_back({ChangeKind::Gone, row});
       continue;
     }

@@ -32,7 +32,7 @@ enum class ChangeKind {
   Appeared, // a serial at an address not seen before
   Moved,    // a serial seen before, now at a new address instead of an old one
   Status,   // a new status word
-  Gone,     // no answer in kRoundsToGone rounds in a row
+  Gone,     // no answer in as many rounds in a row as the table is given
 };
 
 const char* ChangeWord(ChangeKind kind); // "appeared", "moved", "status", "gone"
@@ -45,6 +45,10 @@ struct Change {
 class WatchTable {
  public:
   static constexpr int kRoundsToGone = 3;
+
+  // A tracker is gone after `roundsToGone` rounds in a row without it (at
+  // least 1): on a lossy LAN one round in a few misses a tracker that is there.
+  explicit WatchTable(int roundsToGone = kRoundsToGone) : roundsToGone_(roundsToGone < 1 ? 1 : roundsToGone) {}
 
   // One round's answers (distinct addresses), heard at `now`. The changes,
   // in the order of the answers, then every Gone in the order of the rows.
@@ -60,6 +64,7 @@ class WatchTable {
   std::string KnownMac(uint32_t serial, const std::string& address) const;
 
  private:
+  int roundsToGone_;
   std::vector<WatchRow> rows_;
 };
 
