@@ -268,7 +268,7 @@ TABLE
   wait "$pid"
   rc=$?
   out="$(tr -d '\r' <"$NETROVA_LAN_DIR/int.out")"
-  [ "$rc" = 130 ] && printf '%s\n' "$out" | grep -q '^{"serial": 70001, "address": "192.168.0.63", "result": "interrupted", "reason": "stopped after the command was sent.*", "sent": true, "from": "192.168.0.1[0-9][0-9]"}$'
+  [ "$rc" = 130 ] && printf '%s\n' "$out" | grep -q '^{"serial": 70001, "address": "192.168.0.63", "result": "interrupted", "sends": [1-3], "reason": "stopped after the command was sent.*", "sent": true, "from": "192.168.0.1[0-9][0-9]"}$'
   verdict "SIGINT after the command went out: interrupted, sent, exit 130" $? "exit $rc" "stdout: $out" "stderr: $(cat "$NETROVA_LAN_DIR/int.err")"
 
   # With a watch running in another terminal, discoveries wait out its
