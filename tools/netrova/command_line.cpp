@@ -11,14 +11,14 @@ namespace netrova {
 namespace {
 
 const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs)
-    if (name == spec.name) return &spec;
+  for (const OptionSpec& known : specs)
+    if (name == known.name) return &known;
   return nullptr;
 }
 
 const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char name) {
-  for (const OptionSpec& spec : specs)
-    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+  for (const OptionSpec& known : specs)
+    if (known.shortName != 0 && known.shortName == name) return &known;
   return nullptr;
 }
 
@@ -55,27 +55,27 @@ bool CommandLine::Read(const std::vector<OptionSpec>& specs, int argc, char** ar
           help_ = true;
           continue;
         }
-        const OptionSpec* spec = FindShort(specs, arg[at]);
-        if (spec == nullptr) {
+        const OptionSpec* known = FindShort(specs, arg[at]);
+        if (known == nullptr) {
           ok = Fail("unknown option " + Quoted(std::string("-") + arg[at]));
           break;
         }
-        if (spec->valueName != nullptr) {
-          ok = Fail(std::string("-") + arg[at] + " stands for an option that needs a value: use " + spec->name);
+        if (known->valueName != nullptr) {
+          ok = Fail(std::string("-") + arg[at] + " stands for an option that needs a value: use " + known->name);
           break;
         }
-        given_.push_back({spec->name, nullptr});
+        given_.push_back({known->name, nullptr});
       }
       continue;
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = FindLong(specs, name);
-    if (spec == nullptr) {
+    const OptionSpec* known = FindLong(specs, name);
+    if (known == nullptr) {
       ok = Fail("unknown option " + Quoted(name));
       continue;
     }
-    if (spec->valueName == nullptr) {
+    if (known->valueName == nullptr) {
       if (equals != std::string::npos) ok = Fail(name + " takes no value");
       given_.push_back({name, nullptr});
       continue;
