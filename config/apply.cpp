@@ -32,18 +32,6 @@ constexpr int kMostDhcpSends = 8;
 constexpr double kStopWatchSeconds = 30; // after a stop, the sent commands are watched this long at most
 constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
 
-bool Holds(const std::vector<uint32_t>& items, uint32_t item) {
-  return std::find(items.begin(), items.end(), item) != items.end();
-}
-
-std::vector<uint32_t> AddressesOf(const std::vector<Sighting>& heard, uint32_t serial) {
-  std::vector<uint32_t> addresses;
-  for (const Sighting& seen : heard)
-    if (seen.serial == serial && !Holds(addresses, seen.address)) addresses.push_back(seen.address);
-  std::sort(addresses.begin(), addresses.end());
-  return addresses;
-}
-
 // Every serial's addresses, in address order: a site's survey is read once
 // per round, not once per row.
 std::map<uint32_t, std::vector<uint32_t>> AddressesBySerial(const std::vector<Sighting>& heard) {

@@ -9,6 +9,18 @@
 
 namespace netrova::config {
 
+bool Holds(const std::vector<uint32_t>& items, uint32_t item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+std::vector<uint32_t> AddressesOf(const std::vector<Sighting>& heard, uint32_t serial) {
+  std::vector<uint32_t> addresses;
+  for (const Sighting& seen : heard)
+    if (seen.serial == serial && !Holds(addresses, seen.address)) addresses.push_back(seen.address);
+  std::sort(addresses.begin(), addresses.end());
+  return addresses;
+}
+
 namespace {
 // There is no telling when another program lets a port go, so it is asked
 // for again in steps.

@@ -27,6 +27,12 @@ struct Sighting {
   uint32_t status = 1;
 };
 
+// Whether `items` holds `item`.
+bool Holds(const std::vector<uint32_t>& items, uint32_t item);
+
+// The addresses `serial` answered from in `heard`, each once, in address order.
+std::vector<uint32_t> AddressesOf(const std::vector<Sighting>& heard, uint32_t serial);
+
 class TrackerSession {
  public:
   TrackerSession();

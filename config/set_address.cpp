@@ -26,19 +26,6 @@ constexpr double kSettleSeconds = 5.0;  // answers at the old address from 5 s o
 constexpr uint32_t kPortWaitMs = 3000;  // `netrova watch` holds the port up to a second per round
 constexpr uint32_t kProbeWaitMs = 5000;
 
-bool Holds(const std::vector<uint32_t>& items, uint32_t item) {
-  return std::find(items.begin(), items.end(), item) != items.end();
-}
-
-// The addresses `serial` answered from, in address order.
-std::vector<uint32_t> AddressesOf(const std::vector<Sighting>& heard, uint32_t serial) {
-  std::vector<uint32_t> addresses;
-  for (const Sighting& seen : heard)
-    if (seen.serial == serial && !Holds(addresses, seen.address)) addresses.push_back(seen.address);
-  std::sort(addresses.begin(), addresses.end());
-  return addresses;
-}
-
 void Tell(const SetRequest& request, Stage stage) {
   if (request.progress) request.progress(stage);
 }
