@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 
 #include "platform/clock.h"
 #include "platform/fork.h"
@@ -29,6 +30,20 @@ void InChild() {
 }
 const bool forkHandled = (platform::AtFork(BeforeFork, InParent, InChild), true);
 } // namespace
+
+uint32_t PortRetryWaitMs(uint32_t meanMs) {
+  uint32_t random = 0;
+  try {
+    // A fresh source each time: a generator's state would be the same in a
+    // forked child as in its parent, and both would wait in step.
+    std::random_device source;
+    random = source();
+  } catch (...) {
+    random = uint32_t(platform::MonotonicMicros() * 2654435761u);
+  }
+  const uint32_t least = meanMs / 2;
+  return least + (meanMs == 0 ? 0 : random % (meanMs + 1));
+}
 
 PortTurn::PortTurn(uint32_t timeoutMs, const Cancel& cancel) {
   (void)forkHandled;

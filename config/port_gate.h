@@ -13,6 +13,12 @@
 
 namespace netrova::config {
 
+// How long to wait before asking again for the port while another program
+// holds it: a random time from half to one and a half of `meanMs`. Programs
+// that wait for the port at once then do not ask in step with each other,
+// so that no one of them is always the one that asks too late.
+uint32_t PortRetryWaitMs(uint32_t meanMs);
+
 class PortTurn {
  public:
   // Waits for this process's other holders, up to `timeoutMs` or a cancel;

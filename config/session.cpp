@@ -23,7 +23,7 @@ std::vector<uint32_t> AddressesOf(const std::vector<Sighting>& heard, uint32_t s
 
 namespace {
 // There is no telling when another program lets a port go, so it is asked
-// for again in steps.
+// for again in steps of about this long (each a random time around it).
 constexpr uint32_t kPortRetryMs = 100;
 // How long a call waits for the port while another call of this process
 // holds it: the longest of them (a set call) may take minutes, a bound
@@ -74,7 +74,7 @@ TrackerSession::Opened TrackerSession::Open(uint32_t portWaitMs, const Cancel& c
       turn_.reset();
       return opened;
     }
-    if (WaitOrCancel(nullptr, kPortRetryMs, cancel) == Woken::Cancelled) {
+    if (WaitOrCancel(nullptr, PortRetryWaitMs(kPortRetryMs), cancel) == Woken::Cancelled) {
       opened.cancelled = true;
       opened.failure = started;
       turn_.reset();

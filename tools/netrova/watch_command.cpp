@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,18 @@ std::vector<Sighting> Sightings(const std::vector<NetrovaTracker>& trackers, con
     heard.push_back(seen);
   }
   return heard;
+}
+
+// A random time from a quarter to three quarters of `periodMs`.
+int64_t RandomPartOf(int64_t periodMs) {
+  uint32_t random = 0;
+  try {
+    std::random_device source;
+    random = source();
+  } catch (...) {
+    random = uint32_t(WallClockMillis() * 2654435761u);
+  }
+  return periodMs / 4 + int64_t(random % uint32_t(periodMs / 2 + 1));
 }
 
 int64_t MonotonicMillis() {
@@ -159,11 +172,15 @@ int RunWatchCommand(int argc, char** argv) {
     } else {
       for (const std::string& note : notes) std::fprintf(stderr, "netrova watch: %s\n", note.c_str());
     }
-    // The next round starts one period after this one did; a round that
-    // overran its period starts the next at once.
+    // The next round starts one period after this one did. A round that
+    // found the port taken, or that waited for it past its period, leaves
+    // it to the others for a random part of a period first: another watch
+    // (or a command) waiting for it gets its turn, and two watches of one
+    // period do not keep asking at the same moments, one of them always
+    // too late.
     next += period;
     const int64_t after = MonotonicMillis();
-    if (next < after) next = after;
+    if (heard.code == NETROVA_E_PORT_TAKEN || next < after) next = after + RandomPartOf(period);
     if (stop.WaitFor(uint32_t(next - after))) break;
   }
   return kExitOk;

@@ -43,12 +43,14 @@ bool ParseNumber(const char* text, uint32_t* out) {
 
 extern const char kUsage[] =
     "usage: tracker-sim --interface IF [--address A.B.C.D/P]... [--addresses A.B.C.D/P+N]...\n"
-    "         [--serial N] [--serial-step N] [--status N] [--fault KIND]\n"
-    "         [--flood N | --flood-malformed N] [--flood-rate PER-SECOND]\n"
+    "         [--serial N] [--serial-step N] [--status N] [--status-step N]\n"
+    "         [--fault KIND] [--flood N | --flood-malformed N] [--flood-rate PER-SECOND]\n"
     "         [--fallback A.B.C.D/P] [--log FILE] [--ready FILE] [--dhcp-script FILE]\n"
     "Plays one tracker per address on IF inside a sandbox network namespace.\n"
     "KIND: none too-short no-start no-end trailing-garbage not-a-reply bad-checksum\n"
     "      checksum-high-byte extra-valid32 twice silent\n"
+    "--status-step N adds N to the status word after each answered request, so that\n"
+    "every round of a watcher sees a new one.\n"
     "--flood N answers each request with N datagrams, valid replies of each address\n"
     "mixed with every malformed kind; --flood-malformed N sends only the malformed ones.\n";
 
@@ -113,6 +115,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       if (!ParseNumber(value.c_str(), &options.serial_step)) return fail("bad step " + value);
     } else if (name == "--status") {
       if (!ParseNumber(value.c_str(), &options.status)) return fail("bad status " + value);
+    } else if (name == "--status-step") {
+      if (!ParseNumber(value.c_str(), &options.status_step)) return fail("bad status step " + value);
     } else if (name == "--fault") {
       bool known = false;
       for (const FaultEntry& entry : kFaults)

@@ -41,6 +41,7 @@ struct Options {
   uint32_t serial = 70001;        // serial of the first address
   uint32_t serial_step = 1;       // serial of address i is serial + i * step
   uint32_t status = 1;
+  uint32_t status_step = 0; // added to the status word after each answered request (wrapping)
   Fault fault = Fault::None;
   uint32_t flood = 0;                // answer with this many datagrams of every kind (see FloodDatagram)
   bool flood_malformed_only = false; // ... leaving out the valid kinds

@@ -38,6 +38,7 @@ class Simulator {
   TrackerSocket& socket_;
   InterfaceConfig interface_;
   std::vector<Tracker> trackers_;
+  uint32_t status_; // the status word of the next answer
 };
 
 } // namespace sim
