@@ -8,8 +8,13 @@
 #             appeared, moved and gone, in that order; the rounds that find
 #             the port taken by set-ip say so; a stop ends it with exit 0.
 #   terminal  (tracker 70001 at .168) on a terminal (tmux) the table is drawn
-#             again in place, shows where a moved tracker was, and Ctrl-C
-#             ends it with exit 0.
+#             again in place, shows where a moved tracker was, keeps a
+#             tracker that stopped, marked gone with the time, says the zone
+#             of its times, and Ctrl-C ends it with exit 0.
+#   shared    (tracker 70001, whose status word steps at every answer) two
+#             watches of one period on this host share the tracker port:
+#             each has rounds of its own (each such round hears a new status
+#             word and writes a line).
 set -u
 [ -n "${NETROVA_LAN:-}" ] || { echo "netrova_watch_test: run me inside a sandbox LAN" >&2; exit 2; }
 group="$1"
@@ -131,7 +136,9 @@ terminal)
 trap : INT
 sock="$1"
 shift
-"$@" watch --every 4
+# A zone of its own, UTC+05:45, which the footer must name: written as both
+# the C library and Wine's read it.
+TZ=XST-5:45 "$@" watch --every 4
 echo "watch ended with $?"
 tmux -S "$sock" wait-for -S watch-ended
 read -r _
@@ -157,7 +164,7 @@ PANE
   screen() { tmux_ capture-pane -p -S - -t watch | sed 's/[[:space:]]*$//'; }
   drawn_once() { # the table's header and its round line, each once
     [ "$(printf '%s\n' "$1" | grep -c '^serial     address         status     mac                first seen  last seen$')" = 1 ] &&
-      [ "$(printf '%s\n' "$1" | grep -c '^round [0-9]* at [0-9:]*, every 4 s; Ctrl-C ends$')" = 1 ]
+      [ "$(printf '%s\n' "$1" | grep -c '^round [0-9]* at [0-9:]*, every 4 s, times in UTC+05:45; Ctrl-C ends$')" = 1 ]
   }
 
   # The screen as one whole drawing: a capture that comes while the next one
@@ -188,11 +195,49 @@ PANE
     ! printf '%s\n' "$shown" | grep -q "^70001  *192\.168\.0\.168 "
   verdict "a moved tracker shows where it was, in the same table" $? "screen:" "$shown"
 
+  # The tracker stops: after three rounds without it, its row stays, marked
+  # gone with the time (of day, in the zone of the footer).
+  # shellcheck disable=SC2046 # one pid a word
+  kill -TERM $(ip netns pids "$NETROVA_LAN-t1")
+  await "gone at " 60 && await "Ctrl-C ends" 20
+  settled_screen
+  drawn_once "$shown" && printf '%s\n' "$shown" | grep -A2 "^70001  *192\.168\.0\.72  *1  *$mac  *[0-9:]\{8\}  *[0-9:]\{8\}$" |
+    grep -q "^  *gone at [0-2][0-9]:[0-5][0-9]:[0-5][0-9]$"
+  verdict "a tracker that stopped stays in the table, marked gone with the time, in the zone named" $? "screen:" "$shown"
+
   tmux_ send-keys -t watch C-c
   timeout 20 tmux -S "$sock" wait-for watch-ended
   shown="$(screen)"
   printf '%s\n' "$shown" | grep -q "watch ended with 0$" # after the terminal's own ^C
   verdict "Ctrl-C ends it with exit 0" $? "screen:" "$shown"
+  ;;
+
+shared)
+  mkfifo "$dir/both.lines" || exit 1
+  exec 7<>"$dir/both.lines"
+  watchers=()
+  for n in 1 2; do
+    # Each line tagged with its watch; a line is one write, so none mixes.
+    "$@" watch --json --every 1 2>"$dir/watch$n.err" > >(sed -u "s/^/$n /" >&7) &
+    watchers+=($!)
+  done
+  rounds=(0 0 0)
+  # Until each has had ten rounds (past the first, which each has while the
+  # other waits for it); 90 s is a bound for a stuck watch, not a
+  # measure.
+  deadline=$((SECONDS + 90))
+  while [ "${rounds[1]}" -lt 10 ] || [ "${rounds[2]}" -lt 10 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || break
+    IFS= read -r -t 10 line <&7 || continue
+    case "$line" in
+    [12]" {\"event\": \""*) n="${line%% *}"; rounds[n]=$((rounds[n] + 1)) ;;
+    esac
+  done
+  kill -"$stop_signal" "${watchers[@]}"
+  wait "${watchers[@]}"
+  [ "${rounds[1]}" -ge 10 ] && [ "${rounds[2]}" -ge 10 ]
+  verdict "two watches of one period both have rounds of their own" $? \
+    "rounds: ${rounds[1]} and ${rounds[2]}" "stderr 1: $(cat "$dir/watch1.err")" "stderr 2: $(cat "$dir/watch2.err")"
   ;;
 
 *)

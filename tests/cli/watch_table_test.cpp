@@ -2,9 +2,12 @@
 // appeared, moved, changed its status or is gone, and what its row keeps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "tools/netrova/wall_clock.h"
 #include "tools/netrova/watch_table.h"
 
 namespace netrova {
@@ -123,7 +126,68 @@ TEST(WatchTable, ARowKeepsWhenItWasFirstAndLastSeenWhereItWasAndItsHardware) {
   EXPECT_EQ(table.Rows()[0].lastSeen, 4000);
 
   for (int64_t now = 5000; now <= 7000; now += 1000) table.Round({}, now);
-  EXPECT_TRUE(table.Rows().empty());
+  ASSERT_EQ(table.Rows().size(), 1u); // gone, and still there with when it went
+  EXPECT_TRUE(table.Rows()[0].gone);
+  EXPECT_EQ(table.Rows()[0].goneAt, 7000);
+  EXPECT_EQ(table.Rows()[0].lastSeen, 4000);
+}
+
+// "1 10.0.0.1 live", "1 10.0.0.1 gone at 4000": a row as the tests read it.
+std::string DescribeRow(const WatchRow& row) {
+  return std::to_string(row.serial) + " " + row.address +
+         (row.gone ? " gone at " + std::to_string(row.goneAt) : std::string(" live"));
+}
+
+TEST(WatchTable, AGoneTrackerStaysMarkedWithItsTimeAndIsLiveAgainWhenItAnswers) {
+  struct Step {
+    std::vector<std::string> heard;
+    std::vector<std::string> changes;
+    std::vector<std::string> rows; // after the round
+  };
+  const struct {
+    const char* what;
+    int roundsToGone;
+    std::vector<Step> rounds; // at 1000, 2000, ...
+  } cases[] = {
+      {"gone stays, with when it went, and goes only once", 3,
+       {{{"1@10.0.0.1"}, {"appeared 1 10.0.0.1"}, {"1 10.0.0.1 live"}},
+        {{}, {}, {"1 10.0.0.1 live"}},
+        {{}, {}, {"1 10.0.0.1 live"}},
+        {{}, {"gone 1 10.0.0.1"}, {"1 10.0.0.1 gone at 4000"}},
+        {{}, {}, {"1 10.0.0.1 gone at 4000"}},
+        {{}, {}, {"1 10.0.0.1 gone at 4000"}}}},
+      {"back again at its address: appeared, in its own row, live", 3,
+       {{{"1@10.0.0.1"}, {"appeared 1 10.0.0.1"}, {"1 10.0.0.1 live"}},
+        {{}, {}, {"1 10.0.0.1 live"}},
+        {{}, {}, {"1 10.0.0.1 live"}},
+        {{}, {"gone 1 10.0.0.1"}, {"1 10.0.0.1 gone at 4000"}},
+        {{"1@10.0.0.1#4"}, {"appeared 1 10.0.0.1"}, {"1 10.0.0.1 live"}},
+        {{}, {}, {"1 10.0.0.1 live"}},
+        {{}, {}, {"1 10.0.0.1 live"}},
+        {{}, {"gone 1 10.0.0.1"}, {"1 10.0.0.1 gone at 8000"}}}},
+      {"back at another address: appeared there; the gone row stays", 1,
+       {{{"1@10.0.0.1"}, {"appeared 1 10.0.0.1"}, {"1 10.0.0.1 live"}},
+        {{}, {"gone 1 10.0.0.1"}, {"1 10.0.0.1 gone at 2000"}},
+        {{"1@10.0.0.9"}, {"appeared 1 10.0.0.9"}, {"1 10.0.0.1 gone at 2000", "1 10.0.0.9 live"}}}},
+      {"the others go on beside a gone one, in the order they appeared", 1,
+       {{{"1@10.0.0.1", "2@10.0.0.2"}, {"appeared 1 10.0.0.1", "appeared 2 10.0.0.2"},
+         {"1 10.0.0.1 live", "2 10.0.0.2 live"}},
+        {{"2@10.0.0.2"}, {"gone 1 10.0.0.1"}, {"1 10.0.0.1 gone at 2000", "2 10.0.0.2 live"}},
+        {{"2@10.0.0.7"}, {"moved 2 10.0.0.7 from 10.0.0.2"}, {"1 10.0.0.1 gone at 2000", "2 10.0.0.7 live"}}}},
+  };
+  for (const auto& c : cases) {
+    WatchTable table(c.roundsToGone);
+    int64_t now = 0;
+    for (size_t r = 0; r < c.rounds.size(); ++r) {
+      std::vector<Sighting> heard;
+      for (const std::string& text : c.rounds[r].heard) heard.push_back(Seen(text));
+      std::vector<std::string> changes, rows;
+      for (const Change& change : table.Round(heard, now += 1000)) changes.push_back(Describe(change));
+      for (const WatchRow& row : table.Rows()) rows.push_back(DescribeRow(row));
+      EXPECT_EQ(changes, c.rounds[r].changes) << c.what << ", round " << r + 1;
+      EXPECT_EQ(rows, c.rounds[r].rows) << c.what << ", round " << r + 1;
+    }
+  }
 }
 
 // On a lossy LAN a round misses a tracker now and then: it is gone only after
@@ -165,6 +229,124 @@ TEST(WatchTable, AHardwareAddressLearnedLaterFillsTheRow) {
   EXPECT_TRUE(table.Round({seen}, 2000).empty());
   EXPECT_EQ(table.KnownMac(1, "10.0.0.1"), "02:00:00:00:00:03");
 }
+
+// "A x3 1000-3000": a warning line as the tests read it.
+std::string DescribeLine(const WarningLine& line) {
+  return line.text + " x" + std::to_string(line.count) + " " + std::to_string(line.first) + "-" +
+         std::to_string(line.last);
+}
+
+TEST(WarningLog, RepeatedWarningsCountOnTheirLineAndADifferentOneStartsANewLine) {
+  const std::string A = "UDP port 40975 is already in use by another program; trying again at the next round";
+  const std::string B = "Qev: Unknown error. (sending: Winsock error 10051, the network is unreachable)";
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> rounds; // at 1000, 2000, ...
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one warning", {{A}}, {A + " x1 1000-1000"}},
+      {"the same warning three rounds in a row", {{A}, {A}, {A}}, {A + " x3 1000-3000"}},
+      {"quiet rounds between do not part them", {{A}, {}, {}, {A}}, {A + " x2 1000-4000"}},
+      {"a different warning starts a new line", {{A}, {A}, {B}}, {A + " x2 1000-2000", B + " x1 3000-3000"}},
+      {"and the first one again another", {{A}, {B}, {A}},
+       {A + " x1 1000-1000", B + " x1 2000-2000", A + " x1 3000-3000"}},
+      {"a round of two warnings, again", {{B, A}, {B, A}}, {B + " x2 1000-2000", A + " x2 1000-2000"}},
+      {"part of the last round's warnings is a new round of its own", {{B, A}, {A}},
+       {B + " x1 1000-1000", A + " x1 1000-1000", A + " x1 2000-2000"}},
+      {"the latest five lines are kept", {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"7"}},
+       {"3 x1 3000-3000", "4 x1 4000-4000", "5 x1 5000-5000", "6 x1 6000-6000", "7 x2 7000-8000"}},
+  };
+  for (const auto& c : cases) {
+    WarningLog log;
+    int64_t now = 0;
+    for (const std::vector<std::string>& round : c.rounds) log.Round(round, now += 1000);
+    std::vector<std::string> lines;
+    for (const WarningLine& line : log.Lines()) lines.push_back(DescribeLine(line));
+    EXPECT_EQ(lines, c.lines) << c.what;
+  }
+}
+
+// The drawing, with its times in the zone it is given: a moved tracker says
+// where it was, a gone one when it went, a repeated warning how often.
+TEST(WatchScreen, DrawsGoneAndMovedTrackersAndCountedWarningsInTheZoneGiven) {
+  WatchTable table(1);
+  const int64_t t0 = 1700000000000; // 2023-11-14T22:13:20Z
+  Sighting a = Seen("70001@192.168.0.168"), b = Seen("70011@192.168.0.171");
+  a.mac = "06:7f:a0:96:e0:52";
+  table.Round({a, b}, t0);
+  table.Round({Seen("70001@192.168.0.72")}, t0 + 2000);
+  WarningLog warnings;
+  const std::string taken = "UDP port 40975 is already in use by another program; trying again at the next round";
+  warnings.Round({taken}, t0 + 2000);
+  warnings.Round({taken}, t0 + 4000);
+  const std::vector<std::string> expected = {
+      "serial     address         status     mac                first seen  last seen",
+      "70001      192.168.0.72    1          06:7f:a0:96:e0:52  23:43:20    23:43:22",
+      "           moved from 192.168.0.168",
+      "70011      192.168.0.171   1          -                  23:43:20    23:43:20",
+      "           gone at 23:43:22",
+      "",
+      "the footer",
+      "23:43:24  2 times since 23:43:22: " + taken,
+  };
+  EXPECT_EQ(ScreenLines(table, warnings, "the footer", 90), expected);
+
+  const std::vector<std::string> empty = {
+      "serial     address         status     mac                first seen  last seen", "(no tracker)", "",
+      "the footer"};
+  EXPECT_EQ(ScreenLines(WatchTable(), WarningLog(), "the footer", 0), empty);
+}
+
+TEST(WallClock, TimesOfDayInAZoneAndTheZonesName) {
+  const struct {
+    int64_t millis;
+    int offsetMinutes;
+    const char* time;
+    const char* zone;
+  } cases[] = {
+      {0, 0, "00:00:00", "UTC"},
+      {1700000000999, 0, "22:13:20", "UTC"},
+      {1700000000000, 60, "23:13:20", "UTC+01:00"},
+      {1700000000000, 120, "00:13:20", "UTC+02:00"},     // the next day
+      {1700000000000, -210, "18:43:20", "UTC-03:30"},
+      {1700000000000, 345, "03:58:20", "UTC+05:45"},
+      {1700000000000, -23 * 60, "23:13:20", "UTC-23:00"}, // the day before
+      {-1, 0, "23:59:59", "UTC"},                         // before 1970
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TimeOfDayText(c.millis, c.offsetMinutes), c.time) << c.millis << " " << c.offsetMinutes;
+    EXPECT_EQ(ZoneText(c.offsetMinutes), c.zone) << c.offsetMinutes;
+  }
+}
+
+#ifndef _WIN32
+// The local zone's offset, with TZ set as a field engineer's machine has it.
+TEST(WallClock, TheLocalOffsetIsTheZonesOwn) {
+  const char* before = std::getenv("TZ");
+  const std::string kept = before != nullptr ? before : "";
+  const struct {
+    const char* tz;
+    int64_t millis;
+    int offset;
+  } cases[] = {
+      {"UTC0", 1700000000000, 0},
+      {"XST-5:30", 1700000000000, 330},
+      {"XST3", 1700000000000, -180},
+      {"XST-13", 1703980800000, 780}, // 2023-12-31T00:00:00Z: already 2024 there
+      {"XST11", 1704067200000, -660}, // 2024-01-01T00:00:00Z: still 2023 there
+  };
+  for (const auto& c : cases) {
+    setenv("TZ", c.tz, 1);
+    tzset();
+    EXPECT_EQ(LocalOffsetMinutes(c.millis), c.offset) << c.tz;
+  }
+  if (before != nullptr)
+    setenv("TZ", kept.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+#endif
 
 } // namespace
 } // namespace netrova

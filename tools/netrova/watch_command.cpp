@@ -52,25 +52,6 @@ std::string ChangeJson(const Change& change, int64_t now) {
   return line;
 }
 
-std::vector<std::string> TableLines(const WatchTable& table, const std::string& footer,
-                                    const std::vector<std::string>& notes) {
-  std::vector<std::string> lines = {
-      "serial     address         status     mac                first seen  last seen"};
-  char text[160];
-  for (const WatchRow& row : table.Rows()) {
-    std::snprintf(text, sizeof text, "%-10lu %-15s %-10lu %-17s  %-10s  %s", (unsigned long)row.serial,
-                  row.address.c_str(), (unsigned long)row.status, row.mac.empty() ? "-" : row.mac.c_str(),
-                  LocalTimeOfDayText(row.firstSeen).c_str(), LocalTimeOfDayText(row.lastSeen).c_str());
-    lines.push_back(text);
-    if (!row.previous.empty()) lines.push_back("           moved from " + row.previous);
-  }
-  if (table.Rows().empty()) lines.push_back("(no tracker)");
-  lines.push_back("");
-  lines.push_back(footer);
-  for (const std::string& note : notes) lines.push_back(note);
-  return lines;
-}
-
 // What one round heard; a hardware address the library did not find is
 // the one the table knows from earlier rounds, if any.
 std::vector<Sighting> Sightings(const std::vector<NetrovaTracker>& trackers, const WatchTable& table) {
@@ -135,6 +116,7 @@ int RunWatchCommand(int argc, char** argv) {
   const double listen = std::min(kListenSeconds, every / 2);
   const int64_t period = int64_t(every * 1000);
   WatchTable table(goneAfter);
+  WarningLog warnings; // on a terminal: said again, they count on their lines
   LiveScreen live;
   if (screen) live.Show({"netrova watch: looking for trackers..."});
   int64_t next = MonotonicMillis();
@@ -165,10 +147,13 @@ int RunWatchCommand(int argc, char** argv) {
       }
     }
     if (screen) {
-      char footer[96];
-      std::snprintf(footer, sizeof footer, "round %d at %s, every %g s; Ctrl-C ends", round,
-                    LocalTimeOfDayText(now).c_str(), every);
-      live.Show(TableLines(table, footer, notes));
+      // Every time of a drawing in the zone of now, which the footer names.
+      const int offset = LocalOffsetMinutes(now);
+      warnings.Round(notes, now);
+      char footer[128];
+      std::snprintf(footer, sizeof footer, "round %d at %s, every %g s, times in %s; Ctrl-C ends", round,
+                    TimeOfDayText(now, offset).c_str(), every, ZoneText(offset).c_str());
+      live.Show(ScreenLines(table, warnings, footer, offset));
     } else {
       for (const std::string& note : notes) std::fprintf(stderr, "netrova watch: %s\n", note.c_str());
     }

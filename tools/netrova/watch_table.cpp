@@ -1,5 +1,9 @@
 #include "tools/netrova/watch_table.h"
 
+#include <cstdio>
+
+#include "tools/netrova/wall_clock.h"
+
 namespace netrova {
 
 const char* ChangeWord(ChangeKind kind) {
@@ -35,6 +39,15 @@ std::vector<Change> WatchTable::Round(const std::vector<Sighting>& heard, int64_
     row.lastSeen = now;
     row.missed = 0;
     if (row.mac.empty()) row.mac = seen.mac;
+    if (row.gone) {
+      // Back where it went from: live again, as a tracker that has appeared.
+      row.gone = false;
+      row.goneAt = 0;
+      row.previous.clear();
+      row.status = seen.status;
+      changes.push_back({ChangeKind::Appeared, row});
+      continue;
+    }
     if (row.status != seen.status) {
       row.status = seen.status;
       changes.push_back({ChangeKind::Status, row});
@@ -43,7 +56,7 @@ std::vector<Change> WatchTable::Round(const std::vector<Sighting>& heard, int64_
 
   for (const Sighting* seen : fresh) {
     size_t i = 0;
-    while (i < rows_.size() && !(rows_[i].serial == seen->serial && !answered[i])) ++i;
+    while (i < rows_.size() && !(rows_[i].serial == seen->serial && !answered[i] && !rows_[i].gone)) ++i;
     if (i < rows_.size()) {
       WatchRow& row = rows_[i];
       answered[i] = true;
@@ -67,17 +80,61 @@ std::vector<Change> WatchTable::Round(const std::vector<Sighting>& heard, int64_
     changes.push_back({ChangeKind::Appeared, row});
   }
 
-  std::vector<WatchRow> kept;
   for (size_t i = 0; i < rows_.size(); ++i) {
     WatchRow& row = rows_[i];
-    if (!answered[i] && ++row.missed >= roundsToGone_) {
-      changes.push_back({ChangeKind::Gone, row});
-      continue;
-    }
-    kept.push_back(row);
+    if (answered[i] || row.gone || ++row.missed < roundsToGone_) continue;
+    changes.push_back({ChangeKind::Gone, row});
+    row.gone = true;
+    row.goneAt = now;
   }
-  rows_ = std::move(kept);
   return changes;
+}
+
+void WarningLog::Round(const std::vector<std::string>& warnings, int64_t now) {
+  if (warnings.empty()) return;
+  bool again = lastRound_ == warnings.size();
+  const size_t from = lines_.size() - lastRound_;
+  for (size_t i = 0; again && i < warnings.size(); ++i) again = lines_[from + i].text == warnings[i];
+  if (again) {
+    for (size_t i = from; i < lines_.size(); ++i) {
+      lines_[i].last = now;
+      ++lines_[i].count;
+    }
+    return;
+  }
+  for (const std::string& text : warnings) lines_.push_back({text, now, now, 1});
+  lastRound_ = warnings.size();
+  if (lines_.size() > kLinesKept) lines_.erase(lines_.begin(), lines_.end() - kLinesKept);
+  if (lastRound_ > lines_.size()) lastRound_ = lines_.size();
+}
+
+std::vector<std::string> ScreenLines(const WatchTable& table, const WarningLog& warnings, const std::string& footer,
+                                     int offsetMinutes) {
+  const auto time = [offsetMinutes](int64_t millis) { return TimeOfDayText(millis, offsetMinutes); };
+  std::vector<std::string> lines = {
+      "serial     address         status     mac                first seen  last seen"};
+  char text[160];
+  for (const WatchRow& row : table.Rows()) {
+    std::snprintf(text, sizeof text, "%-10lu %-15s %-10lu %-17s  %-10s  %s", (unsigned long)row.serial,
+                  row.address.c_str(), (unsigned long)row.status, row.mac.empty() ? "-" : row.mac.c_str(),
+                  time(row.firstSeen).c_str(), time(row.lastSeen).c_str());
+    lines.push_back(text);
+    if (!row.previous.empty()) lines.push_back("           moved from " + row.previous);
+    if (row.gone) lines.push_back("           gone at " + time(row.goneAt));
+  }
+  if (table.Rows().empty()) lines.push_back("(no tracker)");
+  lines.push_back("");
+  lines.push_back(footer);
+  // The count and the times first: a line too long for the terminal is cut
+  // at its end.
+  for (const WarningLine& line : warnings.Lines()) {
+    if (line.count == 1)
+      lines.push_back(time(line.first) + "  " + line.text);
+    else
+      lines.push_back(time(line.last) + "  " + std::to_string(line.count) + " times since " + time(line.first) +
+                      ": " + line.text);
+  }
+  return lines;
 }
 
 } // namespace netrova

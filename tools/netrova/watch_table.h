@@ -1,6 +1,7 @@
 // What `netrova watch` keeps from round to round: one row per tracker (a
-// serial at an address), and the changes that each round of answers brings.
-// Pure: times come in from the caller.
+// serial at an address), the changes that each round of answers brings, the
+// warnings of the rounds, and the drawing of it all on a terminal. Pure:
+// times come in from the caller.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,8 @@ struct WatchRow {
   int64_t firstSeen = 0; // milliseconds, as the caller counts them
   int64_t lastSeen = 0;
   int missed = 0; // rounds in a row without an answer
+  bool gone = false; // no answer in as many rounds in a row as the table is given
+  int64_t goneAt = 0; // when it was found gone
 };
 
 enum class ChangeKind {
@@ -34,6 +37,7 @@ enum class ChangeKind {
   Status,   // a new status word
   Gone,     // no answer in as many rounds in a row as the table is given
 };
+// A gone tracker that answers again at its address has appeared again.
 
 const char* ChangeWord(ChangeKind kind); // "appeared", "moved", "status", "gone"
 
@@ -52,11 +56,13 @@ class WatchTable {
 
   // One round's answers (distinct addresses), heard at `now`. The changes,
   // in the order of the answers, then every Gone in the order of the rows.
-  // A serial heard at a new address while one of its old addresses went
-  // unanswered has moved from there; otherwise it has appeared there.
+  // A serial heard at a new address while one of its old addresses (not
+  // gone) went unanswered has moved from there; otherwise it has appeared
+  // there.
   std::vector<Change> Round(const std::vector<Sighting>& heard, int64_t now);
 
-  // The trackers not gone, in the order they appeared.
+  // Every tracker seen, in the order they first appeared; a gone one stays,
+  // marked, until it answers again.
   const std::vector<WatchRow>& Rows() const { return rows_; }
 
   // The hardware address a row holds for `serial` at `address`; empty when
@@ -67,5 +73,36 @@ class WatchTable {
   int roundsToGone_;
   std::vector<WatchRow> rows_;
 };
+
+// The warnings of the rounds, as a terminal shows them: a round whose
+// warnings are those of the last round that had any counts again on their
+// lines instead of adding new ones; other warnings start lines of their own.
+// The latest kLinesKept lines are kept.
+struct WarningLine {
+  std::string text;
+  int64_t first = 0; // when it was first said
+  int64_t last = 0;  // and last
+  int count = 1;     // how many rounds said it
+};
+
+class WarningLog {
+ public:
+  static constexpr size_t kLinesKept = 5;
+
+  // The warnings of one round at `now`, in the order said; none: nothing changes.
+  void Round(const std::vector<std::string>& warnings, int64_t now);
+
+  const std::vector<WarningLine>& Lines() const { return lines_; }
+
+ private:
+  std::vector<WarningLine> lines_;
+  size_t lastRound_ = 0; // how many of the lines, at the end, the last round with warnings said
+};
+
+// The drawing of a watch on a terminal: the table (a moved tracker with
+// where it was, a gone one with when it went), a blank line, `footer`, then
+// the warnings. Times are of day, in the zone `offsetMinutes` east of UTC.
+std::vector<std::string> ScreenLines(const WatchTable& table, const WarningLog& warnings, const std::string& footer,
+                                     int offsetMinutes);
 
 } // namespace netrova
