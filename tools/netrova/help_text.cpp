@@ -129,9 +129,14 @@ std::vector<CommandHelp> MakeCommands() {
        {"[--every S] [--json] [--requests N] [--gone-after K]"},
        "discover every S seconds until stopped",
        {"Discovers every S seconds until Ctrl-C or SIGTERM, holding the tracker port only while a round listens "
-        "(at most 1 s, and at most half of S). When the port is taken as a round starts, it says so and tries "
-        "again at the next round. On a terminal it draws a table of the trackers (serial, address, status, MAC, "
-        "first and last seen) again after each round; a tracker that moved shows where it was. Otherwise, or "
+        "(at most 1 s, and at most half of S). When the port is taken as a round starts, it waits up to 3 s for "
+        "it; a round that still finds it taken says so, and the next round comes after a random part of S (as "
+        "after a round that waited past its time), so that two watches on one host take turns. On a terminal it "
+        "draws a table of the trackers (serial, address, status, MAC, first and last seen) again after each "
+        "round; a tracker that moved shows where it was, and one that is gone stays, with the time it went, "
+        "until it answers again. The times there are of day, in the local zone, which the round's line names "
+        "(\"times in UTC+01:00\"); a warning said again by a later round counts on its line (\"3 times since "
+        "11:56:40: ...\") instead of adding one. Otherwise, or "
         "with --json, it writes one JSON object per line and change, with \"event\" appeared, moved (same "
         "serial, new address; \"from\" the old one), status (a new status word) or gone (no answer in K rounds "
         "in a row), and \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC)."},

@@ -135,7 +135,8 @@ int RunWatchCommand(int argc, char** argv) {
       if (!words.empty()) notes.push_back(words);
       notes.push_back("the tracker port could not be opened; trying again at the next round");
     } else {
-      if (heard.code != NETROVA_OK) notes.push_back(EngineFailureWords(heard.error));
+      const std::string words = heard.code != NETROVA_OK ? EngineFailureWords(heard.error) : "";
+      if (!words.empty()) notes.push_back(words);
       for (const Change& change : table.Round(Sightings(heard.trackers, table), now))
         if (!screen) std::printf("%s\n", ChangeJson(change, now).c_str());
       if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
