@@ -95,8 +95,7 @@ LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t o
         through.push_back(entry.index);
   }
   // The interface asked for has gone since: nothing leaves through another.
-  if (through.empty() && onlyInterface != 0)
-    return {LinkStep::Send, netrova::platform::wsa::kAddressNotAvailable};
+  if (through.empty() && onlyInterface != 0) return {LinkStep::Send, netrova::platform::wsa::kAddressNotAvailable};
   if (through.empty()) {
     if (socket_.SendTo(data, length, kBroadcast, netrova::kTrackerPort)) return {};
     return {LinkStep::Send, netrova::platform::LastSocketError()};
@@ -267,8 +266,8 @@ void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender,
   netrova::ReplyVerdict verdict;
   {
     std::lock_guard<std::mutex> lock(addressLock_);
-    verdict = netrova::AcceptReply(datagram, size_t(length), sender, ownAddresses_.data(),
-                                   ownAddresses_.size(), &fields);
+    verdict = netrova::AcceptReply(datagram, size_t(length), sender, ownAddresses_.data(), ownAddresses_.size(),
+                                   &fields);
   }
   if (verdict != netrova::ReplyVerdict::Accepted) return;
   Record record;
@@ -318,8 +317,8 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
       // server: a wait per datagram falls behind a flood.
       for (size_t taken = 0; taken < kDrainLimit && !engine->stopRequested_;) {
         const size_t wanted = std::min(Socket::kReceiveBatch, kDrainLimit - taken);
-        const size_t got = engine->socket_.ReceiveWaitingBatch(batch.data(), netrova::kMaxDatagram, wanted,
-                                                               lengths, senders);
+        const size_t got =
+            engine->socket_.ReceiveWaitingBatch(batch.data(), netrova::kMaxDatagram, wanted, lengths, senders);
         if (got == 0) break;
         for (size_t i = 0; i < got; ++i)
           engine->Accept(&batch[i * netrova::kMaxDatagram], lengths[i], senders[i], &accepted);

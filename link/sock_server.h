@@ -56,9 +56,9 @@ class CSockServer : public CObject {
   netrova::LinkResult SendDiscovery();
 
   // Later discoveries leave only through the interface that holds `address`
-  // (dotted text, or the number itself). False, and nothing changes, when no interface read last
-  // holds it. Once that interface has gone, a discovery fails (address not
-  // available) instead of leaving through another.
+  // (dotted text, or the number itself). False, and nothing changes, when no
+  // interface read last holds it. Once that interface has gone, a discovery
+  // fails (address not available) instead of leaving through another.
   bool LimitDiscoveryTo(const char* address);
   bool LimitDiscoveryTo(netrova::Ipv4Address address);
 
@@ -200,7 +200,7 @@ class CSockServer : public CObject {
 #ifdef NETROVA_TEST_SEAMS
   std::atomic<bool> stallForTesting_{false};
   netrova::platform::Event neverSet_; // what a stalled receive thread waits on
-  bool holdForTesting_ = false;       // written before Start only
+  bool holdForTesting_ = false; // written before Start only
   netrova::platform::Event holdRelease_;
   std::atomic<uint32_t> wakesForTesting_{0};
 #endif
