@@ -509,9 +509,7 @@ class Run {
     if (Direct(step.from) && !AimedDirectly(session_.OwnAddresses(), step.from)) {
       engine.AimAt(step.from);
     } else {
-      char text[kAddressTextSize];
-      AddressNumberToText(step.from, text);
-      (void)engine.SelectTarget(text); // SO_BROADCAST again: the send says whether it mattered
+      (void)engine.SelectTarget(Ipv4Address(step.from)); // SO_BROADCAST again: the send says whether it mattered
     }
     const PlanEntry& e = entry(step.row);
     const LinkResult sent = e.dhcp ? engine.SendDhcp(e.serial)

@@ -148,10 +148,14 @@ bool CSockServer::LimitDiscoveryTo(netrova::Ipv4Address address) {
 }
 
 LinkResult CSockServer::SelectTarget(const char* address) {
+  return SelectTarget(netrova::Ipv4Address::ParseAsPlatform(address));
+}
+
+LinkResult CSockServer::SelectTarget(netrova::Ipv4Address address) {
   netrova::TargetChoice choice;
   {
     std::lock_guard<std::mutex> lock(addressLock_);
-    choice = netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address);
+    choice = netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address.Number());
   }
   if (choice.kind == netrova::TargetKind::Unchanged) return {};
   destination_ = choice.address;

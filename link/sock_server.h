@@ -66,6 +66,7 @@ class CSockServer : public CObject {
   // host's addresses, else to 255.255.255.255. Without a host address nothing
   // changes.
   netrova::LinkResult SelectTarget(const char* address);
+  netrova::LinkResult SelectTarget(netrova::Ipv4Address address);
 
   // Later sends go to `address` (address number) itself, whatever the /24
   // rule of SelectTarget says: for a caller that knows the address is on a

@@ -24,8 +24,11 @@ TargetChoice ChooseTarget(const char* hostAddress, const char* trackerAddress) {
 }
 
 TargetChoice ChooseTarget(const uint32_t* own, size_t ownCount, const char* trackerAddress) {
+  return ChooseTarget(own, ownCount, AddressNumberFromText(trackerAddress));
+}
+
+TargetChoice ChooseTarget(const uint32_t* own, size_t ownCount, uint32_t tracker) {
   if (own == nullptr || ownCount == 0) return {TargetKind::Unchanged, 0};
-  const uint32_t tracker = AddressNumberFromText(trackerAddress);
   if (SharedNetwork(own, ownCount, tracker) != nullptr) return {TargetKind::Unicast, tracker};
   return {TargetKind::Broadcast, kAddressNone};
 }
