@@ -45,11 +45,7 @@ void CopyText(char (&out)[N], const std::string& text) {
   std::snprintf(out, N, "%s", text.c_str());
 }
 
-std::string Text(uint32_t number) {
-  char text[kAddressTextSize];
-  AddressNumberToText(number, text);
-  return text;
-}
+std::string Text(uint32_t number) { return Ipv4Address(number).Text().c_str(); }
 
 // The step names of NetrovaError, one per engine step.
 struct StepName {
@@ -89,7 +85,11 @@ int FailStep(NetrovaError* error, int code, const LinkError& failed) {
 }
 
 // Strict dotted decimal into an address number.
-bool ReadAddress(const char* text, uint32_t* number) { return text != nullptr && ParseDottedAddress(text, number); }
+bool ReadAddress(const char* text, uint32_t* number) {
+  const std::optional<Ipv4Address> read = Ipv4Address::Parse(text);
+  if (read) *number = read->Number();
+  return read.has_value();
+}
 
 bool ReadSeconds(double given, double fallback, double longest, double* out) {
   if (given == 0) {

@@ -22,8 +22,12 @@ constexpr uint32_t kBroadcast = 0xFFFFFFFF;
 // it gets (net.core.rmem_max on Linux, under Wine too).
 constexpr int kReceiveBufferBytes = 8 << 20;
 
-void CopyText(char* out, const char* text) {
-  std::snprintf(out, CSockServer::kTextSize, "%s", text);
+// An address into a caller's 16 bytes: dotted text, or empty for none.
+void WriteAddress(const std::optional<netrova::Ipv4Address>& address, char* out) {
+  if (address)
+    address->WriteText(out);
+  else
+    out[0] = '\0';
 }
 
 } // namespace
@@ -55,7 +59,7 @@ LinkResult CSockServer::Start() {
     return {LinkStep::SetReceiveTimeout, netrova::platform::LastSocketError()};
   (void)socket_.SetLargestReceiveBuffer(kReceiveBufferBytes); // best effort
 
-  netrova::platform::FirstHostAddress(hostAddress_);
+  hostAddress_ = netrova::platform::FirstHostAddress();
   ReadInterfaces();
 
   // Without the waiter the loop still works, on the receive timeout alone.
@@ -73,7 +77,7 @@ LinkResult CSockServer::Send(const uint8_t* data, size_t length) {
 void CSockServer::ReadInterfaces() {
   std::vector<netrova::platform::InterfaceAddress> found = netrova::platform::BroadcastInterfaces();
   std::vector<uint32_t> own;
-  if (hostAddress_[0] != '\0') own.push_back(netrova::AddressNumberFromText(hostAddress_));
+  if (hostAddress_) own.push_back(hostAddress_->Number());
   for (const netrova::platform::InterfaceAddress& entry : found)
     if (std::find(own.begin(), own.end(), entry.address) == own.end()) own.push_back(entry.address);
   std::lock_guard<std::mutex> lock(addressLock_);
@@ -130,10 +134,13 @@ LinkResult CSockServer::SendDiscovery() {
 
 bool CSockServer::LimitDiscoveryTo(const char* address) {
   if (address == nullptr) return false;
-  const uint32_t wanted = netrova::AddressNumberFromText(address);
+  return LimitDiscoveryTo(netrova::Ipv4Address::ParseAsPlatform(address));
+}
+
+bool CSockServer::LimitDiscoveryTo(netrova::Ipv4Address address) {
   std::lock_guard<std::mutex> lock(addressLock_);
   for (const netrova::platform::InterfaceAddress& entry : interfaces_)
-    if (entry.address == wanted) {
+    if (entry.address == address.Number()) {
       discoveryInterface_ = entry.index;
       return true;
     }
@@ -141,10 +148,14 @@ bool CSockServer::LimitDiscoveryTo(const char* address) {
 }
 
 LinkResult CSockServer::SelectTarget(const char* address) {
+  return SelectTarget(netrova::Ipv4Address::ParseAsPlatform(address));
+}
+
+LinkResult CSockServer::SelectTarget(netrova::Ipv4Address address) {
   netrova::TargetChoice choice;
   {
     std::lock_guard<std::mutex> lock(addressLock_);
-    choice = netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address);
+    choice = netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address.Number());
   }
   if (choice.kind == netrova::TargetKind::Unchanged) return {};
   destination_ = choice.address;
@@ -176,12 +187,31 @@ bool CSockServer::GetTrackerInfo(uint32_t* serial, char* address, uint32_t* stat
   std::lock_guard<std::mutex> lock(recordLock_);
   *serial = latest_.serial;
   *status = latest_.status;
-  std::memcpy(address, latest_.address, kTextSize);
+  WriteAddress(latest_.address, address);
   return true;
 }
 
 bool CSockServer::TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* status) {
   if (serial == nullptr || address == nullptr || status == nullptr) return false;
+  Record record;
+  if (!TakeRecord(&record)) return false;
+  *serial = record.serial;
+  *status = record.status;
+  WriteAddress(record.address, address);
+  return true;
+}
+
+bool CSockServer::TakeTracker(uint32_t* serial, netrova::Ipv4Address* address, uint32_t* status) {
+  if (serial == nullptr || address == nullptr || status == nullptr) return false;
+  Record record;
+  if (!TakeRecord(&record)) return false;
+  *serial = record.serial;
+  *status = record.status;
+  *address = record.address.value_or(netrova::Ipv4Address());
+  return true;
+}
+
+bool CSockServer::TakeRecord(Record* record) {
   std::lock_guard<std::mutex> lock(recordLock_);
 #if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   if (const uint32_t hold = takeHoldForTesting_; hold != 0) {
@@ -196,18 +226,15 @@ bool CSockServer::TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* sta
     if (replyEvent_ != nullptr) replyEvent_->Reset();
     return false;
   }
-  const Record record = waiting_.front();
+  *record = waiting_.front();
   waiting_.pop_front();
   if (waiting_.size() == kQueueCapacity / 2) recordTaken_.notify_one(); // see Deliver
   if (waiting_.empty() && replyEvent_ != nullptr) replyEvent_->Reset();
-  *serial = record.serial;
-  *status = record.status;
-  std::memcpy(address, record.address, kTextSize);
   return true;
 }
 
 void CSockServer::GetHostIp(char* out) const {
-  if (out != nullptr) CopyText(out, hostAddress_);
+  if (out != nullptr) WriteAddress(hostAddress_, out);
 }
 
 void CSockServer::GetProbeAddress(const char* trackerAddress, char* out) const {
@@ -248,7 +275,7 @@ void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender,
   }
   if (verdict != netrova::ReplyVerdict::Accepted) return;
   Record record;
-  netrova::AddressNumberToText(sender, record.address);
+  record.address = netrova::Ipv4Address(sender);
   record.status = fields.status;
   record.serial = fields.serial;
   accepted->push_back(record);

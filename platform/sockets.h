@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "platform/ipv4.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -120,7 +123,8 @@ class Socket {
 #else
   static constexpr size_t kReceiveBatch = 64;
 #endif
-  size_t ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths, uint32_t* senders);
+  size_t ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths,
+                             uint32_t* senders);
 
  private:
   SocketHandle handle_ = kNoSocket;
@@ -159,8 +163,7 @@ class ReceiveWaiter {
 // time-out or failure.
 bool WaitReadable(SocketHandle socket, uint32_t timeoutMs);
 
-// Dotted text of the host's first IPv4 address other than loopback, into a
-// buffer of 16 bytes; empty text and false when there is none.
-bool FirstHostAddress(char* out);
+// The host's first IPv4 address other than loopback; nothing when there is none.
+std::optional<Ipv4Address> FirstHostAddress();
 
 } // namespace netrova::platform

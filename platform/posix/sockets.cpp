@@ -217,19 +217,18 @@ bool WaitReadable(SocketHandle socket, uint32_t timeoutMs) {
   return ::poll(&fd, 1, int(timeoutMs)) == 1;
 }
 
-bool FirstHostAddress(char* out) {
-  out[0] = '\0';
+std::optional<Ipv4Address> FirstHostAddress() {
+  std::optional<Ipv4Address> found;
   ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return false;
+  if (::getifaddrs(&list) != 0) return found;
   for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
     if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
     if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_LOOPBACK) != 0) continue;
-    const auto* sa = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-    if (::inet_ntop(AF_INET, &sa->sin_addr, out, 16) != nullptr) break;
-    out[0] = '\0';
+    found = Ipv4Address(ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr));
+    break;
   }
   ::freeifaddrs(list);
-  return out[0] != '\0';
+  return found;
 }
 
 } // namespace netrova::platform

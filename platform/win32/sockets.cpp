@@ -162,18 +162,15 @@ bool WaitReadable(SocketHandle socket, uint32_t timeoutMs) {
   return ::select(0, &read, nullptr, nullptr, &tv) == 1;
 }
 
-bool FirstHostAddress(char* out) {
-  out[0] = '\0';
+std::optional<Ipv4Address> FirstHostAddress() {
   char name[100] = {};
-  if (::gethostname(name, sizeof name) != 0) return false;
+  if (::gethostname(name, sizeof name) != 0) return std::nullopt;
   hostent* entry = ::gethostbyname(name);
-  if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == nullptr) return false;
+  if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == nullptr)
+    return std::nullopt;
   in_addr address;
   std::memcpy(&address, entry->h_addr_list[0], sizeof address);
-  const char* text = ::inet_ntoa(address);
-  if (text == nullptr || std::strlen(text) > 15) return false;
-  std::strcpy(out, text);
-  return true;
+  return Ipv4Address(ntohl(address.s_addr));
 }
 
 } // namespace netrova::platform

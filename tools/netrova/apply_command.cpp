@@ -182,13 +182,6 @@ std::vector<std::pair<uint32_t, std::string>> EarlierLeases(const char* path) {
   return leases;
 }
 
-std::string Dotted(uint32_t number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", number >> 24, (number >> 16) & 255, (number >> 8) & 255,
-                number & 255);
-  return text;
-}
-
 RowResult RowResultOf(int result) {
   switch (result) {
     case NETROVA_ROW_CONFIRMED: return RowResult::Confirmed;
@@ -310,9 +303,9 @@ int RunApplyCommand(int argc, char** argv) {
     NetrovaPlanRow& row = rows[i];
     row.serial = given.serial;
     row.dhcp = given.dhcp;
-    texts.push_back(Dotted(given.address));
-    texts.push_back(Dotted(given.mask));
-    texts.push_back(Dotted(given.gateway));
+    texts.push_back(DottedText(given.address));
+    texts.push_back(DottedText(given.mask));
+    texts.push_back(DottedText(given.gateway));
     texts.push_back({});
     for (const auto& lease : leases)
       if (lease.first == given.serial) texts.back() = lease.second;
@@ -382,7 +375,7 @@ int RunApplyCommand(int argc, char** argv) {
     row.line = given.line;
     row.serial = given.serial;
     row.from = done.from;
-    row.to = given.dhcp ? (done.to[0] ? done.to : "dhcp") : Dotted(given.address);
+    row.to = given.dhcp ? (done.to[0] ? done.to : "dhcp") : DottedText(given.address);
     row.result = summary.end == NETROVA_APPLY_CANCELLED ? RowResult::NotAttempted : RowResultOf(done.result);
     row.reason = done.reason;
     row.sends = done.sends;

@@ -226,12 +226,8 @@ bool ReadPrefix(const std::string& text, TypedAddress* mask) {
     bits = bits * 10 + unsigned(c - '0');
   }
   if (bits > 32) return false;
-  const uint32_t number = bits == 0 ? 0 : ~uint32_t(0) << (32 - bits);
-  char dotted[16];
-  std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", number >> 24, (number >> 16) & 0xFF, (number >> 8) & 0xFF,
-                number & 0xFF);
-  mask->number = number;
-  mask->text = dotted;
+  mask->number = MaskOfLength(bits);
+  mask->text = DottedText(mask->number);
   return true;
 }
 
