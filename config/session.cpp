@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/trace.h"
 #include "link/address_rules.h"
 #include "link/datagram.h"
 #include "platform/clock.h"
@@ -64,6 +65,7 @@ TrackerSession::Opened TrackerSession::Open(uint32_t portWaitMs, const Cancel& c
   const uint64_t giveUp = platform::MonotonicMicros() + uint64_t(portWaitMs) * 1000;
   for (;;) {
     engine_ = std::make_unique<CSockServer>(&reply_);
+    engine_->TraceWith(TracerForEngine(), nullptr);
     const LinkResult started = engine_->Start();
     if (started) break;
     engine_->StopReceiver();
