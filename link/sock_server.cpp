@@ -66,11 +66,17 @@ LinkResult CSockServer::Start() {
 
 LinkResult CSockServer::Send(const uint8_t* data, size_t length) {
   if (destination_ == kBroadcast) return Broadcast(data, length, 0);
+  const std::unique_lock<std::mutex> turn = TraceTurn();
   const bool sent = socket_.SendTo(data, length, destination_, netrova::kTrackerPort);
   const int error = sent ? 0 : netrova::platform::LastSocketError();
   if (tracer_ != nullptr) TraceSent(data, length, destination_, 0, error);
   if (sent) return {};
   return {LinkStep::Send, error};
+}
+
+std::unique_lock<std::mutex> CSockServer::TraceTurn() const {
+  if (tracer_ == nullptr) return {};
+  return std::unique_lock<std::mutex>(traceOrder_);
 }
 
 void CSockServer::TraceSent(const uint8_t* data, size_t length, uint32_t to, uint32_t via, int error) const {
@@ -111,6 +117,7 @@ LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t o
   // The interface asked for has gone since: nothing leaves through another.
   if (through.empty() && onlyInterface != 0) return {LinkStep::Send, netrova::platform::wsa::kAddressNotAvailable};
   if (through.empty()) {
+    const std::unique_lock<std::mutex> turn = TraceTurn();
     const bool sent = socket_.SendTo(data, length, kBroadcast, netrova::kTrackerPort);
     const int error = sent ? 0 : netrova::platform::LastSocketError();
     if (tracer_ != nullptr) TraceSent(data, length, kBroadcast, 0, error);
@@ -121,6 +128,7 @@ LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t o
   // when any interface carried it, and only when none did is it a failure.
   std::vector<int> errors;
   for (size_t i = 0; i < through.size(); ++i) {
+    const std::unique_lock<std::mutex> turn = TraceTurn();
     errors.push_back(socket_.SendToThrough(data, length, kBroadcast, netrova::kTrackerPort, through[i])
                          ? 0
                          : netrova::platform::LastSocketError());
@@ -269,26 +277,31 @@ void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender, 
     traced.reason = "longer than 1024 bytes";
     traced.peer = sender;
     traced.port = senderPort;
+    const std::unique_lock<std::mutex> turn = TraceTurn();
     tracer_(traceContext_, traced);
   }
   if (length <= 0) return;
   netrova::ReplyFields fields;
   netrova::ReplyVerdict verdict;
+  bool fromHost = false; // for the tracer: whatever else is wrong with it
   {
     std::lock_guard<std::mutex> lock(addressLock_);
     verdict = netrova::AcceptReply(datagram, size_t(length), sender, ownAddresses_.data(), ownAddresses_.size(),
                                    &fields);
+    if (tracer_ != nullptr)
+      fromHost = std::find(ownAddresses_.begin(), ownAddresses_.end(), sender) != ownAddresses_.end();
   }
   if (tracer_ != nullptr) {
     netrova::TracedDatagram traced;
-    traced.kind = verdict == netrova::ReplyVerdict::Accepted         ? netrova::TraceKind::Reply
-                  : verdict == netrova::ReplyVerdict::FromOwnAddress ? netrova::TraceKind::FromHost
-                                                                     : netrova::TraceKind::Malformed;
+    traced.kind = verdict == netrova::ReplyVerdict::Accepted ? netrova::TraceKind::Reply
+                  : fromHost                                 ? netrova::TraceKind::FromHost
+                                                             : netrova::TraceKind::Malformed;
     if (traced.kind == netrova::TraceKind::Malformed) traced.reason = netrova::VerdictName(verdict);
     traced.peer = sender;
     traced.port = senderPort;
     traced.bytes = datagram;
     traced.length = size_t(length);
+    const std::unique_lock<std::mutex> turn = TraceTurn();
     tracer_(traceContext_, traced);
   }
   if (verdict != netrova::ReplyVerdict::Accepted) return;

@@ -170,6 +170,10 @@ class CSockServer : public CObject {
   // For the tracer: one datagram sent to `to` (through the interface that
   // holds `via`, 0 for none), with the system's code when it did not go out.
   void TraceSent(const uint8_t* data, size_t length, uint32_t to, uint32_t via, int error) const;
+  // Held (with a tracer) across each send and its trace and across each
+  // trace of the receive thread: a datagram this host hears of its own send
+  // (a broadcast comes back at once) is traced after the send.
+  std::unique_lock<std::mutex> TraceTurn() const;
   // Adds the record of `datagram` to `accepted` when it is a discovery reply.
   void Accept(const uint8_t* datagram, long length, uint32_t sender, uint16_t senderPort,
               std::vector<Record>* accepted) const;
@@ -179,6 +183,7 @@ class CSockServer : public CObject {
   netrova::platform::Event* replyEvent_;
   netrova::DatagramTracer tracer_ = nullptr; // set before Start only
   void* traceContext_ = nullptr;
+  mutable std::mutex traceOrder_; // see TraceTurn
   netrova::platform::Event stopEvent_;
   netrova::platform::Thread receiveThread_;
   netrova::platform::ReceiveWaiter waiter_;
