@@ -269,7 +269,8 @@ void CSockServer::Deliver(const std::vector<Record>& records) {
 
 void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender, uint16_t senderPort,
                          std::vector<Record>* accepted) const {
-  if (length < 0 && sender != 0 && tracer_ != nullptr) {
+  if (length < 0) {
+    if (sender == 0 || tracer_ == nullptr) return;
     // A failed receive with a sender is a datagram too long for the buffer
     // (where the system says so: Linux); its bytes are gone.
     netrova::TracedDatagram traced;
@@ -279,8 +280,8 @@ void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender, 
     traced.port = senderPort;
     const std::unique_lock<std::mutex> turn = TraceTurn();
     tracer_(traceContext_, traced);
+    return;
   }
-  if (length <= 0) return;
   netrova::ReplyFields fields;
   netrova::ReplyVerdict verdict;
   bool fromHost = false; // for the tracer: whatever else is wrong with it

@@ -66,6 +66,32 @@ check "discover -vj: the JSON still parses; two requests, two lines" \
 run "$@" discover --json --seconds 1
 check "discover without -v: standard error stays empty" "$([ "$rc" = 0 ] && [ -z "$err" ]; echo $?)"
 
+# Datagrams no tracker sends, from a tracker's namespace while a discovery
+# listens: an empty one, and (where the system says why it failed: Linux)
+# one longer than the receive buffer.
+"$@" discover -v --json --seconds 3 --requests 1 >"$dir/odd.out" 2>"$dir/odd.err" &
+discoverer=$!
+for _ in $(seq 1 100); do
+  grep -q ' > 255\.255\.255\.255:40975' "$dir/odd.err" 2>/dev/null && break
+  sleep 0.1
+done
+ip netns exec "$NETROVA_LAN-t1" python3 -c 'import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("192.168.0.168", 5000))
+s.sendto(b"", ("192.168.0.20", 40975))
+s.sendto(bytes(1100), ("192.168.0.20", 40975))'
+wait "$discoverer"
+rc=$?
+out="$(tr -d '\r' <"$dir/odd.out")"
+err="$(tr -d '\r' <"$dir/odd.err")"
+check "discover -v: an empty datagram is dropped as too short" \
+  "$(has '^+[0-9.]* < 192\.168\.0\.168:5000, 0 bytes, dropped (too short)$'; echo $?)"
+case "$*" in
+*.exe*) ;;
+*) check "discover -v: one longer than 1024 bytes is dropped, and said so" \
+  "$(has '^+[0-9.]* < 192\.168\.0\.168:5000, dropped (longer than 1024 bytes)$'; echo $?)" ;;
+esac
+
 # set-ip: the command's 32 bytes to the tracker itself, the same bytes as
 # the dry run shows, then the tracker's reply from its new address.
 run "$@" set-ip --dry-run --json 70001 192.168.0.60 255.255.255.0 192.168.0.1
