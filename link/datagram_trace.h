@@ -19,8 +19,8 @@ struct TracedDatagram {
   const char* reason = ""; // why a received datagram was dropped; "" otherwise
   uint32_t peer = 0;       // address number: where it went, or where it came from (0: unknown)
   uint16_t port = 0;
-  uint32_t via = 0;        // a broadcast sent through one interface: that interface's address; 0 otherwise
-  int systemCode = 0;      // Sent: 0 when the system took it, else its error code
+  uint32_t via = 0;   // a broadcast sent through one interface: that interface's address; 0 otherwise
+  int systemCode = 0; // Sent: 0 when the system took it, else its error code
   const uint8_t* bytes = nullptr;
   size_t length = 0;
 };

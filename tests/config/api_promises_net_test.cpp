@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <future>
 #include <mutex>
 #include <string>
@@ -124,6 +124,7 @@ TEST(ApiPromises, TheTraceSeesTheRequestAndEachReplyUntilItIsCleared) {
   }
   EXPECT_EQ(sent, 1);
   EXPECT_EQ(fromHost, 1); // the broadcast comes back to this host
+  std::sort(replies.begin(), replies.end()); // traced as they came
   EXPECT_EQ(replies, (std::vector<std::string>{"192.168.0.168", "192.168.0.169"}));
   EXPECT_EQ(traced.setFromInside, NETROVA_E_ARGUMENT);
 }
