@@ -17,6 +17,7 @@
 #include "config/discovery.h"
 #include "config/probe.h"
 #include "config/set_address.h"
+#include "config/trace.h"
 #include "config/words.h"
 #include "link/address_rules.h"
 #include "link/datagram.h"
@@ -173,6 +174,32 @@ size_t netrova_error_text(const NetrovaError* error, char* text, size_t size) {
     return line.size();
   }
   return 0;
+}
+
+int netrova_set_trace(NetrovaTraceCallback trace, void* user) {
+  config::ProcessTracer tracer;
+  if (trace != nullptr) {
+    platform::WatchProcessExit();
+    tracer = [trace, user](const TracedDatagram& traced) {
+      if (platform::ProcessExiting()) return; // the host's globals may be gone
+      NetrovaTraceDatagram datagram{};
+      switch (traced.kind) {
+        case TraceKind::Sent: datagram.kind = NETROVA_TRACE_SENT; break;
+        case TraceKind::Reply: datagram.kind = NETROVA_TRACE_REPLY; break;
+        case TraceKind::FromHost: datagram.kind = NETROVA_TRACE_FROM_HOST; break;
+        case TraceKind::Malformed: datagram.kind = NETROVA_TRACE_MALFORMED; break;
+      }
+      datagram.reason = traced.reason != nullptr ? traced.reason : "";
+      if (traced.peer != 0) AddressNumberToText(traced.peer, datagram.peer);
+      datagram.port = traced.port;
+      if (traced.via != 0) AddressNumberToText(traced.via, datagram.via);
+      datagram.system_code = traced.systemCode;
+      datagram.bytes = traced.bytes;
+      datagram.length = traced.bytes != nullptr ? traced.length : 0;
+      trace(&datagram, user);
+    };
+  }
+  return config::SetProcessTracer(std::move(tracer)) ? NETROVA_OK : NETROVA_E_ARGUMENT;
 }
 
 int netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers, size_t capacity,

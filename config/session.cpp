@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/ipv4.h"
+#include "config/trace.h"
 #include "platform/clock.h"
+#include "platform/ipv4.h"
 #include "platform/sockets.h"
 
 namespace netrova::config {
@@ -63,6 +64,7 @@ TrackerSession::Opened TrackerSession::Open(uint32_t portWaitMs, const Cancel& c
   const uint64_t giveUp = platform::MonotonicMicros() + uint64_t(portWaitMs) * 1000;
   for (;;) {
     engine_ = std::make_unique<CSockServer>(&reply_);
+    engine_->TraceWith(TracerForEngine(), nullptr);
     const LinkResult started = engine_->Start();
     if (started) break;
     engine_->StopReceiver();

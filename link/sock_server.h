@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "link/datagram_trace.h"
 #include "link/link_result.h"
 #include "platform/event.h"
 #include "platform/interfaces.h"
@@ -40,6 +41,17 @@ class CSockServer : public CObject {
   // replies wait, and resets it when TakeTrackerInfo has taken the last one.
   explicit CSockServer(netrova::platform::Event* replyEvent);
   ~CSockServer() override;
+
+  // Before Start only: every datagram sent from now on and every one
+  // received on the tracker port (those dropped too) goes to `tracer`, with
+  // `context`. Datagrams received are traced on the receive thread, those
+  // sent on the thread that sends them, so calls may come from two threads
+  // at once. The tracer must not call this engine. Without one, tracing
+  // costs one pointer test a datagram.
+  void TraceWith(netrova::DatagramTracer tracer, void* context) {
+    tracer_ = tracer;
+    traceContext_ = context;
+  }
 
   // Starts sockets, binds the tracker port, finds the host address and the
   // host's broadcast interfaces, and starts the receive thread; what failed,
@@ -165,12 +177,23 @@ class CSockServer : public CObject {
   netrova::LinkResult Broadcast(const uint8_t* data, size_t length, uint32_t onlyInterface);
   // Reads the host's broadcast interfaces and own addresses again.
   void ReadInterfaces();
+  // For the tracer: one datagram sent to `to` (through the interface that
+  // holds `via`, 0 for none), with the system's code when it did not go out.
+  void TraceSent(const uint8_t* data, size_t length, uint32_t to, uint32_t via, int error) const;
+  // Held (with a tracer) across each send and its trace and across each
+  // trace of the receive thread: a datagram this host hears of its own send
+  // (a broadcast comes back at once) is traced after the send.
+  std::unique_lock<std::mutex> TraceTurn() const;
   // Adds the record of `datagram` to `accepted` when it is a discovery reply.
-  void Accept(const uint8_t* datagram, long length, uint32_t sender, std::vector<Record>* accepted) const;
+  void Accept(const uint8_t* datagram, long length, uint32_t sender, uint16_t senderPort,
+              std::vector<Record>* accepted) const;
   // Queues the replies of one drain, and sets the reply event once for them.
   void Deliver(const std::vector<Record>& records);
 
   netrova::platform::Event* replyEvent_;
+  netrova::DatagramTracer tracer_ = nullptr; // set before Start only
+  void* traceContext_ = nullptr;
+  mutable std::mutex traceOrder_; // see TraceTurn
   netrova::platform::Event stopEvent_;
   netrova::platform::Thread receiveThread_;
   netrova::platform::ReceiveWaiter waiter_;

@@ -77,10 +77,11 @@ long Socket::ReceiveWaiting(uint8_t* buffer, size_t capacity, uint32_t* sender, 
 }
 
 size_t Socket::ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths,
-                                   uint32_t* senders) {
+                                   uint32_t* senders, uint16_t* ports) {
   if (count == 0) return 0;
   senders[0] = 0; // a failed receive gives none
-  const long n = ReceiveWaiting(buffers, capacity, &senders[0], nullptr);
+  if (ports != nullptr) ports[0] = 0;
+  const long n = ReceiveWaiting(buffers, capacity, &senders[0], ports);
   if (n == kNoneWaiting) return 0;
   lengths[0] = n;
   return 1;
