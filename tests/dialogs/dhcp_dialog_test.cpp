@@ -259,9 +259,8 @@ TEST(DhcpNoTracker, NoRowReadOnlyAsksForATracker) {
     ASSERT_TRUE(netrova::test::Click(dialog, 4001));
     ASSERT_TRUE(netrova::test::Click(dialog, kDhcpButton));
     EXPECT_EQ(log.Statuses(), std::vector<std::string>{kChoose});
-    // The line cannot hold this text by its width alone (the progress bar
-    // stands to its left): a picture, not yet a check.
-    netrova::test::SaveStatusPicture(dialog, kStatus, "tracker-connection-status-dhcp");
+    // The longest text of the line (it shows no address): a picture, and the check.
+    netrova::test::ExpectStatusFits(dialog, kStatus, "tracker-connection-status-dhcp");
     EXPECT_FALSE(DhcpLog::TimerRunning(dialog));
     EXPECT_EQ(BarPosition(dialog), 0);
     EXPECT_TRUE(netrova::test::ListRows(dialog).empty());
