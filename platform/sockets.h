@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "platform/ipv4.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -113,7 +116,8 @@ class Socket {
   // Up to `count` (at most kReceiveBatch) datagrams that are already there,
   // without waiting: datagram i into `capacity` bytes at buffers + i *
   // capacity, its length into lengths[i] (-1 for a failed one, as
-  // ReceiveWaiting gives it) and its sender into senders[i]. How many came;
+  // ReceiveWaiting gives it), its sender into senders[i] and, when `ports`
+  // is given, the sender's port into ports[i]. How many came;
   // 0 when none waits. Linux takes them in one call (recvmmsg); Windows has
   // no such call and takes one per call, so that a caller can look at a stop
   // request between them.
@@ -122,7 +126,8 @@ class Socket {
 #else
   static constexpr size_t kReceiveBatch = 64;
 #endif
-  size_t ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths, uint32_t* senders);
+  size_t ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths, uint32_t* senders,
+                             uint16_t* ports = nullptr);
 
  private:
   SocketHandle handle_ = kNoSocket;
@@ -170,8 +175,7 @@ enum class SocketWait { Readable, Set, TimedOut, Failed };
 // socket is left as it was (blocking on Windows).
 SocketWait WaitReadableOrSet(SocketHandle socket, Event* event, uint32_t timeoutMs);
 
-// Dotted text of the host's first IPv4 address other than loopback, into a
-// buffer of 16 bytes; empty text and false when there is none.
-bool FirstHostAddress(char* out);
+// The host's first IPv4 address other than loopback; nothing when there is none.
+std::optional<Ipv4Address> FirstHostAddress();
 
 } // namespace netrova::platform
