@@ -255,6 +255,33 @@ static int ASetCancelledWhileProbingSendsNothing(void) {
   return 1;
 }
 
+/* An apply of one move to a silent address, stopped 2 s in: after the
+ * survey (two rounds of half a second), while the probe of that address
+ * waits its 5 s. The run ends at once as cancelled, and nothing is sent. */
+static int AnApplyStoppedWhileCheckingEndsAtOnce(void) {
+  const NetrovaPlanRow rows[1] = {{70002, 0, "192.168.0.79", "255.255.255.0", "192.168.0.1", NULL}};
+  volatile int cancel = 0;
+  struct FlagSetter setter = {&cancel, 2000, 0};
+  NetrovaApplyOptions options;
+  memset(&options, 0, sizeof options);
+  options.cancel = &cancel;
+  NetrovaRowOutcome outcomes[1];
+  NetrovaApplySummary summary;
+  Setter thread;
+  CHECK(StartSetter(&thread, &setter), "no thread");
+  const int end = netrova_apply(rows, 1, &options, outcomes, NULL, 0, &summary);
+  const double returned = Now();
+  JoinSetter(thread);
+  printf("     apply returned %.1f ms after the stop\n", (returned - setter.at) * 1000);
+  CHECK(end == NETROVA_APPLY_CANCELLED && summary.error.code == NETROVA_E_CANCELLED, "end %d: %s", end,
+        netrova_error_name(summary.error.code));
+  CHECK(outcomes[0].sends == 0, "sent %d times", outcomes[0].sends);
+  CHECK(returned - setter.at < 1.0, "returned %.0f ms after the stop", (returned - setter.at) * 1000);
+  char address[16] = "";
+  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"", address);
+  return 1;
+}
+
 static int AFreeAddressIsConfirmed(void) {
   NetrovaOutcome outcome;
   NetrovaSetOptions options;
@@ -430,6 +457,8 @@ static const struct {
     {"set_static to an address that answers ping is in use, and nothing is sent", AnAddressThatAnswersPingIsInUse},
     {"a probe of a silent address cancelled from another thread returns at once, cancelled", ACancelledProbeEndsAtOnce},
     {"set_static cancelled while it probes the new address sends nothing, at once", ASetCancelledWhileProbingSendsNothing},
+    {"apply stopped while it checks the planned address ends at once, cancelled, nothing sent",
+     AnApplyStoppedWhileCheckingEndsAtOnce},
     {"dry_run fills the exact 32 bytes", ADryRunFillsTheCommand},
     {"a cancel once the command went out ends the call, which says it went", ACancelAfterTheCommandSaysItWentOut},
     {"apply swaps two trackers through the scratch address, as its dry run ordered", ASwapGoesThroughAScratchAddress},
