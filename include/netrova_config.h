@@ -154,7 +154,7 @@ NETROVA_CONFIG_API int netrova_probe_report(const char* address, const NetrovaPr
 
 enum {
   NETROVA_CONFIRMED = 0, /* after the command the tracker answers at its new address, and no longer at its old one */
-  NETROVA_SAME_ADDRESS,  /* (DHCP) after the command it answers, from 5 s on, where it was */
+  NETROVA_SAME_ADDRESS,  /* (DHCP) after its commands it answers, from 5 s after the last on, where it was */
   NETROVA_UNCONFIRMED,   /* the command went out; the tracker was not seen where it should be in time */
   NETROVA_NOT_FOUND,     /* the tracker does not answer; nothing sent */
   NETROVA_IN_USE,        /* the new address answers already; nothing sent */
@@ -225,7 +225,11 @@ typedef struct NetrovaOutcome {
  * from several addresses). NETROVA_CONFIRMED needs the tracker to answer at
  * its new address and, in the same round, no longer at its old one; where
  * both lie on a network of this host, with the old one's hardware address
- * too. The probe's wait (5 s) is not cut short by `cancel`. */
+ * too. A command the tracker plainly did not act on (after its 2 s it still
+ * answers at its old address, and not at the new one; DHCP: nowhere new)
+ * goes out again, at most 3 times in all, while the tracker would still have
+ * its time to act (DHCP: 5 s) within the timeout. The probe's wait (5 s) is
+ * not cut short by `cancel`. */
 NETROVA_CONFIG_API int netrova_set_static(uint32_t serial, const char* address, const char* mask,
                                           const char* gateway, const NetrovaSetOptions* options,
                                           NetrovaOutcome* outcome);

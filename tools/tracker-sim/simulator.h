@@ -38,6 +38,7 @@ class Simulator {
   TrackerSocket& socket_;
   InterfaceConfig interface_;
   std::vector<Tracker> trackers_;
+  uint32_t ignored_ = 0; // commands heard and not obeyed so far (--ignore-commands)
 };
 
 } // namespace sim
