@@ -82,6 +82,8 @@ TEST(PlanFile, ListsEveryErrorWithItsPlace) {
        {"line 2, column 2: a quoted field that never closes"}},
       {"binary garbage", std::string("serial,address\x00\x01\xFF,mask", 18),
        {"line 1: not a text file: byte 0x00 is no UTF-8 text (a plan is CSV text)"}},
+      {"a surrogate", std::string(kHeader) + std::string("70001,192.168.0.5,255.255.255.0,\xED\xA0\x80\n"),
+       {"line 2: not a text file: byte 0xED is no UTF-8 text (a plan is CSV text)"}},
       {"a row of the wrong width", std::string(kHeader) + "70001,192.168.0.60,/24\n",
        {"line 2: 3 fields where the header names 4"}},
       {"a DHCP row with a mask", std::string(kHeader) + "70001,DHCP,255.255.255.0,\n",
@@ -116,6 +118,10 @@ TEST(EchoText, KeepsAnEchoOnOneShortLine) {
       {"a\nb\rc\td", "a\\nb\\rc\\td"},
       {std::string("\x01\x7F\\", 3), "\\x01\\x7F\\\\"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
+      // Bytes that begin no UTF-8 sequence: a C1 control, an overlong form, a surrogate.
+      {"\x9B" "2J\xFF", "\\x9B" "2J\\xFF"},
+      {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},
       {std::string(40, '7'), std::string(40, '7')},
       {std::string(5000, '7'), std::string(40, '7') + "\xE2\x80\xA6"},
   };

@@ -72,6 +72,9 @@ flags="$(PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CON
 cc -o "$work/pc_host" "$source/examples/c_host.c" $flags -pthread || fail "c_host.c does not build with: $flags"
 listed="$(LD_LIBRARY_PATH="$root/usr/lib" "$work/pc_host" 1)" || fail "the pkg-config host failed: $listed"
 printf '%s\n' "$listed" | grep -q "^tracker 70001 192.168.0.168 1$" || fail "the pkg-config host did not list the tracker: $listed"
+# shellcheck disable=SC2086
+cc -o "$work/pc_config_host" "$source/tests/sdk/config_host/config_host.c" $flags -pthread ||
+  fail "config_host.c does not link with: $flags"
 
 # The unpacked netrova finds the unpacked library through LD_LIBRARY_PATH.
 export LD_LIBRARY_PATH="$root/usr/lib"

@@ -54,6 +54,10 @@ x86_64-w64-mingw32-gcc-posix -o "$work/pc_host/c_host.exe" "$source/examples/c_h
   fail "c_host.c does not build with: $flags"
 listed="$("$emulator" "$work/pc_host/c_host.exe" 1 | tr -d '\r')" || fail "the pkg-config host failed: $listed"
 printf '%s\n' "$listed" | grep -q "^tracker 70001 192.168.0.168 1$" || fail "the pkg-config host did not list the tracker: $listed"
+# The same flags link a host of the configuration API, which is in a DLL of its own.
+# shellcheck disable=SC2086
+x86_64-w64-mingw32-gcc-posix -o "$work/pc_host/config_host.exe" "$source/tests/sdk/config_host/config_host.c" $flags ||
+  fail "config_host.c does not link with: $flags"
 
 help="$("$emulator" "$top/bin/netrova.exe" --help | tr -d '\r')" || fail "netrova.exe --help failed"
 for command in discover probe set-ip set-dhcp dialog; do

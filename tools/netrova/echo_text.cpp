@@ -2,11 +2,19 @@
 
 #include <cstdio>
 
+#include "tools/netrova/utf8.h"
+
 namespace netrova {
 
 namespace {
 
-// The escaped form of one byte, or empty when it stands for itself.
+std::string EscapedByte(unsigned char c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "\\x%02X", c);
+  return text;
+}
+
+// The escaped form of one ASCII byte, or empty when it stands for itself.
 std::string Escaped(unsigned char c) {
   switch (c) {
     case '\n': return "\\n";
@@ -16,9 +24,7 @@ std::string Escaped(unsigned char c) {
     default: break;
   }
   if (c >= 0x20 && c != 0x7F) return {};
-  char text[8];
-  std::snprintf(text, sizeof text, "\\x%02X", c);
-  return text;
+  return EscapedByte(c);
 }
 
 } // namespace
@@ -28,21 +34,16 @@ std::string EchoText(const std::string& text) {
   size_t characters = 0;
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::string piece = Escaped(c);
-    size_t length = 1;
-    if (piece.empty()) {
-      // A UTF-8 sequence counts as one character and is never cut apart.
-      if (c >= 0xC0) {
-        while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80 &&
-               length < 4)
-          ++length;
-      }
-      piece = text.substr(i, length);
-    }
+    // A UTF-8 sequence counts as one character and is never cut apart; a
+    // byte that begins none is escaped, so that a terminal never takes it
+    // for a control of its own.
+    const size_t length = c < 0x80 ? 1 : Utf8SequenceAt(text, i);
+    std::string piece = length == 0 ? EscapedByte(c) : c < 0x80 ? Escaped(c) : std::string();
+    if (piece.empty()) piece = text.substr(i, length);
     if (characters == kEchoMaxCharacters) return out + "\xE2\x80\xA6"; // "…"
     out += piece;
     ++characters;
-    i += length;
+    i += length == 0 ? 1 : length;
   }
   return out;
 }

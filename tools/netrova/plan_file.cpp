@@ -6,6 +6,7 @@
 
 #include "tools/netrova/echo_text.h"
 #include "tools/netrova/typed_input.h"
+#include "tools/netrova/utf8.h"
 
 namespace netrova {
 
@@ -39,23 +40,13 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// The length of the well-formed UTF-8 sequence at `at`, or 0.
-size_t Utf8Length(const std::string& bytes, size_t at) {
-  const unsigned char c = static_cast<unsigned char>(bytes[at]);
-  size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  if (length == 0 || at + length > bytes.size()) return 0;
-  for (size_t i = 1; i < length; ++i)
-    if ((static_cast<unsigned char>(bytes[at + i]) & 0xC0) != 0x80) return 0;
-  return length;
-}
-
 // Where the bytes stop being text (a NUL, another control character than
 // tab and line ends, or bytes that are not UTF-8); nullopt when all are.
 std::optional<size_t> FirstNonText(const std::string& bytes) {
   for (size_t i = 0; i < bytes.size();) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return i;
-    const size_t length = Utf8Length(bytes, i);
+    const size_t length = Utf8SequenceAt(bytes, i);
     if (length == 0) return i;
     i += length;
   }
