@@ -313,10 +313,13 @@ class Run {
     std::vector<uint32_t> candidates;
     constexpr size_t kSpare = 4; // for the ones that turn out taken
     for (size_t r = 0; r < rings.size(); ++r) {
-      if (r > 0 && (rings[r].address & rings[r].mask) == (rings[r - 1].address & rings[r - 1].mask)) continue;
+      if (r > 0 && NetworkOf(Ipv4Address(rings[r].address), rings[r].mask) ==
+                       NetworkOf(Ipv4Address(rings[r - 1].address), rings[r - 1].mask))
+        continue;
       size_t want = kSpare;
       for (const StaticSetting& other : rings)
-        want += (other.address & other.mask) == (rings[r].address & rings[r].mask);
+        want += NetworkOf(Ipv4Address(other.address), other.mask) ==
+                NetworkOf(Ipv4Address(rings[r].address), rings[r].mask);
       for (uint32_t a : Candidates(rings[r], spoken)) {
         if (want-- == 0) break;
         candidates.push_back(a);
@@ -328,8 +331,8 @@ class Run {
 
   // Addresses of the subnet of `planned` that no one speaks for, from the top down.
   static std::vector<uint32_t> Candidates(const StaticSetting& planned, const std::set<uint32_t>& spoken) {
-    const uint32_t network = planned.address & planned.mask;
-    const uint32_t broadcast = network | ~planned.mask;
+    const uint32_t network = SubnetNetworkAddress(planned.address, planned.mask);
+    const uint32_t broadcast = SubnetBroadcastAddress(planned.address, planned.mask);
     std::vector<uint32_t> candidates;
     for (uint32_t a = broadcast - 1; a > network && candidates.size() < kScratchCandidates; --a) {
       if (spoken.count(a) != 0) continue;
@@ -426,7 +429,7 @@ class Run {
     for (const StaticSetting& planned : ringSettings) {
       StaticSetting setting = planned;
       setting.address = scratch;
-      if ((scratch & planned.mask) != (planned.address & planned.mask) || !OnLink(session_.HostInterfaces(), scratch) ||
+      if (!InSameSubnet(scratch, planned.address, planned.mask) || !OnLink(session_.HostInterfaces(), scratch) ||
           FirstFault(setting, CommandLineRules()) != SettingFault::None) {
         outcome_.scratchTrouble = ScratchTrouble::NotOnLink;
         return false;
@@ -510,9 +513,7 @@ class Run {
     if (Direct(step.from) && !AimedDirectly(session_.OwnAddresses(), step.from)) {
       engine.AimAt(step.from);
     } else {
-      char text[kAddressTextSize];
-      AddressNumberToText(step.from, text);
-      (void)engine.SelectTarget(text); // SO_BROADCAST again: the send says whether it mattered
+      (void)engine.SelectTarget(Ipv4Address(step.from)); // SO_BROADCAST again: the send says whether it mattered
     }
     const PlanEntry& e = entry(step.row);
     const LinkResult sent = e.dhcp ? engine.SendDhcp(e.serial)

@@ -17,6 +17,7 @@
 #include "config/discovery.h"
 #include "config/probe.h"
 #include "config/set_address.h"
+#include "config/trace.h"
 #include "config/words.h"
 #include "link/address_rules.h"
 #include "link/datagram.h"
@@ -45,11 +46,7 @@ void CopyText(char (&out)[N], const std::string& text) {
   std::snprintf(out, N, "%s", text.c_str());
 }
 
-std::string Text(uint32_t number) {
-  char text[kAddressTextSize];
-  AddressNumberToText(number, text);
-  return text;
-}
+std::string Text(uint32_t number) { return Ipv4Address(number).Text().c_str(); }
 
 // The step names of NetrovaError, one per engine step.
 struct StepName {
@@ -89,7 +86,11 @@ int FailStep(NetrovaError* error, int code, const LinkError& failed) {
 }
 
 // Strict dotted decimal into an address number.
-bool ReadAddress(const char* text, uint32_t* number) { return text != nullptr && ParseDottedAddress(text, number); }
+bool ReadAddress(const char* text, uint32_t* number) {
+  const std::optional<Ipv4Address> read = Ipv4Address::Parse(text);
+  if (read) *number = read->Number();
+  return read.has_value();
+}
 
 bool ReadSeconds(double given, double fallback, double longest, double* out) {
   if (given == 0) {
@@ -173,6 +174,32 @@ size_t netrova_error_text(const NetrovaError* error, char* text, size_t size) {
     return line.size();
   }
   return 0;
+}
+
+int netrova_set_trace(NetrovaTraceCallback trace, void* user) {
+  config::ProcessTracer tracer;
+  if (trace != nullptr) {
+    platform::WatchProcessExit();
+    tracer = [trace, user](const TracedDatagram& traced) {
+      if (platform::ProcessExiting()) return; // the host's globals may be gone
+      NetrovaTraceDatagram datagram{};
+      switch (traced.kind) {
+        case TraceKind::Sent: datagram.kind = NETROVA_TRACE_SENT; break;
+        case TraceKind::Reply: datagram.kind = NETROVA_TRACE_REPLY; break;
+        case TraceKind::FromHost: datagram.kind = NETROVA_TRACE_FROM_HOST; break;
+        case TraceKind::Malformed: datagram.kind = NETROVA_TRACE_MALFORMED; break;
+      }
+      datagram.reason = traced.reason != nullptr ? traced.reason : "";
+      if (traced.peer != 0) AddressNumberToText(traced.peer, datagram.peer);
+      datagram.port = traced.port;
+      if (traced.via != 0) AddressNumberToText(traced.via, datagram.via);
+      datagram.system_code = traced.systemCode;
+      datagram.bytes = traced.bytes;
+      datagram.length = traced.bytes != nullptr ? traced.length : 0;
+      trace(&datagram, user);
+    };
+  }
+  return config::SetProcessTracer(std::move(tracer)) ? NETROVA_OK : NETROVA_E_ARGUMENT;
 }
 
 int netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers, size_t capacity,

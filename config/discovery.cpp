@@ -23,10 +23,9 @@ constexpr uint32_t kPromptWaitMs = 500;
 // The interface that `through` names: an address this host holds, or a
 // name. 0 when none has it.
 uint32_t InterfaceNamed(const std::string& through, const Interfaces& interfaces) {
-  uint32_t address = 0;
-  if (ParseDottedAddress(through.c_str(), &address)) {
+  if (const std::optional<Ipv4Address> address = Ipv4Address::Parse(through.c_str())) {
     for (const platform::InterfaceAddress& each : interfaces)
-      if (each.address == address) return each.index;
+      if (each.address == address->Number()) return each.index;
     return 0;
   }
   const uint32_t index = platform::InterfaceIndexOfName(through.c_str());

@@ -3,20 +3,13 @@
 namespace netrova::config {
 
 namespace {
-constexpr uint32_t kSlash24 = 0xFFFFFF00;
-}
-
-uint32_t MaskOfPrefix(uint32_t prefixLength) {
-  if (prefixLength == 0) return 0;
-  if (prefixLength >= 32) return 0xFFFFFFFFu;
-  return ~(0xFFFFFFFFu >> prefixLength);
+constexpr uint32_t kSlash24 = MaskOfPrefix(24);
 }
 
 bool OnLink(const Interfaces& interfaces, uint32_t address) {
   for (const platform::InterfaceAddress& each : interfaces) {
     if (each.prefixLength == 0 || each.prefixLength > 32) continue;
-    const uint32_t mask = MaskOfPrefix(each.prefixLength);
-    if ((address & mask) == (each.address & mask)) return true;
+    if (InSubnet(Ipv4Address(address), Ipv4Address(each.address), MaskOfPrefix(each.prefixLength))) return true;
   }
   return false;
 }
@@ -25,16 +18,16 @@ bool IsNetworkOrBroadcastOfHost(const Interfaces& interfaces, uint32_t address) 
   for (const platform::InterfaceAddress& each : interfaces) {
     if (each.prefixLength == 0 || each.prefixLength > 30) continue;
     const uint32_t mask = MaskOfPrefix(each.prefixLength);
-    if ((address & mask) != (each.address & mask)) continue;
-    const uint32_t host = address & ~mask;
-    if (host == 0 || host == ~mask) return true;
+    const Ipv4Address subnet(each.address), seen(address);
+    if (!InSubnet(seen, subnet, mask)) continue;
+    if (seen == NetworkOf(subnet, mask) || seen == BroadcastOf(subnet, mask)) return true;
   }
   return false;
 }
 
 bool AimedDirectly(const std::vector<uint32_t>& own, uint32_t address) {
   for (uint32_t each : own)
-    if ((each & kSlash24) == (address & kSlash24)) return true;
+    if (InSubnet(Ipv4Address(each), Ipv4Address(address), kSlash24)) return true;
   return false;
 }
 

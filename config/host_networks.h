@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "platform/interfaces.h"
+#include "platform/ipv4.h"
 
 namespace netrova::config {
 
 using Interfaces = std::vector<platform::InterfaceAddress>;
-
-// The mask of a prefix length (0 to 32).
-uint32_t MaskOfPrefix(uint32_t prefixLength);
 
 // Whether `address` lies in the subnet of one of `interfaces`.
 bool OnLink(const Interfaces& interfaces, uint32_t address);

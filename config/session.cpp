@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "link/address_rules.h"
-#include "link/datagram.h"
+#include "config/trace.h"
 #include "platform/clock.h"
+#include "platform/ipv4.h"
 #include "platform/sockets.h"
 
 namespace netrova::config {
@@ -64,6 +64,7 @@ TrackerSession::Opened TrackerSession::Open(uint32_t portWaitMs, const Cancel& c
   const uint64_t giveUp = platform::MonotonicMicros() + uint64_t(portWaitMs) * 1000;
   for (;;) {
     engine_ = std::make_unique<CSockServer>(&reply_);
+    engine_->TraceWith(TracerForEngine(), nullptr);
     const LinkResult started = engine_->Start();
     if (started) break;
     engine_->StopReceiver();
@@ -84,22 +85,15 @@ TrackerSession::Opened TrackerSession::Open(uint32_t portWaitMs, const Cancel& c
   turn_->Holding(engine_->SocketHandle());
   interfaces_ = platform::BroadcastInterfaces();
   own_.clear();
-  char host[CSockServer::kTextSize] = {};
-  engine_->GetHostIp(host);
-  uint32_t number = 0;
-  if (host[0] != '\0' && ParseDottedAddress(host, &number)) own_.push_back(number);
+  if (const std::optional<Ipv4Address> host = engine_->HostAddress()) own_.push_back(host->Number());
   for (const platform::InterfaceAddress& each : interfaces_)
     if (std::find(own_.begin(), own_.end(), each.address) == own_.end()) own_.push_back(each.address);
   return opened;
 }
 
 bool TrackerSession::LimitDiscoveryTo(uint32_t index) {
-  for (const platform::InterfaceAddress& each : interfaces_) {
-    if (each.index != index) continue;
-    char text[CSockServer::kTextSize];
-    netrova::AddressNumberToText(each.address, text);
-    return engine_->LimitDiscoveryTo(text);
-  }
+  for (const platform::InterfaceAddress& each : interfaces_)
+    if (each.index == index) return engine_->LimitDiscoveryTo(Ipv4Address(each.address));
   return false;
 }
 
@@ -111,12 +105,11 @@ bool TrackerSession::Gather(double seconds, const Cancel& cancel,
     if (woken == Woken::Cancelled) return false;
     if (woken != Woken::Event) continue;
     uint32_t serial = 0, status = 0;
-    char address[CSockServer::kTextSize] = {};
-    while (engine_->TakeTrackerInfo(&serial, address, &status)) {
-      uint32_t number = 0;
-      if (!ParseDottedAddress(address, &number) || number == 0) continue;
-      if (IsNetworkOrBroadcastOfHost(interfaces_, number)) continue;
-      take(Sighting{serial, number, status});
+    Ipv4Address address;
+    while (engine_->TakeTracker(&serial, &address, &status)) {
+      if (address == Ipv4Address()) continue;
+      if (IsNetworkOrBroadcastOfHost(interfaces_, address.Number())) continue;
+      take(Sighting{serial, address.Number(), status});
     }
   }
   return !cancel.Requested();

@@ -192,9 +192,7 @@ class Flow {
     if (Direct(picked_) && !AimedDirectly(session().OwnAddresses(), picked_)) {
       engine.AimAt(picked_);
     } else {
-      char text[kAddressTextSize];
-      AddressNumberToText(picked_, text);
-      (void)engine.SelectTarget(text); // SO_BROADCAST again: the send says whether it mattered
+      (void)engine.SelectTarget(Ipv4Address(picked_)); // SO_BROADCAST again: the send says whether it mattered
     }
     const StaticSetting& s = request_.setting;
     const LinkResult sent =

@@ -51,11 +51,7 @@ const char* CodeWords(int code) {
 }
 #endif
 
-std::string Text(uint32_t number) {
-  char text[kAddressTextSize];
-  AddressNumberToText(number, text);
-  return text;
-}
+std::string Text(uint32_t number) { return Ipv4Address(number).Text().c_str(); }
 
 std::string Join(const std::vector<uint32_t>& items) {
   std::string out;
@@ -69,11 +65,11 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-// "192.168.0.0/24": the subnet of `address` under a contiguous `mask`.
+// "192.168.0.0/24": the subnet of `address` under a contiguous `mask` (the
+// rules refuse any other before a subnet is named).
 std::string Subnet(uint32_t address, uint32_t mask) {
-  int prefix = 0;
-  for (uint32_t bits = mask; bits & 0x80000000u; bits <<= 1) ++prefix;
-  return Text(SubnetNetworkAddress(address, mask)) + "/" + std::to_string(prefix);
+  const unsigned prefix = PrefixOfMask(mask).value_or(0);
+  return Text(NetworkOf(Ipv4Address(address), mask).Number()) + "/" + std::to_string(prefix);
 }
 
 } // namespace

@@ -145,7 +145,7 @@ uint32_t CAutoDetect::Session::WaitBound(uint64_t now) const {
 void CAutoDetect::Session::TakeReplies(std::vector<netrova::TrackerList::Entry>* taken) {
   netrova::platform::ModuleStateScope state; // the engine is reached in the module's state
   netrova::TrackerList::Entry record;
-  while (engine.TakeTrackerInfo(&record.serial, record.address, &record.status)) taken->push_back(record);
+  while (engine.TakeTracker(&record.serial, &record.at, &record.status)) taken->push_back(record);
 }
 
 void CAutoDetect::Session::Work() {
@@ -170,7 +170,7 @@ void CAutoDetect::Session::Work() {
       std::lock_guard<std::mutex> lock(owner->lock_);
       for (const auto& run : runs)
         for (const netrova::TrackerList::Entry& record : taken)
-          run->trackers.Add(record.serial, record.address, record.status);
+          run->trackers.Add(record.serial, record.at, record.status);
       if (woken) timerArmed = false;
       const uint64_t now = MonotonicMicros();
       for (size_t i = 0; i < runs.size();) {

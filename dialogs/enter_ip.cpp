@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "dialogs/connection_link.h"
-#include "link/address_rules.h"
-#include "link/datagram.h"
+#include "platform/ipv4.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"
@@ -63,10 +63,9 @@ struct WipedText {
 // single dots and nothing else, which is all the control's four fields can
 // hold. False for any other text, which the control cannot show.
 bool ShownForm(const char* text, char* shown) {
-  uint32_t number = 0;
-  if (!netrova::ParseDottedAddress(text, &number)) return false;
-  netrova::AddressNumberToText(number, shown);
-  return true;
+  const std::optional<netrova::Ipv4Address> address = netrova::Ipv4Address::Parse(text);
+  if (address) address->WriteText(shown);
+  return address.has_value();
 }
 
 } // namespace

@@ -113,10 +113,12 @@ void CStaticIPSet::OnBnClickedSetIp() {
   if (serialRead_) serial_ = static_cast<int>(serial);
   SetIpFlow::Shared().Press();
 
-  address_ = netrova::AddressNumberFromText(typed.address);
+  // The platform's reading, as the rules expect: text that is no address
+  // reads as 255.255.255.255, which they refuse.
+  address_ = netrova::Ipv4Address::ParseAsPlatform(typed.address).Number();
   netrova::dialogs::CopyText(newAddress_, sizeof newAddress_, typed.address);
-  mask_ = netrova::AddressNumberFromText(typed.mask);
-  gateway_ = netrova::AddressNumberFromText(typed.gateway);
+  mask_ = netrova::Ipv4Address::ParseAsPlatform(typed.mask).Number();
+  gateway_ = netrova::Ipv4Address::ParseAsPlatform(typed.gateway).Number();
 
   ShowStatus(kChecking);
   SetTimer(kRunTimer, netrova::dialogs::kRunTickMs); // restarts a run that is ticking

@@ -355,6 +355,47 @@ NETROVA_CONFIG_API int netrova_apply(const NetrovaPlanRow* rows, size_t count, c
                                      NetrovaRowOutcome* outcomes, NetrovaApplyStep* steps, size_t step_capacity,
                                      NetrovaApplySummary* summary);
 
+/* ---- Tracing: every datagram on the tracker port, for hosts that show them
+ *
+ * One hook for the whole process. It sees each datagram that the calls of
+ * this API send (each discovery request, per interface; each command, and
+ * each time it is sent again) and each one they receive on the tracker port,
+ * the ones dropped too. autoDetectConnect and the dialogs are never traced;
+ * nor is the probe's ICMP echo. */
+
+enum {
+  NETROVA_TRACE_SENT = 0,  /* sent by this host; `system_code` nonzero: the system refused it */
+  NETROVA_TRACE_REPLY,     /* received: a discovery reply, taken */
+  NETROVA_TRACE_FROM_HOST, /* received from an address of this host (its own datagram heard again): dropped */
+  NETROVA_TRACE_MALFORMED  /* received: no discovery reply, `reason` says why: dropped */
+};
+
+typedef struct NetrovaTraceDatagram {
+  int kind;               /* NETROVA_TRACE_* */
+  const char* reason;     /* NETROVA_TRACE_MALFORMED: "too short", "bad checksum", ...; "" otherwise */
+  char peer[16];          /* where it went, or where it came from (dotted decimal) */
+  unsigned port;          /* the peer's UDP port */
+  char via[16];           /* a broadcast sent out of one interface: that interface's address; "" otherwise */
+  int system_code;        /* NETROVA_TRACE_SENT: 0 when it went out, else the system's code (as in NetrovaError) */
+  const unsigned char* bytes; /* the datagram; null when its bytes could not be had (longer than 1024 bytes) */
+  size_t length;
+} NetrovaTraceDatagram;
+
+/* Called once per datagram; `datagram` lives only for the call. Calls come
+ * one at a time, on the library's threads (the receive thread of a call's
+ * socket for what is received, the sending thread for what is sent), while
+ * the datagram's call runs: keep it short, since the receive thread waits for
+ * it. It must not call the functions of this API, but for those that only name
+ * or word values (netrova_error_name, netrova_error_text, netrova_result_name,
+ * ...). */
+typedef void (*NetrovaTraceCallback)(const NetrovaTraceDatagram* datagram, void* user);
+
+/* Sets the hook (null: none). A hook set traces the calls that begin after
+ * it; replacing or clearing one takes effect at once: when this returns, the
+ * hook it replaced is not running and is never called again, so its `user`
+ * may go. NETROVA_E_ARGUMENT, and nothing changes, from within the hook. */
+NETROVA_CONFIG_API int netrova_set_trace(NetrovaTraceCallback trace, void* user);
+
 #ifdef __cplusplus
 }
 #endif

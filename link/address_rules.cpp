@@ -3,32 +3,18 @@
 namespace netrova {
 
 bool ParseDottedAddress(const char* text, uint32_t* number) {
-  if (text == nullptr) return false;
-  uint32_t value = 0;
-  const char* p = text;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0 && *p++ != '.') return false;
-    unsigned octet = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-      if (++digits > 3) return false;
-      octet = octet * 10 + unsigned(*p - '0');
-    }
-    if (digits == 0 || octet > 255) return false;
-    value = value << 8 | octet;
-  }
-  if (*p != '\0') return false;
-  *number = value;
+  const std::optional<Ipv4Address> parsed = Ipv4Address::Parse(text);
+  if (!parsed) return false;
+  *number = parsed->Number();
   return true;
 }
 
-bool IsContiguousMask(uint32_t mask) {
-  const uint32_t hostBits = ~mask;
-  return (hostBits & (hostBits + 1)) == 0; // the host bits form one run at the bottom: 0...01...1
+uint32_t SubnetNetworkAddress(uint32_t address, uint32_t mask) {
+  return NetworkOf(Ipv4Address(address), mask).Number();
 }
-
-uint32_t SubnetNetworkAddress(uint32_t address, uint32_t mask) { return address & mask; }
-uint32_t SubnetBroadcastAddress(uint32_t address, uint32_t mask) { return address | ~mask; }
+uint32_t SubnetBroadcastAddress(uint32_t address, uint32_t mask) {
+  return BroadcastOf(Ipv4Address(address), mask).Number();
+}
 
 bool IsSubnetNetworkAddress(uint32_t address, uint32_t mask) {
   return address == SubnetNetworkAddress(address, mask);
@@ -36,7 +22,9 @@ bool IsSubnetNetworkAddress(uint32_t address, uint32_t mask) {
 bool IsSubnetBroadcastAddress(uint32_t address, uint32_t mask) {
   return address == SubnetBroadcastAddress(address, mask);
 }
-bool InSameSubnet(uint32_t a, uint32_t b, uint32_t mask) { return (a & mask) == (b & mask); }
+bool InSameSubnet(uint32_t a, uint32_t b, uint32_t mask) {
+  return InSubnet(Ipv4Address(a), Ipv4Address(b), mask);
+}
 
 bool IsInZeroNetwork(uint32_t address) { return address >> 24 == 0; }
 bool IsLoopback(uint32_t address) { return address >> 24 == 127; }

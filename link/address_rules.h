@@ -10,20 +10,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ipv4.h"
+
 namespace netrova {
 
-// Strict dotted decimal, as a person types it: exactly four parts "a.b.c.d",
-// each of one to three decimal digits with a value 0-255. Leading zeros are
-// decimal ("010" is ten); hexadecimal, octal, short forms ("192.168.1"),
-// a single number, signs and blanks are not addresses. False for anything
-// else, leaving `number` untouched.
+// Strict dotted decimal, as a person types it (Ipv4Address::Parse): false
+// for anything else, leaving `number` untouched.
 bool ParseDottedAddress(const char* text, uint32_t* number);
 
 // --- predicates ------------------------------------------------------------
 
-// Ones from the top, then zeros only (255.255.255.0, not 255.0.255.0).
-// 0.0.0.0 and 255.255.255.255 are contiguous too.
-bool IsContiguousMask(uint32_t mask);
+// IsContiguousMask comes with platform/ipv4.h.
 
 // The network address (host bits all zero) and the broadcast address (host
 // bits all one) of the subnet that holds `address` under `mask`.

@@ -1,7 +1,5 @@
 #include "link/datagram.h"
 
-#include <cstdio>
-
 namespace netrova {
 
 uint32_t ByteSum(uint32_t word) {
@@ -90,70 +88,6 @@ ReplyVerdict AcceptReply(const uint8_t* data, size_t length, uint32_t sender, co
     fields->serial = ReadWordLE(data + 16);
   }
   return ReplyVerdict::Accepted;
-}
-
-namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
-
-// One part of a dotted address in C notation; false on no digits or overflow.
-bool ParsePart(const char*& p, uint64_t* value) {
-  unsigned base = 10;
-  if (*p == '0') {
-    base = 8;
-    if (p[1] == 'x' || p[1] == 'X') {
-      base = 16;
-      p += 2;
-      if (DigitValue(*p) >= 16) return false;
-    }
-  }
-  uint64_t v = 0;
-  bool any = false;
-  for (; DigitValue(*p) < int(base); ++p) {
-    v = v * base + uint64_t(DigitValue(*p));
-    if (v > 0xFFFFFFFFull) return false;
-    any = true;
-  }
-  if (!any) return false;
-  *value = v;
-  return true;
-}
-
-} // namespace
-
-uint32_t AddressNumberFromText(const char* text) {
-  if (text == nullptr) return kAddressNone;
-  const char* p = text;
-  uint64_t parts[4] = {};
-  int count = 0;
-  for (;;) {
-    if (count == 4 || !ParsePart(p, &parts[count])) return kAddressNone;
-    ++count;
-    if (*p != '.') break;
-    ++p;
-  }
-  while (IsSpace(*p)) ++p;
-  if (*p != '\0') return kAddressNone;
-  // The last part fills the bytes the earlier ones leave: a, a.b, a.b.c, a.b.c.d.
-  static const uint64_t kLastLimit[] = {0xFFFFFFFFull, 0xFFFFFFull, 0xFFFFull, 0xFFull};
-  for (int i = 0; i < count - 1; ++i)
-    if (parts[i] > 0xFF) return kAddressNone;
-  if (parts[count - 1] > kLastLimit[count - 1]) return kAddressNone;
-  uint32_t number = 0;
-  for (int i = 0; i < count - 1; ++i) number |= uint32_t(parts[i]) << (24 - 8 * i);
-  return number | uint32_t(parts[count - 1]);
-}
-
-void AddressNumberToText(uint32_t number, char* out) {
-  std::snprintf(out, kAddressTextSize, "%u.%u.%u.%u", unsigned(number >> 24), unsigned((number >> 16) & 0xFF),
-                unsigned((number >> 8) & 0xFF), unsigned(number & 0xFF));
 }
 
 } // namespace netrova

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/ipv4.h"
+
 namespace netrova {
 
 // Every datagram goes to and comes from this UDP port.
@@ -29,7 +31,7 @@ constexpr uint32_t kSettingCommand = 0xFF84009A;
 constexpr uint32_t kDhcpSentinel = 0xFFFFFFFD;
 
 // What inet_addr gives for text that is no dotted address.
-constexpr uint32_t kAddressNone = 0xFFFFFFFF;
+constexpr uint32_t kAddressNone = kIpv4None.Number();
 
 // Sum of the four bytes of a word, each taken as unsigned (0 to 1020).
 uint32_t ByteSum(uint32_t word);
@@ -78,16 +80,18 @@ ReplyVerdict AcceptReply(const uint8_t* data, size_t length, uint32_t sender, st
 ReplyVerdict AcceptReply(const uint8_t* data, size_t length, uint32_t sender, const uint32_t* own,
                          size_t ownCount, ReplyFields* fields);
 
-// Address numbers: a.b.c.d is a*2^24 + b*2^16 + c*2^8 + d.
+// Address numbers (a.b.c.d is a*2^24 + b*2^16 + c*2^8 + d) and their text,
+// as the datagrams' callers name them; the conversions are Ipv4Address's.
 //
-// Parses dotted text the way inet_addr does (one to four parts, each decimal,
-// octal with a leading 0 or hexadecimal with 0x; the last part fills the
-// remaining bytes) and returns kAddressNone for anything else, so text that is
-// no address reads as 255.255.255.255 just as it does for the platform parser.
-uint32_t AddressNumberFromText(const char* text);
+// Parses dotted text the way inet_addr does (Ipv4Address::ParseAsPlatform)
+// and returns kAddressNone for anything else, so text that is no address
+// reads as 255.255.255.255 just as it does for the platform parser.
+inline uint32_t AddressNumberFromText(const char* text) {
+  return Ipv4Address::ParseAsPlatform(text).Number();
+}
 
 // Dotted form "a.b.c.d" (at most 15 characters) into a buffer of at least 16 bytes.
-constexpr size_t kAddressTextSize = 16;
-void AddressNumberToText(uint32_t number, char* out);
+constexpr size_t kAddressTextSize = kIpv4TextSize;
+inline void AddressNumberToText(uint32_t number, char* out) { Ipv4Address(number).WriteText(out); }
 
 } // namespace netrova

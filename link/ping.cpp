@@ -10,6 +10,13 @@
 namespace netrova {
 
 namespace {
+// The reply counts only when its source, written as the platform writes it,
+// is the text asked about byte for byte: text in another form ("192.168.0.01")
+// never matches, though the request went to the address it reads as.
+bool IsTextOf(uint32_t source, const char* address) {
+  return std::strcmp(Ipv4Address(source).Text().c_str(), address) == 0;
+}
+
 // A hard cap on the datagrams one probe looks at; the 5 seconds end the
 // wait long before this under any traffic a LAN produces.
 constexpr uint32_t kMaxDatagramsPerProbe = 4096;
@@ -49,7 +56,7 @@ bool CPing::Ping(const char* address) {
     socket_ = platform::OpenIcmpDatagramSocket();
     if (socket_.Valid()) route_ = PingRoute::DatagramSocket;
   }
-  destination_ = AddressNumberFromText(address);
+  destination_ = Ipv4Address::ParseAsPlatform(address).Number();
   if (socket_.Valid()) {
     BuildRequest();
     // A request that could not be sent still leads to the wait; the code is
@@ -104,9 +111,7 @@ bool CPing::AwaitAnswer(const char* address) {
       ReadEchoMessage(buffer, size_t(length), &fields);
     Received(sender, fields);
 
-    char text[kAddressTextSize];
-    AddressNumberToText(sender, text);
-    if (std::strcmp(text, address) == 0) return true;
+    if (IsTextOf(sender, address)) return true;
     ++passedOver_;
   }
   return false;
@@ -120,16 +125,13 @@ bool CPing::AskEchoService(const char* address) {
   // The service writes the ICMP header itself; it carries our data, so the
   // tick count comes back as it would on the raw socket.
   platform::EchoServiceReply reply;
-  if (!service.Echo(destination_, request_ + kEchoHeaderSize, kEchoDataSize, waitMs_, &reply))
-    return false;
+  if (!service.Echo(destination_, request_ + kEchoHeaderSize, kEchoDataSize, waitMs_, &reply)) return false;
   EchoFields fields;
   fields.ttl = reply.ttl;
   ReadEchoData(reply.data, reply.dataLength, &fields);
   Received(reply.source, fields);
 
-  char text[kAddressTextSize];
-  AddressNumberToText(reply.source, text);
-  return std::strcmp(text, address) == 0;
+  return IsTextOf(reply.source, address);
 }
 
 } // namespace netrova

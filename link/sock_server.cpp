@@ -22,8 +22,12 @@ constexpr uint32_t kBroadcast = 0xFFFFFFFF;
 // it gets (net.core.rmem_max on Linux, under Wine too).
 constexpr int kReceiveBufferBytes = 8 << 20;
 
-void CopyText(char* out, const char* text) {
-  std::snprintf(out, CSockServer::kTextSize, "%s", text);
+// An address into a caller's 16 bytes: dotted text, or empty for none.
+void WriteAddress(const std::optional<netrova::Ipv4Address>& address, char* out) {
+  if (address)
+    address->WriteText(out);
+  else
+    out[0] = '\0';
 }
 
 } // namespace
@@ -55,7 +59,7 @@ LinkResult CSockServer::Start() {
     return {LinkStep::SetReceiveTimeout, netrova::platform::LastSocketError()};
   (void)socket_.SetLargestReceiveBuffer(kReceiveBufferBytes); // best effort
 
-  netrova::platform::FirstHostAddress(hostAddress_);
+  hostAddress_ = netrova::platform::FirstHostAddress();
   ReadInterfaces();
 
   // Without the waiter the loop still works, on the receive timeout alone.
@@ -66,14 +70,35 @@ LinkResult CSockServer::Start() {
 
 LinkResult CSockServer::Send(const uint8_t* data, size_t length) {
   if (destination_ == kBroadcast) return Broadcast(data, length, 0);
-  if (socket_.SendTo(data, length, destination_, netrova::kTrackerPort)) return {};
-  return {LinkStep::Send, netrova::platform::LastSocketError()};
+  const std::unique_lock<std::mutex> turn = TraceTurn();
+  const bool sent = socket_.SendTo(data, length, destination_, netrova::kTrackerPort);
+  const int error = sent ? 0 : netrova::platform::LastSocketError();
+  if (tracer_ != nullptr) TraceSent(data, length, destination_, 0, error);
+  if (sent) return {};
+  return {LinkStep::Send, error};
+}
+
+std::unique_lock<std::mutex> CSockServer::TraceTurn() const {
+  if (tracer_ == nullptr) return {};
+  return std::unique_lock<std::mutex>(traceOrder_);
+}
+
+void CSockServer::TraceSent(const uint8_t* data, size_t length, uint32_t to, uint32_t via, int error) const {
+  netrova::TracedDatagram traced;
+  traced.kind = netrova::TraceKind::Sent;
+  traced.peer = to;
+  traced.port = netrova::kTrackerPort;
+  traced.via = via;
+  traced.systemCode = error;
+  traced.bytes = data;
+  traced.length = length;
+  tracer_(traceContext_, traced);
 }
 
 void CSockServer::ReadInterfaces() {
   std::vector<netrova::platform::InterfaceAddress> found = netrova::platform::BroadcastInterfaces();
   std::vector<uint32_t> own;
-  if (hostAddress_[0] != '\0') own.push_back(netrova::AddressNumberFromText(hostAddress_));
+  if (hostAddress_) own.push_back(hostAddress_->Number());
   for (const netrova::platform::InterfaceAddress& entry : found)
     if (std::find(own.begin(), own.end(), entry.address) == own.end()) own.push_back(entry.address);
   std::lock_guard<std::mutex> lock(addressLock_);
@@ -83,26 +108,36 @@ void CSockServer::ReadInterfaces() {
 
 LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t onlyInterface) {
   std::vector<uint32_t> through; // each interface once, in the order found
+  std::vector<uint32_t> sources;  // the first address of each, for the tracer
   {
     std::lock_guard<std::mutex> lock(addressLock_);
     for (const netrova::platform::InterfaceAddress& entry : interfaces_)
       if ((onlyInterface == 0 || entry.index == onlyInterface) &&
-          std::find(through.begin(), through.end(), entry.index) == through.end())
+          std::find(through.begin(), through.end(), entry.index) == through.end()) {
         through.push_back(entry.index);
+        sources.push_back(entry.address);
+      }
   }
   // The interface asked for has gone since: nothing leaves through another.
   if (through.empty() && onlyInterface != 0) return {LinkStep::Send, netrova::platform::wsa::kAddressNotAvailable};
   if (through.empty()) {
-    if (socket_.SendTo(data, length, kBroadcast, netrova::kTrackerPort)) return {};
-    return {LinkStep::Send, netrova::platform::LastSocketError()};
+    const std::unique_lock<std::mutex> turn = TraceTurn();
+    const bool sent = socket_.SendTo(data, length, kBroadcast, netrova::kTrackerPort);
+    const int error = sent ? 0 : netrova::platform::LastSocketError();
+    if (tracer_ != nullptr) TraceSent(data, length, kBroadcast, 0, error);
+    if (sent) return {};
+    return {LinkStep::Send, error};
   }
   // A send that fails does not keep the others back; the datagram went out
   // when any interface carried it, and only when none did is it a failure.
   std::vector<int> errors;
-  for (uint32_t index : through)
-    errors.push_back(socket_.SendToThrough(data, length, kBroadcast, netrova::kTrackerPort, index)
+  for (size_t i = 0; i < through.size(); ++i) {
+    const std::unique_lock<std::mutex> turn = TraceTurn();
+    errors.push_back(socket_.SendToThrough(data, length, kBroadcast, netrova::kTrackerPort, through[i])
                          ? 0
                          : netrova::platform::LastSocketError());
+    if (tracer_ != nullptr) TraceSent(data, length, kBroadcast, sources[i], errors.back());
+  }
   return netrova::BroadcastOutcome(errors.data(), errors.size());
 }
 
@@ -130,10 +165,13 @@ LinkResult CSockServer::SendDiscovery() {
 
 bool CSockServer::LimitDiscoveryTo(const char* address) {
   if (address == nullptr) return false;
-  const uint32_t wanted = netrova::AddressNumberFromText(address);
+  return LimitDiscoveryTo(netrova::Ipv4Address::ParseAsPlatform(address));
+}
+
+bool CSockServer::LimitDiscoveryTo(netrova::Ipv4Address address) {
   std::lock_guard<std::mutex> lock(addressLock_);
   for (const netrova::platform::InterfaceAddress& entry : interfaces_)
-    if (entry.address == wanted) {
+    if (entry.address == address.Number()) {
       discoveryInterface_ = entry.index;
       return true;
     }
@@ -141,10 +179,14 @@ bool CSockServer::LimitDiscoveryTo(const char* address) {
 }
 
 LinkResult CSockServer::SelectTarget(const char* address) {
+  return SelectTarget(netrova::Ipv4Address::ParseAsPlatform(address));
+}
+
+LinkResult CSockServer::SelectTarget(netrova::Ipv4Address address) {
   netrova::TargetChoice choice;
   {
     std::lock_guard<std::mutex> lock(addressLock_);
-    choice = netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address);
+    choice = netrova::ChooseTarget(ownAddresses_.data(), ownAddresses_.size(), address.Number());
   }
   if (choice.kind == netrova::TargetKind::Unchanged) return {};
   destination_ = choice.address;
@@ -176,12 +218,31 @@ bool CSockServer::GetTrackerInfo(uint32_t* serial, char* address, uint32_t* stat
   std::lock_guard<std::mutex> lock(recordLock_);
   *serial = latest_.serial;
   *status = latest_.status;
-  std::memcpy(address, latest_.address, kTextSize);
+  WriteAddress(latest_.address, address);
   return true;
 }
 
 bool CSockServer::TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* status) {
   if (serial == nullptr || address == nullptr || status == nullptr) return false;
+  Record record;
+  if (!TakeRecord(&record)) return false;
+  *serial = record.serial;
+  *status = record.status;
+  WriteAddress(record.address, address);
+  return true;
+}
+
+bool CSockServer::TakeTracker(uint32_t* serial, netrova::Ipv4Address* address, uint32_t* status) {
+  if (serial == nullptr || address == nullptr || status == nullptr) return false;
+  Record record;
+  if (!TakeRecord(&record)) return false;
+  *serial = record.serial;
+  *status = record.status;
+  *address = record.address.value_or(netrova::Ipv4Address());
+  return true;
+}
+
+bool CSockServer::TakeRecord(Record* record) {
   std::lock_guard<std::mutex> lock(recordLock_);
 #if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   if (const uint32_t hold = takeHoldForTesting_; hold != 0) {
@@ -196,18 +257,15 @@ bool CSockServer::TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* sta
     if (replyEvent_ != nullptr) replyEvent_->Reset();
     return false;
   }
-  const Record record = waiting_.front();
+  *record = waiting_.front();
   waiting_.pop_front();
   if (waiting_.size() == kQueueCapacity / 2) recordTaken_.notify_one(); // see Deliver
   if (waiting_.empty() && replyEvent_ != nullptr) replyEvent_->Reset();
-  *serial = record.serial;
-  *status = record.status;
-  std::memcpy(address, record.address, kTextSize);
   return true;
 }
 
 void CSockServer::GetHostIp(char* out) const {
-  if (out != nullptr) CopyText(out, hostAddress_);
+  if (out != nullptr) WriteAddress(hostAddress_, out);
 }
 
 void CSockServer::GetProbeAddress(const char* trackerAddress, char* out) const {
@@ -236,19 +294,47 @@ void CSockServer::Deliver(const std::vector<Record>& records) {
   if (replyEvent_ != nullptr) replyEvent_->Set();
 }
 
-void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender,
+void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender, uint16_t senderPort,
                          std::vector<Record>* accepted) const {
-  if (length <= 0) return;
+  if (length < 0) {
+    if (sender == 0 || tracer_ == nullptr) return;
+    // A failed receive with a sender is a datagram too long for the buffer
+    // (where the system says so: Linux); its bytes are gone.
+    netrova::TracedDatagram traced;
+    traced.kind = netrova::TraceKind::Malformed;
+    traced.reason = "longer than 1024 bytes";
+    traced.peer = sender;
+    traced.port = senderPort;
+    const std::unique_lock<std::mutex> turn = TraceTurn();
+    tracer_(traceContext_, traced);
+    return;
+  }
   netrova::ReplyFields fields;
   netrova::ReplyVerdict verdict;
+  bool fromHost = false; // for the tracer: whatever else is wrong with it
   {
     std::lock_guard<std::mutex> lock(addressLock_);
     verdict = netrova::AcceptReply(datagram, size_t(length), sender, ownAddresses_.data(), ownAddresses_.size(),
                                    &fields);
+    if (tracer_ != nullptr)
+      fromHost = std::find(ownAddresses_.begin(), ownAddresses_.end(), sender) != ownAddresses_.end();
+  }
+  if (tracer_ != nullptr) {
+    netrova::TracedDatagram traced;
+    traced.kind = verdict == netrova::ReplyVerdict::Accepted ? netrova::TraceKind::Reply
+                  : fromHost                                 ? netrova::TraceKind::FromHost
+                                                             : netrova::TraceKind::Malformed;
+    if (traced.kind == netrova::TraceKind::Malformed) traced.reason = netrova::VerdictName(verdict);
+    traced.peer = sender;
+    traced.port = senderPort;
+    traced.bytes = datagram;
+    traced.length = size_t(length);
+    const std::unique_lock<std::mutex> turn = TraceTurn();
+    tracer_(traceContext_, traced);
   }
   if (verdict != netrova::ReplyVerdict::Accepted) return;
   Record record;
-  netrova::AddressNumberToText(sender, record.address);
+  record.address = netrova::Ipv4Address(sender);
   record.status = fields.status;
   record.serial = fields.serial;
   accepted->push_back(record);
@@ -260,6 +346,7 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
   std::vector<uint8_t> batch(Socket::kReceiveBatch * netrova::kMaxDatagram);
   long lengths[Socket::kReceiveBatch];
   uint32_t senders[Socket::kReceiveBatch];
+  uint16_t ports[Socket::kReceiveBatch];
   std::vector<Record> accepted;
   accepted.reserve(kDrainLimit);
 #ifdef NETROVA_TEST_SEAMS
@@ -295,16 +382,17 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
       for (size_t taken = 0; taken < kDrainLimit && !engine->stopRequested_;) {
         const size_t wanted = std::min(Socket::kReceiveBatch, kDrainLimit - taken);
         const size_t got =
-            engine->socket_.ReceiveWaitingBatch(batch.data(), netrova::kMaxDatagram, wanted, lengths, senders);
+            engine->socket_.ReceiveWaitingBatch(batch.data(), netrova::kMaxDatagram, wanted, lengths, senders, ports);
         if (got == 0) break;
         for (size_t i = 0; i < got; ++i)
-          engine->Accept(&batch[i * netrova::kMaxDatagram], lengths[i], senders[i], &accepted);
+          engine->Accept(&batch[i * netrova::kMaxDatagram], lengths[i], senders[i], ports[i], &accepted);
         taken += got;
       }
     } else {
       // No waiter: one blocking receive, which the receive timeout paces.
-      const long length = engine->socket_.ReceiveFrom(buffer, sizeof buffer, &sender, nullptr);
-      engine->Accept(buffer, length, sender, &accepted);
+      uint16_t port = 0;
+      const long length = engine->socket_.ReceiveFrom(buffer, sizeof buffer, &sender, &port);
+      engine->Accept(buffer, length, sender, port, &accepted);
     }
     engine->Deliver(accepted);
   }

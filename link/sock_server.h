@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "link/datagram_trace.h"
 #include "link/link_result.h"
 #include "platform/event.h"
 #include "platform/interfaces.h"
+#include "platform/ipv4.h"
 #include "platform/object.h"
 #include "platform/sockets.h"
 #include "platform/thread.h"
@@ -39,6 +42,17 @@ class CSockServer : public CObject {
   explicit CSockServer(netrova::platform::Event* replyEvent);
   ~CSockServer() override;
 
+  // Before Start only: every datagram sent from now on and every one
+  // received on the tracker port (those dropped too) goes to `tracer`, with
+  // `context`. Datagrams received are traced on the receive thread, those
+  // sent on the thread that sends them, so calls may come from two threads
+  // at once. The tracer must not call this engine. Without one, tracing
+  // costs one pointer test a datagram.
+  void TraceWith(netrova::DatagramTracer tracer, void* context) {
+    tracer_ = tracer;
+    traceContext_ = context;
+  }
+
   // Starts sockets, binds the tracker port, finds the host address and the
   // host's broadcast interfaces, and starts the receive thread; what failed,
   // if anything. A failed start undoes nothing: Close releases what it made.
@@ -54,15 +68,17 @@ class CSockServer : public CObject {
   netrova::LinkResult SendDiscovery();
 
   // Later discoveries leave only through the interface that holds `address`
-  // (dotted text). False, and nothing changes, when no interface read last
-  // holds it. Once that interface has gone, a discovery fails (address not
-  // available) instead of leaving through another.
+  // (dotted text, or the number itself). False, and nothing changes, when no
+  // interface read last holds it. Once that interface has gone, a discovery
+  // fails (address not available) instead of leaving through another.
   bool LimitDiscoveryTo(const char* address);
+  bool LimitDiscoveryTo(netrova::Ipv4Address address);
 
   // Later sends go to `address` when it shares the /24 network of any of the
   // host's addresses, else to 255.255.255.255. Without a host address nothing
   // changes.
   netrova::LinkResult SelectTarget(const char* address);
+  netrova::LinkResult SelectTarget(netrova::Ipv4Address address);
 
   // Later sends go to `address` (address number) itself, whatever the /24
   // rule of SelectTarget says: for a caller that knows the address is on a
@@ -85,12 +101,16 @@ class CSockServer : public CObject {
   // resets the reply event when it was the last. False, with nothing
   // written, when none waits.
   bool TakeTrackerInfo(uint32_t* serial, char* address, uint32_t* status);
+  // The same with the address as a number, for consumers that keep numbers.
+  bool TakeTracker(uint32_t* serial, netrova::Ipv4Address* address, uint32_t* status);
 
   // The socket on the tracker port (kNoSocket before Start and after Close).
   netrova::platform::SocketHandle SocketHandle() const { return socket_.Handle(); }
 
   // The host's address as dotted text into 16 bytes; empty when none was found.
   void GetHostIp(char* out) const;
+  // The same as a number; nothing when none was found.
+  std::optional<netrova::Ipv4Address> HostAddress() const { return hostAddress_; }
 
   // The gateway that the DHCP flow probes for the tracker at `trackerAddress`:
   // .1 of the /24 network of the host address that shares the tracker's /24,
@@ -145,8 +165,10 @@ class CSockServer : public CObject {
   struct Record {
     uint32_t serial = 0;
     uint32_t status = 1;
-    char address[kTextSize] = {};
+    std::optional<netrova::Ipv4Address> address; // the reply's source; none before the first
   };
+  // Takes the oldest waiting record (see TakeTrackerInfo).
+  bool TakeRecord(Record* record);
 
   static uint32_t ReceiveThread(CSockServer* engine);
   netrova::LinkResult Send(const uint8_t* data, size_t length);
@@ -155,19 +177,30 @@ class CSockServer : public CObject {
   netrova::LinkResult Broadcast(const uint8_t* data, size_t length, uint32_t onlyInterface);
   // Reads the host's broadcast interfaces and own addresses again.
   void ReadInterfaces();
+  // For the tracer: one datagram sent to `to` (through the interface that
+  // holds `via`, 0 for none), with the system's code when it did not go out.
+  void TraceSent(const uint8_t* data, size_t length, uint32_t to, uint32_t via, int error) const;
+  // Held (with a tracer) across each send and its trace and across each
+  // trace of the receive thread: a datagram this host hears of its own send
+  // (a broadcast comes back at once) is traced after the send.
+  std::unique_lock<std::mutex> TraceTurn() const;
   // Adds the record of `datagram` to `accepted` when it is a discovery reply.
-  void Accept(const uint8_t* datagram, long length, uint32_t sender, std::vector<Record>* accepted) const;
+  void Accept(const uint8_t* datagram, long length, uint32_t sender, uint16_t senderPort,
+              std::vector<Record>* accepted) const;
   // Queues the replies of one drain, and sets the reply event once for them.
   void Deliver(const std::vector<Record>& records);
 
   netrova::platform::Event* replyEvent_;
+  netrova::DatagramTracer tracer_ = nullptr; // set before Start only
+  void* traceContext_ = nullptr;
+  mutable std::mutex traceOrder_; // see TraceTurn
   netrova::platform::Event stopEvent_;
   netrova::platform::Thread receiveThread_;
   netrova::platform::ReceiveWaiter waiter_;
   netrova::platform::Socket socket_;
   bool socketsStarted_ = false;
   uint32_t destination_ = 0xFFFFFFFF; // address number; the port is always the tracker port
-  char hostAddress_[kTextSize] = {};
+  std::optional<netrova::Ipv4Address> hostAddress_;
   // Written by Start and each discovery on the owner's thread, read by the
   // receive thread too: under addressLock_.
   mutable std::mutex addressLock_;

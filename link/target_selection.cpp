@@ -6,12 +6,12 @@ namespace netrova {
 
 namespace {
 
-constexpr uint32_t kSlash24 = 0xFFFFFF00; // the first three octets
+constexpr uint32_t kSlash24 = MaskOfPrefix(24); // the first three octets
 
 // The first own address in the tracker's /24, or nullptr.
 const uint32_t* SharedNetwork(const uint32_t* own, size_t ownCount, uint32_t tracker) {
   for (size_t i = 0; i < ownCount; ++i)
-    if ((own[i] & kSlash24) == (tracker & kSlash24)) return &own[i];
+    if (InSubnet(Ipv4Address(own[i]), Ipv4Address(tracker), kSlash24)) return &own[i];
   return nullptr;
 }
 
@@ -24,8 +24,11 @@ TargetChoice ChooseTarget(const char* hostAddress, const char* trackerAddress) {
 }
 
 TargetChoice ChooseTarget(const uint32_t* own, size_t ownCount, const char* trackerAddress) {
+  return ChooseTarget(own, ownCount, AddressNumberFromText(trackerAddress));
+}
+
+TargetChoice ChooseTarget(const uint32_t* own, size_t ownCount, uint32_t tracker) {
   if (own == nullptr || ownCount == 0) return {TargetKind::Unchanged, 0};
-  const uint32_t tracker = AddressNumberFromText(trackerAddress);
   if (SharedNetwork(own, ownCount, tracker) != nullptr) return {TargetKind::Unicast, tracker};
   return {TargetKind::Broadcast, kAddressNone};
 }
@@ -33,7 +36,7 @@ TargetChoice ChooseTarget(const uint32_t* own, size_t ownCount, const char* trac
 uint32_t GatewayToProbe(const uint32_t* own, size_t ownCount, const char* trackerAddress) {
   if (own == nullptr || ownCount == 0) return 0;
   const uint32_t* shared = SharedNetwork(own, ownCount, AddressNumberFromText(trackerAddress));
-  return ((shared != nullptr ? *shared : own[0]) & kSlash24) | 1;
+  return NetworkOf(Ipv4Address(shared != nullptr ? *shared : own[0]), kSlash24).Number() | 1;
 }
 
 } // namespace netrova

@@ -27,6 +27,8 @@ TargetChoice ChooseTarget(const char* hostAddress, const char* trackerAddress);
 // `own`): unicast when the tracker shares the /24 network of any of them;
 // Unchanged when the host has none.
 TargetChoice ChooseTarget(const uint32_t* own, size_t ownCount, const char* trackerAddress);
+// The same for a tracker address that is a number already.
+TargetChoice ChooseTarget(const uint32_t* own, size_t ownCount, uint32_t trackerAddress);
 
 // The address the DHCP flow probes for a tracker: .1 of the /24 network of the
 // first own address that shares the tracker's /24, else of the first own

@@ -1,32 +1,24 @@
 #include "link/tracker_list.h"
 
-#include <cstdio>
-#include <cstring>
-
-#include "link/sock_server.h"
+#include <optional>
 
 namespace netrova {
 
-bool TrackerList::Add(uint32_t serial, const char* address, uint32_t status) {
-  if (count_ >= kCapacity || address == nullptr) return false;
-  if (std::strcmp(address, "0.0.0.0") == 0) return false;
+bool TrackerList::Add(uint32_t serial, Ipv4Address address, uint32_t status) {
+  if (count_ >= kCapacity || address == Ipv4Address()) return false;
   for (int i = 0; i < count_; ++i)
-    if (std::strncmp(entries_[i].address, address, kAddressSize) == 0) return false;
+    if (entries_[i].at == address) return false;
   Entry& entry = entries_[count_++];
   entry.serial = serial;
   entry.status = status;
-  std::snprintf(entry.address, kAddressSize, "%s", address);
+  entry.at = address;
+  address.WriteText(entry.address);
   return true;
 }
 
-size_t TrackerList::TakeFrom(CSockServer& engine) {
-  size_t taken = 0;
-  Entry record;
-  while (engine.TakeTrackerInfo(&record.serial, record.address, &record.status)) {
-    Add(record.serial, record.address, record.status);
-    ++taken;
-  }
-  return taken;
+bool TrackerList::Add(uint32_t serial, const char* address, uint32_t status) {
+  const std::optional<Ipv4Address> parsed = Ipv4Address::Parse(address);
+  return parsed && Add(serial, *parsed, status);
 }
 
 } // namespace netrova

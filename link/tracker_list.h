@@ -1,13 +1,12 @@
-// The distinct trackers of one discovery: told apart by address text, kept
-// in the order first heard, at most kCapacity of them: the list of a timed
-// auto-detection run and of a round of netrova's discoveries. The connection
-// dialog keeps its rows in its list control instead.
+// The distinct trackers of one timed auto-detection run: told apart by
+// address, kept in the order first heard, at most kCapacity of them. The
+// connection dialog keeps its rows in its list control instead.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-class CSockServer;
+#include "platform/ipv4.h"
 
 namespace netrova {
 
@@ -19,16 +18,16 @@ class TrackerList {
   struct Entry {
     uint32_t serial = 0;
     uint32_t status = 1;
-    char address[kAddressSize] = {};
+    Ipv4Address at;                  // what tells the trackers apart
+    char address[kAddressSize] = {}; // its dotted text, as the host's record carries it
   };
 
   // Keeps the record when its address is new and room is left: true then.
   // Once the list is full, records are dropped without a look. The address
   // 0.0.0.0 is no tracker's and is never kept.
+  bool Add(uint32_t serial, Ipv4Address address, uint32_t status);
+  // The same for dotted text; text that is no dotted address is not kept.
   bool Add(uint32_t serial, const char* address, uint32_t status);
-
-  // Takes every record waiting in `engine` and adds each; how many were taken.
-  size_t TakeFrom(CSockServer& engine);
 
   int Count() const { return count_; }
   bool Full() const { return count_ == kCapacity; }

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "platform/ipv4.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -111,7 +114,8 @@ class Socket {
   // Up to `count` (at most kReceiveBatch) datagrams that are already there,
   // without waiting: datagram i into `capacity` bytes at buffers + i *
   // capacity, its length into lengths[i] (-1 for a failed one, as
-  // ReceiveWaiting gives it) and its sender into senders[i]. How many came;
+  // ReceiveWaiting gives it), its sender into senders[i] and, when `ports`
+  // is given, the sender's port into ports[i]. How many came;
   // 0 when none waits. Linux takes them in one call (recvmmsg); Windows has
   // no such call and takes one per call, so that a caller can look at a stop
   // request between them.
@@ -120,7 +124,8 @@ class Socket {
 #else
   static constexpr size_t kReceiveBatch = 64;
 #endif
-  size_t ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths, uint32_t* senders);
+  size_t ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths, uint32_t* senders,
+                             uint16_t* ports = nullptr);
 
  private:
   SocketHandle handle_ = kNoSocket;
@@ -159,8 +164,7 @@ class ReceiveWaiter {
 // time-out or failure.
 bool WaitReadable(SocketHandle socket, uint32_t timeoutMs);
 
-// Dotted text of the host's first IPv4 address other than loopback, into a
-// buffer of 16 bytes; empty text and false when there is none.
-bool FirstHostAddress(char* out);
+// The host's first IPv4 address other than loopback; nothing when there is none.
+std::optional<Ipv4Address> FirstHostAddress();
 
 } // namespace netrova::platform

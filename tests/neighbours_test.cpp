@@ -126,6 +126,18 @@ TEST(ProcNetArp, TheHeaderIsNoEntryAndEveryLineAfterItIsRead) {
   EXPECT_EQ(found[0].address, 0xC0A800A8u);
   EXPECT_EQ(found[1].address, 0xC0A80005u);
 }
+
+// The address column is read as strictly as a typed address: what the C
+// library's number reading would also take (a sign before an octet) is no
+// address of the table.
+TEST(ProcNetArp, AnAddressWithASignIsNoEntry) {
+  const char* const lines[] = {
+      "+192.168.0.83    0x1         0x2         12:c3:9d:53:2a:78     *        eth0\n",
+      "192.168.+0.84    0x1         0x2         12:c3:9d:53:2a:78     *        eth0\n",
+      "192.168.0.-0     0x1         0x2         12:c3:9d:53:2a:78     *        eth0\n",
+  };
+  for (const char* line : lines) EXPECT_TRUE(ParseProcNetArp(std::string(kHeader) + line).empty()) << line;
+}
 #endif
 
 } // namespace

@@ -2,11 +2,12 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "dialogs/dialog_platform/data_exchange.h"
 #include "dialogs/dialog_platform/placement.h"
+#include "platform/ipv4.h"
 
 void CWnd::CenterWindow() {
   RECT window;
@@ -31,16 +32,12 @@ BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
 
 namespace {
 
-// Dotted text "a.b.c.d" with every part 0-255; false for anything else.
+// Dotted text "a.b.c.d" with every part 0-255, read strictly; false for
+// anything else.
 bool ParseDotted(const char* text, BYTE parts[4]) {
-  int values[4] = {};
-  char tail = 0;
-  if (std::sscanf(text, "%d.%d.%d.%d%c", &values[0], &values[1], &values[2], &values[3], &tail) != 4)
-    return false;
-  for (int i = 0; i < 4; ++i) {
-    if (values[i] < 0 || values[i] > 255) return false;
-    parts[i] = BYTE(values[i]);
-  }
+  const std::optional<netrova::Ipv4Address> address = netrova::Ipv4Address::Parse(text);
+  if (!address) return false;
+  for (int i = 0; i < 4; ++i) parts[i] = BYTE(address->Octet(i));
   return true;
 }
 

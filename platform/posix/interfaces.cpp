@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/ipv4.h"
+
 namespace netrova::platform {
 
 std::vector<InterfaceAddress> BroadcastInterfaces() {
@@ -25,9 +27,9 @@ std::vector<InterfaceAddress> BroadcastInterfaces() {
     InterfaceAddress entry;
     entry.index = index;
     entry.address = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
-    if (i->ifa_netmask != nullptr)
+    if (i->ifa_netmask != nullptr) // a mask that is no prefix (none on Linux) leaves 0: no subnet known
       entry.prefixLength =
-          uint32_t(__builtin_popcount(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr));
+          PrefixOfMask(ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr)).value_or(0);
     found.push_back(entry);
   }
   ::freeifaddrs(list);

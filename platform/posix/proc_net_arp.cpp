@@ -1,7 +1,10 @@
 #include "platform/posix/proc_net_arp.h"
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
+
+#include "platform/ipv4.h"
 
 namespace netrova::platform {
 
@@ -10,12 +13,9 @@ namespace {
 constexpr unsigned kFlagComplete = 0x2; // ATF_COM
 
 bool ReadDotted(const char* text, uint32_t* out) {
-  unsigned a, b, c, d;
-  char tail;
-  if (std::sscanf(text, "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &tail) != 4) return false;
-  if (a > 255 || b > 255 || c > 255 || d > 255) return false;
-  *out = (a << 24) | (b << 16) | (c << 8) | d;
-  return true;
+  const std::optional<Ipv4Address> address = Ipv4Address::Parse(text);
+  if (address) *out = address->Number();
+  return address.has_value();
 }
 
 bool ReadHardware(const char* text, HardwareAddress* out) {

@@ -148,7 +148,7 @@ long Socket::ReceiveWaiting(uint8_t* buffer, size_t capacity, uint32_t* sender, 
 // backlog waits, as after a big site's burst; as datagrams trickle in, both
 // cost the same (tests/bench/drain_bench.cpp).
 size_t Socket::ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths,
-                                   uint32_t* senders) {
+                                   uint32_t* senders, uint16_t* ports) {
   if (count > kReceiveBatch) count = kReceiveBatch;
   if (count == 0) return 0;
   mmsghdr messages[kReceiveBatch] = {};
@@ -166,12 +166,14 @@ size_t Socket::ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t cou
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     lengths[0] = -1; // as ReceiveWaiting reports a failed receive
     senders[0] = 0;
+    if (ports != nullptr) ports[0] = 0;
     return 1;
   }
   for (size_t i = 0; i < size_t(n); ++i) {
     // A datagram longer than `capacity` fails, as on Windows.
     lengths[i] = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0 ? -1 : long(messages[i].msg_len);
     senders[i] = ntohl(from[i].sin_addr.s_addr);
+    if (ports != nullptr) ports[i] = ntohs(from[i].sin_port);
   }
   return size_t(n);
 }
@@ -217,19 +219,18 @@ bool WaitReadable(SocketHandle socket, uint32_t timeoutMs) {
   return ::poll(&fd, 1, int(timeoutMs)) == 1;
 }
 
-bool FirstHostAddress(char* out) {
-  out[0] = '\0';
+std::optional<Ipv4Address> FirstHostAddress() {
+  std::optional<Ipv4Address> found;
   ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return false;
+  if (::getifaddrs(&list) != 0) return found;
   for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
     if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
     if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_LOOPBACK) != 0) continue;
-    const auto* sa = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-    if (::inet_ntop(AF_INET, &sa->sin_addr, out, 16) != nullptr) break;
-    out[0] = '\0';
+    found = Ipv4Address(ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr));
+    break;
   }
   ::freeifaddrs(list);
-  return out[0] != '\0';
+  return found;
 }
 
 } // namespace netrova::platform

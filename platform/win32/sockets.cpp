@@ -77,10 +77,11 @@ long Socket::ReceiveWaiting(uint8_t* buffer, size_t capacity, uint32_t* sender, 
 }
 
 size_t Socket::ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths,
-                                   uint32_t* senders) {
+                                   uint32_t* senders, uint16_t* ports) {
   if (count == 0) return 0;
   senders[0] = 0; // a failed receive gives none
-  const long n = ReceiveWaiting(buffers, capacity, &senders[0], nullptr);
+  if (ports != nullptr) ports[0] = 0;
+  const long n = ReceiveWaiting(buffers, capacity, &senders[0], ports);
   if (n == kNoneWaiting) return 0;
   lengths[0] = n;
   return 1;
@@ -162,18 +163,15 @@ bool WaitReadable(SocketHandle socket, uint32_t timeoutMs) {
   return ::select(0, &read, nullptr, nullptr, &tv) == 1;
 }
 
-bool FirstHostAddress(char* out) {
-  out[0] = '\0';
+std::optional<Ipv4Address> FirstHostAddress() {
   char name[100] = {};
-  if (::gethostname(name, sizeof name) != 0) return false;
+  if (::gethostname(name, sizeof name) != 0) return std::nullopt;
   hostent* entry = ::gethostbyname(name);
-  if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == nullptr) return false;
+  if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == nullptr)
+    return std::nullopt;
   in_addr address;
   std::memcpy(&address, entry->h_addr_list[0], sizeof address);
-  const char* text = ::inet_ntoa(address);
-  if (text == nullptr || std::strlen(text) > 15) return false;
-  std::strcpy(out, text);
-  return true;
+  return Ipv4Address(ntohl(address.s_addr));
 }
 
 } // namespace netrova::platform

@@ -30,6 +30,7 @@ from .errors import (
 )
 from .probe import probe
 from .setting import set_dhcp, set_static
+from .tracing import Datagram, DatagramKind, tracing
 from .types import Check, Event, EventKind, Outcome, Reach, Result, Tracker
 from .watching import watch
 
@@ -47,6 +48,8 @@ __all__ = [
     "ArgumentError",
     "Cancelled",
     "Check",
+    "Datagram",
+    "DatagramKind",
     "Error",
     "Event",
     "EventKind",
@@ -63,6 +66,7 @@ __all__ = [
     "probe",
     "set_dhcp",
     "set_static",
+    "tracing",
     "version",
     "watch",
 ]

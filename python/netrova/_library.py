@@ -10,7 +10,15 @@ from ctypes import POINTER, c_char_p, c_double, c_int, c_size_t, c_uint32, c_voi
 from pathlib import Path
 from typing import Callable, Dict, List, Mapping, Optional
 
-from ._records import DiscoverOptions, ErrorRecord, OutcomeRecord, SetOptions, TrackerCallback, TrackerRecord
+from ._records import (
+    DiscoverOptions,
+    ErrorRecord,
+    OutcomeRecord,
+    SetOptions,
+    TraceCallback,
+    TrackerCallback,
+    TrackerRecord,
+)
 from .errors import LibraryError
 
 ENVIRONMENT_VARIABLE = "NETROVA_LIBRARY"
@@ -43,6 +51,7 @@ _PROTOTYPES: Dict[str, tuple] = {
         [c_uint32, c_char_p, c_char_p, c_char_p, POINTER(SetOptions), POINTER(OutcomeRecord)],
     ),
     "netrova_set_dhcp": (c_int, [c_uint32, POINTER(SetOptions), POINTER(OutcomeRecord)]),
+    "netrova_set_trace": (c_int, [TraceCallback, c_void_p]),
 }
 
 

@@ -68,12 +68,29 @@ class OutcomeRecord(ctypes.Structure):
 
 
 # Each record's C name, for the layout check against the header.
+class TraceDatagramRecord(ctypes.Structure):
+    _fields_ = [
+        ("kind", c_int),
+        ("reason", c_char_p),
+        ("peer", c_char * ADDRESS_SIZE),
+        ("port", ctypes.c_uint),
+        ("via", c_char * ADDRESS_SIZE),
+        ("system_code", c_int),
+        ("bytes", POINTER(c_ubyte)),
+        ("length", c_size_t),
+    ]
+
+
+TraceCallback = ctypes.CFUNCTYPE(None, POINTER(TraceDatagramRecord), c_void_p)
+
+
 C_NAMES = {
     ErrorRecord: "NetrovaError",
     TrackerRecord: "NetrovaTracker",
     DiscoverOptions: "NetrovaDiscoverOptions",
     SetOptions: "NetrovaSetOptions",
     OutcomeRecord: "NetrovaOutcome",
+    TraceDatagramRecord: "NetrovaTraceDatagram",
 }
 
 

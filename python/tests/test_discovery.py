@@ -50,6 +50,26 @@ def test_an_interface_this_host_lacks_raises_no_interface(interface):
     assert raised.value.code == errors.E_NO_INTERFACE
 
 
+REQUEST = bytes.fromhex("80808080 9AF08550 5F020000 81818181")
+
+
+@discovers
+@requires("netrova_set_trace")
+def test_tracing_shows_each_request_and_reply_of_the_block_only():
+    seen = []
+    with netrova.tracing(seen.append):
+        netrova.discover(0.5)
+    during = len(seen)
+    netrova.discover(0.5)
+    assert len(seen) == during  # nothing once the block has ended
+    sent = [d for d in seen if d.kind is netrova.DatagramKind.SENT]
+    assert sent and all((d.data, d.peer, d.port, d.via, d.system_code) ==
+                        (REQUEST, "255.255.255.255", 40975, lan_address(), 0) for d in sent)
+    replies = {d.peer for d in seen if d.kind is netrova.DatagramKind.REPLY}
+    assert replies == {address for _, address, _ in THREE}
+    assert all(len(d.data) == 28 for d in seen if d.kind is netrova.DatagramKind.REPLY)
+
+
 @discovers
 def test_a_taken_port_raises_port_taken_not_an_empty_list():
     with port_held():

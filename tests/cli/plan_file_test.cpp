@@ -118,10 +118,13 @@ TEST(EchoText, KeepsAnEchoOnOneShortLine) {
       {"a\nb\rc\td", "a\\nb\\rc\\td"},
       {std::string("\x01\x7F\\", 3), "\\x01\\x7F\\\\"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
-      // Bytes that begin no UTF-8 sequence: a C1 control, an overlong form, a surrogate.
-      {"\x9B" "2J\xFF", "\\x9B" "2J\\xFF"},
-      {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},
+      // Bytes that begin no UTF-8 sequence: a code page's letter stands for
+      // itself, a byte an 8-bit terminal takes for a control is escaped,
+      // also where it would end an overlong form or a surrogate.
+      {"7\xE9", "7\xE9"},
+      {"\x9B" "2J", "\\x9B" "2J"},
+      {"\xE0\x80\xAF", "\xE0\\x80\xAF"},
+      {"\xED\xA0\x80", "\xED\xA0\\x80"},
       {std::string(40, '7'), std::string(40, '7')},
       {std::string(5000, '7'), std::string(40, '7') + "\xE2\x80\xA6"},
   };

@@ -1,17 +1,21 @@
 // What the configuration API promises every host, through the shared
 // library as a host loads it, in a sandbox LAN with trackers 70001 at
 // 192.168.0.168 and 70002 at .169: interfaces by name or address, calls from
-// several threads at once, a forked child, and no callback once the process
-// has begun to exit.
+// several threads at once, a forked child, no callback once the process has
+// begun to exit, and the trace hook.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "netrova.h"
 #include "netrova_config.h"
 
 namespace {
@@ -61,6 +65,80 @@ TEST(ApiPromises, DiscoveriesFromSeveralThreadsAtOnceEachFindEveryTracker) {
   for (size_t i = 0; i < found.size(); ++i) threads.emplace_back([&found, i] { found[i] = Discover(0.5); });
   for (std::thread& each : threads) each.join();
   for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], 2) << "call " << i;
+}
+
+// What a trace hook was given, and what netrova_set_trace said when the hook
+// called it.
+struct Traced {
+  std::mutex lock;
+  std::vector<NetrovaTraceDatagram> datagrams; // bytes copied into `bytes`
+  std::vector<std::vector<unsigned char>> bytes;
+  int setFromInside = -1;
+};
+
+void Trace(const NetrovaTraceDatagram* datagram, void* user) {
+  auto* traced = static_cast<Traced*>(user);
+  const int inside = netrova_set_trace(nullptr, nullptr); // refused: it would wait for itself
+  std::lock_guard<std::mutex> guard(traced->lock);
+  traced->setFromInside = inside;
+  traced->datagrams.push_back(*datagram);
+  traced->bytes.emplace_back(datagram->bytes, datagram->bytes + datagram->length);
+}
+
+TEST(ApiPromises, TheTraceSeesTheRequestAndEachReplyUntilItIsCleared) {
+  Traced traced;
+  ASSERT_EQ(netrova_set_trace(Trace, &traced), NETROVA_OK);
+  NetrovaDiscoverOptions options{};
+  options.seconds = 0.5;
+  options.requests = 1;
+  NetrovaTracker trackers[8];
+  size_t count = 0;
+  ASSERT_EQ(netrova_discover(&options, trackers, 8, &count, nullptr), NETROVA_OK);
+  ASSERT_EQ(netrova_set_trace(nullptr, nullptr), NETROVA_OK);
+  const size_t seen = traced.datagrams.size();
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(Discover(0.5), 2);
+  EXPECT_EQ(traced.datagrams.size(), seen) << "traced after it was cleared";
+
+  const std::vector<unsigned char> request = {0x80, 0x80, 0x80, 0x80, 0x9A, 0xF0, 0x85, 0x50,
+                                              0x5F, 0x02, 0x00, 0x00, 0x81, 0x81, 0x81, 0x81};
+  int sent = 0, fromHost = 0;
+  std::vector<std::string> replies;
+  for (size_t i = 0; i < seen; ++i) {
+    const NetrovaTraceDatagram& d = traced.datagrams[i];
+    EXPECT_EQ(d.port, unsigned(NETROVA_TRACKER_PORT));
+    if (d.kind == NETROVA_TRACE_SENT) {
+      ++sent;
+      EXPECT_EQ(traced.bytes[i], request);
+      EXPECT_STREQ(d.peer, "255.255.255.255");
+      EXPECT_STREQ(d.via, "192.168.0.20");
+      EXPECT_EQ(d.system_code, 0);
+    } else if (d.kind == NETROVA_TRACE_FROM_HOST) {
+      ++fromHost;
+      EXPECT_STREQ(d.peer, "192.168.0.20");
+    } else {
+      EXPECT_EQ(d.kind, NETROVA_TRACE_REPLY) << d.peer << ": " << d.reason;
+      EXPECT_EQ(d.length, 28u);
+      replies.push_back(d.peer);
+    }
+  }
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(fromHost, 1); // the broadcast comes back to this host
+  std::sort(replies.begin(), replies.end()); // traced as they came
+  EXPECT_EQ(replies, (std::vector<std::string>{"192.168.0.168", "192.168.0.169"}));
+  EXPECT_EQ(traced.setFromInside, NETROVA_E_ARGUMENT);
+}
+
+TEST(ApiPromises, AutoDetectConnectIsNeverTraced) {
+  Traced traced;
+  ASSERT_EQ(netrova_set_trace(Trace, &traced), NETROVA_OK);
+  std::promise<int> listed;
+  ASSERT_TRUE(autoDetectConnect(
+      0.5, [](const NetrovaDetectResult* r, void* user) { static_cast<std::promise<int>*>(user)->set_value(r->count); },
+      &listed, false));
+  EXPECT_EQ(listed.get_future().get(), 2);
+  ASSERT_EQ(netrova_set_trace(nullptr, nullptr), NETROVA_OK);
+  EXPECT_TRUE(traced.datagrams.empty());
 }
 
 // A child forked while a discovery of the parent runs, and so while the

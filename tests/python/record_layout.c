@@ -38,6 +38,16 @@ int main(void) {
   FIELD(NetrovaSetOptions, progress);
   FIELD(NetrovaSetOptions, progress_user);
   END();
+  RECORD(NetrovaTraceDatagram);
+  FIELD(NetrovaTraceDatagram, kind);
+  FIELD(NetrovaTraceDatagram, reason);
+  FIELD(NetrovaTraceDatagram, peer);
+  FIELD(NetrovaTraceDatagram, port);
+  FIELD(NetrovaTraceDatagram, via);
+  FIELD(NetrovaTraceDatagram, system_code);
+  FIELD(NetrovaTraceDatagram, bytes);
+  FIELD(NetrovaTraceDatagram, length);
+  END();
   RECORD(NetrovaOutcome);
   FIELD(NetrovaOutcome, result);
   FIELD(NetrovaOutcome, serial);

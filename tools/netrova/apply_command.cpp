@@ -13,6 +13,7 @@
 
 #include "netrova_config.h"
 #include "tools/netrova/apply_report.h"
+#include "tools/netrova/command_line.h"
 #include "tools/netrova/discovery_run.h"
 #include "tools/netrova/echo_text.h"
 #include "tools/netrova/exit_codes.h"
@@ -22,6 +23,7 @@
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/typed_input.h"
+#include "tools/netrova/verbose_datagrams.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -50,6 +52,7 @@ struct Options {
   bool scratchGiven = false;
   double timeout = kDefaultTimeout;
   const char* plan = nullptr;
+  bool verbose = false;
 };
 
 int UsageError(const std::string& what) {
@@ -60,43 +63,41 @@ int UsageError(const std::string& what) {
 enum class Parsed { Run, Help, Wrong };
 
 Parsed ParseOptions(int argc, char** argv, Options* out) {
-  for (int i = 0; i < argc; ++i) {
-    const char* arg = argv[i];
-    const bool takesValue = std::strcmp(arg, "--report") == 0 || std::strcmp(arg, "--parallel") == 0 ||
-                            std::strcmp(arg, "--scratch") == 0 || std::strcmp(arg, "--timeout") == 0;
-    if (takesValue && i + 1 == argc) return UsageError(std::string(arg) + " needs a value"), Parsed::Wrong;
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return Parsed::Help;
-    if (std::strcmp(arg, "--dry-run") == 0) {
-      out->dryRun = true;
-    } else if (std::strcmp(arg, "--json") == 0 || std::strcmp(arg, "--csv") == 0) {
-      const Format format = arg[2] == 'j' ? Format::Json : Format::Csv;
-      if (out->format != Format::Table && out->format != format)
-        return UsageError("--json and --csv are one or the other"), Parsed::Wrong;
-      out->format = format;
-    } else if (std::strcmp(arg, "--report") == 0) {
-      out->report = argv[++i];
-    } else if (std::strcmp(arg, "--parallel") == 0) {
-      const char* text = argv[++i];
-      if (!ParseSerial(text, &out->parallel) || out->parallel < 1 || out->parallel > kMostParallel)
-        return UsageError("--parallel wants a number from 1 to 64, not \"" + EchoText(text) + "\""), Parsed::Wrong;
-    } else if (std::strcmp(arg, "--scratch") == 0) {
-      const char* text = argv[++i];
-      if (!ReadTypedAddress(text, &out->scratch))
-        return UsageError(NotDottedAddress("address", EchoText(text).c_str()) + " (--scratch)"), Parsed::Wrong;
-      out->scratchGiven = true;
-    } else if (std::strcmp(arg, "--timeout") == 0) {
-      const char* text = argv[++i];
-      if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) || out->timeout > kLongestTimeout)
-        return UsageError("--timeout wants seconds from 1 to 600, not \"" + EchoText(text) + "\""), Parsed::Wrong;
-    } else if (arg[0] == '-' && arg[1] != '\0') {
-      return UsageError("unknown option \"" + EchoText(arg) + "\""), Parsed::Wrong;
-    } else if (out->plan != nullptr) {
-      return UsageError("wants one plan"), Parsed::Wrong;
-    } else {
-      out->plan = arg;
-    }
+  CommandLine line;
+  const bool read = line.Read({{"--dry-run", 0, nullptr},
+                               {"--json", 'j', nullptr},
+                               {"--csv", 0, nullptr},
+                               {"--report", 0, "FILE"},
+                               {"--parallel", 0, "N"},
+                               {"--scratch", 0, "ADDRESS"},
+                               {"--timeout", 0, "S"},
+                               kVerboseOption},
+                              argc, argv);
+  if (line.Help()) return Parsed::Help;
+  if (!read) return UsageError(line.Error()), Parsed::Wrong;
+  out->dryRun = line.Has("--dry-run");
+  out->verbose = line.Has(kVerboseOption.name);
+  if (line.Has("--json") && line.Has("--csv")) return UsageError("--json and --csv are one or the other"), Parsed::Wrong;
+  if (line.Has("--json")) out->format = Format::Json;
+  if (line.Has("--csv")) out->format = Format::Csv;
+  out->report = line.Value("--report");
+  if (const char* text = line.Value("--parallel")) {
+    if (!ParseSerial(text, &out->parallel) || out->parallel < 1 || out->parallel > kMostParallel)
+      return UsageError("--parallel wants a number from 1 to 64, not \"" + EchoText(text) + "\""), Parsed::Wrong;
   }
-  if (out->plan == nullptr) return UsageError("wants a plan (a CSV file, or - for standard input)"), Parsed::Wrong;
+  if (const char* text = line.Value("--scratch")) {
+    if (!ReadTypedAddress(text, &out->scratch))
+      return UsageError(NotDottedAddress("address", EchoText(text).c_str()) + " (--scratch)"), Parsed::Wrong;
+    out->scratchGiven = true;
+  }
+  if (const char* text = line.Value("--timeout")) {
+    if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) || out->timeout > kLongestTimeout)
+      return UsageError("--timeout wants seconds from 1 to 600, not \"" + EchoText(text) + "\""), Parsed::Wrong;
+  }
+  if (line.Positional().size() > 1) return UsageError("wants one plan"), Parsed::Wrong;
+  if (line.Positional().empty())
+    return UsageError("wants a plan (a CSV file, or - for standard input)"), Parsed::Wrong;
+  out->plan = line.Positional()[0];
   return Parsed::Run;
 }
 
@@ -180,13 +181,6 @@ std::vector<std::pair<uint32_t, std::string>> EarlierLeases(const char* path) {
     if (good(result)) leases.push_back({serial, to.text});
   }
   return leases;
-}
-
-std::string Dotted(uint32_t number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", number >> 24, (number >> 16) & 255, (number >> 8) & 255,
-                number & 255);
-  return text;
 }
 
 RowResult RowResultOf(int result) {
@@ -291,6 +285,7 @@ int RunApplyCommand(int argc, char** argv) {
     case Parsed::Run: break;
   }
   StopRequest stop; // before any thread starts
+  const VerboseDatagrams verbose(options.verbose);
   std::string bytes, readError;
   if (!ReadPlanBytes(options.plan, &bytes, &readError)) {
     std::fprintf(stderr, "netrova apply: %s\n", readError.c_str());
@@ -310,9 +305,9 @@ int RunApplyCommand(int argc, char** argv) {
     NetrovaPlanRow& row = rows[i];
     row.serial = given.serial;
     row.dhcp = given.dhcp;
-    texts.push_back(Dotted(given.address));
-    texts.push_back(Dotted(given.mask));
-    texts.push_back(Dotted(given.gateway));
+    texts.push_back(DottedText(given.address));
+    texts.push_back(DottedText(given.mask));
+    texts.push_back(DottedText(given.gateway));
     texts.push_back({});
     for (const auto& lease : leases)
       if (lease.first == given.serial) texts.back() = lease.second;
@@ -382,7 +377,7 @@ int RunApplyCommand(int argc, char** argv) {
     row.line = given.line;
     row.serial = given.serial;
     row.from = done.from;
-    row.to = given.dhcp ? (done.to[0] ? done.to : "dhcp") : Dotted(given.address);
+    row.to = given.dhcp ? (done.to[0] ? done.to : "dhcp") : DottedText(given.address);
     row.result = summary.end == NETROVA_APPLY_CANCELLED ? RowResult::NotAttempted : RowResultOf(done.result);
     row.reason = done.reason;
     row.sends = done.sends;

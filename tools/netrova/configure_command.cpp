@@ -15,6 +15,7 @@
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/typed_input.h"
+#include "tools/netrova/verbose_datagrams.h"
 
 namespace netrova {
 
@@ -32,6 +33,7 @@ struct Options {
   bool dryRun = false;
   bool json = false;
   bool noCheck = false;
+  bool verbose = false;
   double timeout = kDefaultTimeout;
   const char* at = nullptr; // as typed
   TypedAddress atAddress;   // read from `at` by ReadAtArgument
@@ -44,7 +46,8 @@ enum class Parsed { Run, Help, Wrong };
 // errors go to standard error.
 Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv, Options* out) {
   std::vector<OptionSpec> specs = {
-      {"--dry-run", 0, nullptr}, {"--json", 'j', nullptr}, {"--timeout", 0, "S"}, {"--at", 0, "ADDRESS"}};
+      {"--dry-run", 0, nullptr}, {"--json", 'j', nullptr}, {"--timeout", 0, "S"}, {"--at", 0, "ADDRESS"},
+      kVerboseOption};
   if (staticForm) specs.push_back({"--no-check", 0, nullptr});
   CommandLine line;
   const bool read = line.Read(specs, argc, argv);
@@ -55,6 +58,7 @@ Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv,
   }
   out->dryRun = line.Has("--dry-run");
   out->json = line.Has("--json");
+  out->verbose = line.Has(kVerboseOption.name);
   out->noCheck = line.Has("--no-check");
   out->at = line.Value("--at");
   if (const char* text = line.Value("--timeout")) {
@@ -226,12 +230,8 @@ bool ReadPrefix(const std::string& text, TypedAddress* mask) {
     bits = bits * 10 + unsigned(c - '0');
   }
   if (bits > 32) return false;
-  const uint32_t number = bits == 0 ? 0 : ~uint32_t(0) << (32 - bits);
-  char dotted[16];
-  std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", number >> 24, (number >> 16) & 0xFF, (number >> 8) & 0xFF,
-                number & 0xFF);
-  mask->number = number;
-  mask->text = dotted;
+  mask->number = MaskOfLength(bits);
+  mask->text = DottedText(mask->number);
   return true;
 }
 
@@ -309,6 +309,7 @@ int RunSetIpCommand(int argc, char** argv) {
   }
   StopRequest stop; // before any thread starts
   CancelOnStop cancel(&stop);
+  const VerboseDatagrams verbose(options.verbose);
   ProgressWords words{false, request.address.text};
   const NetrovaSetOptions set = SetOptions(options, &words, &cancel.flag);
   netrova_set_static(request.serial, request.address.text.c_str(), request.mask.text.c_str(),
@@ -330,6 +331,7 @@ int RunSetDhcpCommand(int argc, char** argv) {
     return Report(refusal, options.json);
   StopRequest stop; // before any thread starts
   CancelOnStop cancel(&stop);
+  const VerboseDatagrams verbose(options.verbose);
   ProgressWords words{true, {}};
   const NetrovaSetOptions set = SetOptions(options, &words, &cancel.flag);
   NetrovaOutcome done;

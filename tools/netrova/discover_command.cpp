@@ -18,6 +18,7 @@
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/tracker_rows.h"
 #include "tools/netrova/typed_input.h"
+#include "tools/netrova/verbose_datagrams.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ int RunDiscoverCommand(int argc, char** argv) {
                                {"--json", 'j', nullptr},
                                {"--csv", 0, nullptr},
                                {"--interface", 0, "NAME"},
-                               {"--requests", 0, "N"}},
+                               {"--requests", 0, "N"},
+                               netrova::kVerboseOption},
                               argc, argv);
   if (line.Help()) {
     std::fputs(netrova::CommandHelpText(*netrova::FindCommandHelp(kCommand)).c_str(), stdout);
@@ -71,6 +73,7 @@ int RunDiscoverCommand(int argc, char** argv) {
   }
 
   netrova::StopRequest stop; // before any thread starts
+  const netrova::VerboseDatagrams verbose(line.Has(netrova::kVerboseOption.name));
   NetrovaDiscoverOptions options{};
   options.seconds = seconds;
   if (!through.text.empty()) options.interface_name = through.text.c_str();

@@ -34,16 +34,18 @@ std::string EchoText(const std::string& text) {
   size_t characters = 0;
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    // A UTF-8 sequence counts as one character and is never cut apart; a
-    // byte that begins none is escaped, so that a terminal never takes it
-    // for a control of its own.
-    const size_t length = c < 0x80 ? 1 : Utf8SequenceAt(text, i);
-    std::string piece = length == 0 ? EscapedByte(c) : c < 0x80 ? Escaped(c) : std::string();
+    // A UTF-8 sequence counts as one character and is never cut apart. A
+    // byte that begins none is a character of an 8-bit code page (Windows
+    // hands a program its arguments so) and stands for itself, except
+    // 0x80 to 0x9F, which an 8-bit terminal takes for controls.
+    const size_t sequence = c < 0x80 ? 1 : Utf8SequenceAt(text, i);
+    const size_t length = sequence == 0 ? 1 : sequence;
+    std::string piece = c < 0x80 ? Escaped(c) : sequence == 0 && c < 0xA0 ? EscapedByte(c) : std::string();
     if (piece.empty()) piece = text.substr(i, length);
     if (characters == kEchoMaxCharacters) return out + "\xE2\x80\xA6"; // "…"
     out += piece;
     ++characters;
-    i += length == 0 ? 1 : length;
+    i += length;
   }
   return out;
 }

@@ -8,6 +8,8 @@ namespace {
 
 constexpr size_t kWidth = 79;
 
+const char kVerbose[] = "each datagram sent and received, in hex with its address, on standard error";
+
 const char kInterrupted[] =
     "SIGINT or SIGTERM (Ctrl-C) stops the command at once: it prints the result interrupted with what it had "
     "seen so far, and exits 130.";
@@ -29,7 +31,8 @@ std::vector<CommandHelp> MakeCommands() {
         {"--csv", "CSV with the header line serial,address,status,mac"},
         {"--interface NAME|ADDRESS",
          "send the request only out of the interface of that name (eth0) or that holds that address"},
-        {"--requests N", "discovery requests sent over the first half of the round: 1 to 100, default 3"}},
+        {"--requests N", "discovery requests sent over the first half of the round: 1 to 100, default 3"},
+        {"-v, --verbose", kVerbose}},
        {{"a tracker answered", 0, ""},
         {"no tracker answered", 1, "said on standard error"},
         {"usage", 2, "the arguments are wrong, or no interface has that name or address"},
@@ -80,7 +83,8 @@ std::vector<CommandHelp> MakeCommands() {
         {"--at ADDRESS", "the tracker SERIAL that answers at ADDRESS, when the serial answers from several"},
         {"--no-check", "send without checking ADDRESS first (for a host that cannot probe)"},
         {"--dry-run", "print the datagram that would be sent, and send nothing"},
-        {"-j, --json", "print the result as a JSON object"}},
+        {"-j, --json", "print the result as a JSON object"},
+        {"-v, --verbose", kVerbose}},
        {{"confirmed", 0, "after the command the tracker answers at its new address"},
         {"unconfirmed", 1, "the command went out; the tracker was not seen at ADDRESS within S seconds"},
         {"not-found", 1, "the tracker does not answer (at --at, when given); nothing sent"},
@@ -111,7 +115,8 @@ std::vector<CommandHelp> MakeCommands() {
        {{"--timeout S", "how long to look for the tracker: 1 to 600 seconds, default 20"},
         {"--at ADDRESS", "the tracker SERIAL that answers at ADDRESS, when the serial answers from several"},
         {"--dry-run", "print the datagram that would be sent, and send nothing"},
-        {"-j, --json", "print the result as a JSON object"}},
+        {"-j, --json", "print the result as a JSON object"},
+        {"-v, --verbose", kVerbose}},
        {{"confirmed", 0, "after the command the tracker answers at a new address"},
         {"same-address", 0, "after its commands it answers, from 5 s after the last on, at its old address: the "
                             "same lease, or no DHCP server answered it"},
@@ -139,7 +144,8 @@ std::vector<CommandHelp> MakeCommands() {
        {{"--every S", "the time between rounds: 1 to 3600 seconds, default 2"},
         {"--requests N", "discovery requests per round, over its first half: 1 to 100, default 3"},
         {"--gone-after K", "rounds in a row without an answer before a tracker is gone: 1 to 1000, default 3"},
-        {"-j, --json", "JSON lines even on a terminal"}},
+        {"-j, --json", "JSON lines even on a terminal"},
+        {"-v, --verbose", kVerbose}},
        {{"stopped", 0, "by Ctrl-C or SIGTERM"},
         {"output lost", 1, "standard output can no longer be written (the reader of a pipe has gone)"},
         {"usage", 2, ""}},
@@ -178,7 +184,8 @@ std::vector<CommandHelp> MakeCommands() {
         {"--report FILE", "also write the report (CSV, or JSON with --json) to FILE, whole or not at all"},
         {"--parallel N", "commands in flight at once: 1 to 64, default 8"},
         {"--scratch ADDRESS", "the free address that rings of moves go through"},
-        {"--timeout S", "seconds to look for each tracker after its command: 1 to 600, default 20"}},
+        {"--timeout S", "seconds to look for each tracker after its command: 1 to 600, default 20"},
+        {"-v, --verbose", kVerbose}},
        {{"confirmed, already, same-address", 0, "every row"},
         {"unconfirmed, not-found, in-use", 1, "the worst row"},
         {"refused", 2, "the worst row; also a plan with errors, and usage"},
@@ -290,9 +297,16 @@ const std::vector<const char*>& GeneralParagraphs() {
   static const std::vector<const char*> paragraphs = {
       "Serials are decimal (070001 is 70001; 0x10 is refused). Addresses are dotted decimal, four parts of 0 to "
       "255; leading zeros are decimal, and short, octal or hexadecimal forms are refused.",
-      "Every option may be given as --option VALUE or --option=VALUE; -- ends the options; -j stands for --json. "
-      "Results go to standard output, the same in text and in JSON; progress goes to standard error only when "
-      "it is a terminal. A write error on standard output ends a command with exit 1."};
+      "Every option may be given as --option VALUE or --option=VALUE; -- ends the options; -j stands for --json, "
+      "-v for --verbose. Results go to standard output, the same in text and in JSON; progress goes to standard "
+      "error only when it is a terminal. A write error on standard output ends a command with exit 1.",
+      "-v (--verbose), on the commands that send (discover, set-ip, set-dhcp, watch, apply), writes a line on "
+      "standard error for each datagram sent or received on UDP port 40975, and leaves standard output as it "
+      "is: the seconds since the command began; > and where it went (a broadcast: via the address of the "
+      "interface it left by), or < and where it came from; its length; \"not sent\" with the system's words, "
+      "or \"dropped\" and why (from this host, too short, bad checksum, ...); and its bytes in hex, four to a "
+      "group. For example: +0.002 > 255.255.255.255:40975 via 192.168.0.20, 16 bytes: 80808080 9AF08550 "
+      "5F020000 81818181"};
   return paragraphs;
 }
 

@@ -149,19 +149,12 @@ std::optional<uint32_t> Dotted(const Field& field, const char* what, std::vector
 }
 
 // A mask as dotted decimal or "/N" (N from 0 to 32).
-std::string DottedText(uint32_t number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", number >> 24, (number >> 16) & 255, (number >> 8) & 255,
-                number & 255);
-  return text;
-}
-
 std::optional<uint32_t> Mask(const Field& field, std::vector<PlanError>* errors, const std::string& column) {
   const std::string& text = field.text;
   if (!text.empty() && text[0] == '/') {
     uint32_t prefix = 0;
     if (text.size() <= 3 && ParseSerial(text.c_str() + 1, &prefix) && prefix <= 32)
-      return prefix == 0 ? 0 : uint32_t(0xFFFFFFFFu << (32 - prefix));
+      return MaskOfLength(prefix);
     errors->push_back({field.line, field.column, column,
                        "the mask \"" + EchoText(text) + "\" is not a prefix length from /0 to /32"});
     return std::nullopt;

@@ -50,12 +50,20 @@ bool ReadTypedAddress(const char* typed, TypedAddress* out) {
     number = number << 8 | value;
   }
   if (*p != '\0') return false;
+  out->number = number;
+  out->text = DottedText(number);
+  return true;
+}
+
+std::string DottedText(uint32_t number) {
   char text[16];
   std::snprintf(text, sizeof text, "%u.%u.%u.%u", number >> 24, (number >> 16) & 0xFF, (number >> 8) & 0xFF,
                 number & 0xFF);
-  out->number = number;
-  out->text = text;
-  return true;
+  return text;
+}
+
+uint32_t MaskOfLength(unsigned prefix) {
+  return prefix == 0 ? 0 : ~uint32_t(0) << (32 - (prefix > 32 ? 32 : prefix));
 }
 
 std::string NotDottedAddress(const char* what, const char* typed) {

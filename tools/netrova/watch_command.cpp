@@ -19,6 +19,7 @@
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/typed_input.h"
+#include "tools/netrova/verbose_datagrams.h"
 #include "tools/netrova/wall_clock.h"
 #include "tools/netrova/watch_table.h"
 
@@ -92,7 +93,8 @@ int64_t MonotonicMillis() {
 int RunWatchCommand(int argc, char** argv) {
   CommandLine line;
   const bool read = line.Read(
-      {{"--every", 0, "S"}, {"--json", 'j', nullptr}, {"--requests", 0, "N"}, {"--gone-after", 0, "K"}}, argc, argv);
+      {{"--every", 0, "S"}, {"--json", 'j', nullptr}, {"--requests", 0, "N"}, {"--gone-after", 0, "K"}, kVerboseOption},
+      argc, argv);
   if (line.Help()) {
     std::fputs(CommandHelpText(*FindCommandHelp("watch")).c_str(), stdout);
     return kExitOk;
@@ -118,6 +120,7 @@ int RunWatchCommand(int argc, char** argv) {
   }
 
   StopRequest stop; // before any thread starts
+  const VerboseDatagrams verbose(line.Has(kVerboseOption.name));
   const bool screen = !json && StandardOutputIsTerminal();
   const double listen = std::min(kListenSeconds, every / 2);
   const int64_t period = int64_t(every * 1000);

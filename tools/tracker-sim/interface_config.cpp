@@ -1,6 +1,7 @@
 #include "tools/tracker-sim/interface_config.h"
 
 #include "tools/tracker-sim/process.h"
+#include "platform/ipv4.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,11 +60,10 @@ bool InterfaceConfig::Replace(const Address& old_address, const Address& new_add
 }
 
 std::optional<int> PrefixOfMask(uint32_t mask) {
-  int prefix = 0;
-  while (prefix < 32 && (mask & (0x80000000u >> prefix)) != 0) ++prefix;
-  uint32_t expected = prefix == 0 ? 0 : 0xFFFFFFFFu << (32 - prefix);
-  if (mask != expected || prefix == 0) return std::nullopt;
-  return prefix;
+  // No interface takes a /0: that mask is ignored as a non-contiguous one is.
+  const std::optional<unsigned> prefix = netrova::PrefixOfMask(mask);
+  if (!prefix || *prefix == 0) return std::nullopt;
+  return int(*prefix);
 }
 
 } // namespace sim

@@ -1,7 +1,6 @@
 #include "tools/tracker-sim/options.h"
 
-#include "link/address_rules.h"
-#include "link/datagram.h"
+#include "platform/ipv4.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -55,11 +54,7 @@ extern const char kUsage[] =
     "--ignore-commands N hears the first N network-setting commands to its trackers and\n"
     "obeys none of them, as a tracker whose command was lost on the way.\n";
 
-std::string NumberToText(uint32_t number) {
-  char text[netrova::kAddressTextSize];
-  netrova::AddressNumberToText(number, text);
-  return text;
-}
+std::string NumberToText(uint32_t number) { return netrova::Ipv4Address(number).Text().c_str(); }
 
 std::string ToText(const Address& address) {
   return NumberToText(address.number) + "/" + std::to_string(address.prefix);
@@ -68,7 +63,9 @@ std::string ToText(const Address& address) {
 std::optional<Address> ParseAddress(const std::string& text) {
   size_t slash = text.find('/');
   Address address;
-  if (!netrova::ParseDottedAddress(text.substr(0, slash).c_str(), &address.number)) return std::nullopt;
+  const std::optional<netrova::Ipv4Address> number = netrova::Ipv4Address::Parse(text.substr(0, slash).c_str());
+  if (!number) return std::nullopt;
+  address.number = number->Number();
   if (slash != std::string::npos) {
     uint32_t prefix = 0;
     if (!ParseNumber(text.c_str() + slash + 1, &prefix) || prefix < 1 || prefix > 32) return std::nullopt;
