@@ -9,12 +9,17 @@ namespace netrova::config {
 
 namespace {
 
-AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t probeWaitMs) {
+AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t probeWaitMs, const Cancel& cancel) {
   AddressCheck check;
+  if (cancel.Requested()) {
+    check.freedom = Freedom::Cancelled;
+    return check;
+  }
   // Made before the probe, so that the probe's wait is the wait for an ARP answer too.
   ArpCheck arp(address, interfaces);
-  check.probe = ProbeAddress(address, probeWaitMs);
+  check.probe = ProbeAddress(address, probeWaitMs, PingRoutes(), cancel);
   switch (check.probe.reach) {
+    case Reach::Cancelled: check.freedom = Freedom::Cancelled; return check;
     case Reach::Answered: check.freedom = Freedom::ProbeAnswered; return check;
     case Reach::Silent: break;
     case Reach::NoRoute:
@@ -35,7 +40,7 @@ AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t p
 } // namespace
 
 std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses, const Interfaces& interfaces,
-                                             uint32_t probeWaitMs, size_t atOnce) {
+                                             uint32_t probeWaitMs, size_t atOnce, const Cancel& cancel) {
   std::vector<AddressCheck> checks(addresses.size());
   if (atOnce == 0) atOnce = 1;
   for (size_t first = 0; first < addresses.size(); first += atOnce) {
@@ -44,13 +49,13 @@ std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addres
     std::vector<std::unique_ptr<platform::Thread>> threads;
     for (size_t i = first; i < end; ++i) {
       auto thread = std::make_unique<platform::Thread>();
-      const bool started = thread->Start([&checks, &addresses, &interfaces, probeWaitMs, i] {
-        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs);
+      const bool started = thread->Start([&checks, &addresses, &interfaces, &cancel, probeWaitMs, i] {
+        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel);
       });
       if (started)
         threads.push_back(std::move(thread));
       else
-        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs); // no thread to be had: here, in turn
+        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel); // no thread to be had: here, in turn
     }
     for (auto& thread : threads) thread->JoinFor(platform::kWaitForever);
   }
@@ -58,7 +63,7 @@ std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addres
   // alone: it says nothing of the address.
   for (size_t i = 0; i < addresses.size(); ++i)
     if (checks[i].freedom == Freedom::ArpCannotRun && checks[i].arp.trouble == ArpTrouble::TableUnreadable)
-      checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs);
+      checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel);
   return checks;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/arp_check.h"
+#include "config/cancel.h"
 #include "config/host_networks.h"
 #include "config/probe.h"
 
@@ -19,6 +20,7 @@ enum class Freedom {
   NeighbourHeld,
   ProbeCannotRun,
   ArpCannotRun,
+  Cancelled, // the cancel came first: nothing is known of the address
 };
 
 struct AddressCheck {
@@ -28,8 +30,9 @@ struct AddressCheck {
 };
 
 // One check per address, in the order given, at most `atOnce` at a time.
-// The process must have started the sockets (a session has).
+// A cancel ends the probes that wait and starts no more: those checks are
+// Cancelled. The process must have started the sockets (a session has).
 std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses, const Interfaces& interfaces,
-                                             uint32_t probeWaitMs, size_t atOnce);
+                                             uint32_t probeWaitMs, size_t atOnce, const Cancel& cancel = Cancel());
 
 } // namespace netrova::config

@@ -82,6 +82,7 @@ void TakenBy(const AddressCheck& check, RowOutcome* row) {
     case Freedom::ArpCannotRun:
       row->end = RowEnd::Failed, row->why = RowWhy::ArpCannotRun, row->arpTrouble = check.arp.trouble;
       return;
+    case Freedom::Cancelled: return; // the run ends as cancelled, before any row has its end
   }
 }
 
@@ -113,8 +114,9 @@ class Run {
     const bool serialsClean = JudgeSerials();
     if (!settingsClean || !serialsClean) return Refused();
     JudgeAddresses();
+    if (cancelled_) return Cancelled();
     const std::vector<size_t> moving = Moving();
-    if (!Order(moving)) return Refused();
+    if (!Order(moving)) return cancelled_ ? Cancelled() : Refused();
     if (request_.dryRun) return outcome_;
     Apply();
     return outcome_;
@@ -128,6 +130,22 @@ class Run {
     outcome_.end = ApplyEnd::PlanRefused;
     outcome_.steps.clear();
     return outcome_;
+  }
+
+  // Stopped while the addresses were checked: nothing is known of some of
+  // them, and nothing has been sent.
+  ApplyOutcome Cancelled() {
+    outcome_.end = ApplyEnd::Cancelled;
+    outcome_.steps.clear();
+    return outcome_;
+  }
+
+  // The checks of the planned and scratch addresses, cut short by a stop.
+  std::vector<AddressCheck> Check(const std::vector<uint32_t>& addresses, size_t atOnce) {
+    std::vector<AddressCheck> checks =
+        CheckAddressesFree(addresses, session_.HostInterfaces(), kProbeWaitMs, atOnce, request_.stop);
+    for (const AddressCheck& check : checks) cancelled_ = cancelled_ || check.freedom == Freedom::Cancelled;
+    return checks;
   }
 
   void End(size_t i, RowEnd end, RowWhy why) {
@@ -278,8 +296,8 @@ class Run {
     // address is held by another member, which no check can end.
     const std::vector<uint32_t> scratch = ScratchCandidates();
     addresses.insert(addresses.end(), scratch.begin(), scratch.end());
-    const std::vector<AddressCheck> checks =
-        CheckAddressesFree(addresses, session_.HostInterfaces(), kProbeWaitMs, kChecksAtOnce);
+    const std::vector<AddressCheck> checks = Check(addresses, kChecksAtOnce);
+    if (cancelled_) return;
     for (size_t k = 0; k < toCheck.size(); ++k) {
       RowOutcome& r = row(toCheck[k]);
       TakenBy(checks[k], &r);
@@ -348,7 +366,9 @@ class Run {
   AddressCheck CheckOf(uint32_t address) {
     const auto known = checked_.find(address);
     if (known != checked_.end()) return known->second;
-    return checked_[address] = CheckAddressesFree({address}, session_.HostInterfaces(), kProbeWaitMs, 1)[0];
+    const AddressCheck check = Check({address}, 1)[0];
+    if (check.freedom != Freedom::Cancelled) checked_[address] = check;
+    return check;
   }
 
   // The rows that move. A row whose planned address is held by a tracker of
@@ -409,15 +429,18 @@ class Run {
     for (size_t first = 0; first < unchecked.size(); first += 8) {
       const std::vector<uint32_t> batch(unchecked.begin() + first,
                                         unchecked.begin() + std::min(unchecked.size(), first + 8));
-      const std::vector<AddressCheck> checks =
-          CheckAddressesFree(batch, session_.HostInterfaces(), kProbeWaitMs, batch.size());
+      const std::vector<AddressCheck> checks = Check(batch, batch.size());
+      if (cancelled_) return std::nullopt;
       for (size_t k = 0; k < batch.size(); ++k) checked_[batch[k]] = checks[k];
       for (size_t k = 0; k < batch.size(); ++k) {
         if (checks[k].freedom != Freedom::Free) continue;
         spoken->insert(batch[k]);
         return batch[k];
       }
-      if (request_.stop.Requested()) break;
+      if (request_.stop.Requested()) {
+        cancelled_ = true;
+        break;
+      }
     }
     return std::nullopt;
   }
@@ -446,6 +469,7 @@ class Run {
     }
     const AddressCheck check = CheckOf(scratch);
     if (check.freedom == Freedom::Free) return true;
+    if (check.freedom == Freedom::Cancelled) return false;
     RowOutcome taken;
     TakenBy(check, &taken);
     outcome_.scratchTrouble = ScratchTrouble::Taken;
@@ -718,6 +742,7 @@ class Run {
   std::map<uint32_t, AddressCheck> checked_; // scratch candidates checked so far
   std::vector<Hardware> hardware_;           // by row: where it answered before the run
   std::vector<std::pair<size_t, uint32_t>> arrived_; // steps seen where they should be, this round
+  bool cancelled_ = false; // a stop cut the checks of the addresses short
 };
 
 } // namespace

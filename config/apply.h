@@ -39,7 +39,7 @@ struct ApplyRequest {
   std::optional<uint32_t> scratch; // the scratch address for rings; none: one is searched
   double timeout = 20;             // seconds a row has to be confirmed after its command
   bool dryRun = false;             // judge and order, send nothing
-  Cancel stop;                     // no new command; those sent are still watched
+  Cancel stop;                     // no new command; those sent are still watched (during the checks: Cancelled)
   Cancel cutShort;                 // ends the watch of the sent ones too
   std::function<void(size_t done, size_t total)> progress; // on the calling thread; may be empty
 };
@@ -129,7 +129,7 @@ enum class ApplyEnd {
   PlanRefused,  // a plan error (see the rows' planError, or `scratchTrouble`): nothing sent
   PortTaken,    // nothing sent
   PortFailed,   // `failure` (opening the port, or every survey request); nothing sent
-  Cancelled,    // stopped before the plan was judged: nothing sent
+  Cancelled,    // stopped before the plan was judged, or while its addresses were checked: nothing sent
 };
 
 enum class ScratchTrouble { None, Taken, NoneFree, NotOnLink };

@@ -294,9 +294,12 @@ int netrova_probe_report(const char* address, const NetrovaProbeOptions* options
   if (!platform::StartSockets(nullptr, nullptr)) return FailStep(error, NETROVA_E_SYSTEM, {LinkStep::StartSockets, 0});
   PingRoutes routes;
   routes.rawSocket = given.no_raw == 0;
-  const config::ProbeResult probe = config::ProbeAddress(number, uint32_t(seconds * 1000), routes);
+  config::Cancel cancel;
+  cancel.flag = given.cancel;
+  const config::ProbeResult probe = config::ProbeAddress(number, uint32_t(seconds * 1000), routes, cancel);
   platform::StopSockets();
   switch (probe.reach) {
+    case config::Reach::Cancelled: report->reach = NETROVA_PROBE_CANCELLED; return Fail(error, NETROVA_E_CANCELLED);
     case config::Reach::Answered: report->reach = NETROVA_PROBE_ANSWERED; break;
     case config::Reach::Silent: report->reach = NETROVA_PROBE_SILENT; break;
     case config::Reach::NoRoute: report->reach = NETROVA_PROBE_NO_ROUTE; break;
@@ -327,6 +330,7 @@ const char* netrova_reach_name(int reach) {
     case NETROVA_PROBE_NO_ROUTE: return "no-route";
     case NETROVA_PROBE_CANNOT_SEND: return "cannot-send";
     case NETROVA_PROBE_NO_MEANS: return "no-means";
+    case NETROVA_PROBE_CANCELLED: return "cancelled";
   }
   return "unknown";
 }

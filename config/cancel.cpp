@@ -12,8 +12,7 @@ Woken WaitOrCancel(platform::Event* wanted, uint32_t timeoutMs, const Cancel& ca
     if (cancel.Requested()) return Woken::Cancelled;
     const uint64_t now = platform::MonotonicMicros();
     if (now >= end) return Woken::TimedOut;
-    uint32_t slice = uint32_t((end - now + 999) / 1000);
-    if (cancel.flag != nullptr && slice > Cancel::kFlagSliceMs) slice = Cancel::kFlagSliceMs;
+    const uint32_t slice = cancel.Slice(uint32_t((end - now + 999) / 1000));
     const int woken = platform::WaitAny(events, 2, slice);
     if (woken == 0 && cancel.event != nullptr) return Woken::Cancelled;
     if (woken == 1 && wanted != nullptr) return Woken::Event;

@@ -1,26 +1,16 @@
-// How a caller ends a wait of the configuration core early: an event that
-// another thread sets (a started discovery's cancel), or an int that the
-// host sets (the C API's `cancel` pointer), or both.
+// How a caller ends a wait of the configuration core early (platform::Cancel:
+// a started discovery's cancel event, the C API's `cancel` pointer, or both),
+// and the wait for an event that such a cancel cuts short.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/cancel.h"
 #include "platform/event.h"
 
 namespace netrova::config {
 
-struct Cancel {
-  platform::Event* event = nullptr; // set by another thread; seen at once
-  const volatile int* flag = nullptr; // nonzero: cancelled; looked at every kFlagSliceMs
-
-  static constexpr uint32_t kFlagSliceMs = 20;
-
-  // The flag is read atomically: a host sets it from another thread (or a
-  // signal handler), and a host that stores it atomically races with nothing.
-  bool Requested() const {
-    return (event != nullptr && event->IsSet()) || (flag != nullptr && __atomic_load_n(flag, __ATOMIC_RELAXED) != 0);
-  }
-};
+using platform::Cancel;
 
 // What a wait ended with.
 enum class Woken { Event, Cancelled, TimedOut };

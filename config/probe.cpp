@@ -14,8 +14,9 @@ namespace {
 // request that goes out (unless the host ignores echo requests altogether,
 // and then its probes are worth nothing either), so an echo of it tells the
 // two apart.
-bool EchoServiceCanSend(const PingRoutes& routes) {
+bool EchoServiceCanSend(const PingRoutes& routes, const Cancel& cancel) {
   CPing loopback(routes);
+  loopback.SetCancel(cancel);
   const bool answered = loopback.Ping("127.0.0.1");
   loopback.Close();
   return answered;
@@ -36,9 +37,13 @@ bool NoRouteTo(uint32_t address) {
 
 } // namespace
 
-ProbeResult ProbeAddress(uint32_t address, uint32_t waitMs, PingRoutes routes) {
+ProbeResult ProbeAddress(uint32_t address, uint32_t waitMs, PingRoutes routes, const Cancel& cancel) {
   ProbeResult result;
   result.rawAllowed = routes.rawSocket;
+  if (cancel.Requested()) {
+    result.reach = Reach::Cancelled; // nothing sent
+    return result;
+  }
   if (NoRouteTo(address)) {
     result.reach = Reach::NoRoute;
     return result;
@@ -47,6 +52,7 @@ ProbeResult ProbeAddress(uint32_t address, uint32_t waitMs, PingRoutes routes) {
   AddressNumberToText(address, text);
   CPing probe(routes);
   probe.SetWait(waitMs);
+  probe.SetCancel(cancel);
   const uint64_t sent = platform::MonotonicMicros();
   const PingResult ping = probe.Probe(text);
   const uint64_t answered = platform::MonotonicMicros();
@@ -61,9 +67,11 @@ ProbeResult ProbeAddress(uint32_t address, uint32_t waitMs, PingRoutes routes) {
       result.systemCode = ping.sendError;
       break;
     case PingOutcome::NoMeans: result.reach = Reach::NoMeans; break;
+    case PingOutcome::Cancelled: result.reach = Reach::Cancelled; break;
     case PingOutcome::Silent:
       result.reach =
-          ping.route == PingRoute::EchoService && !EchoServiceCanSend(routes) ? Reach::NoMeans : Reach::Silent;
+          ping.route == PingRoute::EchoService && !EchoServiceCanSend(routes, cancel) ? Reach::NoMeans : Reach::Silent;
+      if (cancel.Requested()) result.reach = Reach::Cancelled; // the loopback's echo was cut short
       break;
   }
   return result;

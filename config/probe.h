@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "config/cancel.h"
 #include "link/ping.h"
 
 namespace netrova::config {
@@ -16,6 +17,7 @@ enum class Reach {
   NoRoute,    // this host has no route to the address: nothing was sent
   CannotSend, // the system refused to send the request (`systemCode`)
   NoMeans,    // no way to send ICMP from this process at all
+  Cancelled,  // the cancel ended the wait: no evidence that the address is free
 };
 
 struct ProbeResult {
@@ -25,8 +27,10 @@ struct ProbeResult {
   uint64_t roundTripMicros = 0; // for Answered: from the request's sending to its answer, about
 };
 
-// Probes `address` (address number) once, waiting up to `waitMs`. The
+// Probes `address` (address number) once, waiting up to `waitMs`, or until
+// `cancel` (its event at once, its flag within Cancel::kFlagSliceMs). The
 // process must have started the sockets (platform::StartSockets).
-ProbeResult ProbeAddress(uint32_t address, uint32_t waitMs, PingRoutes routes = PingRoutes());
+ProbeResult ProbeAddress(uint32_t address, uint32_t waitMs, PingRoutes routes = PingRoutes(),
+                         const Cancel& cancel = Cancel());
 
 } // namespace netrova::config

@@ -160,8 +160,10 @@ class Flow {
     const uint32_t address = request_.setting.address;
     Tell(request_, Stage::Probing);
     ArpCheck arp(address, session().HostInterfaces());
-    outcome_.probe = ProbeAddress(address, kProbeWaitMs);
+    outcome_.probe = ProbeAddress(address, kProbeWaitMs, PingRoutes(), cancel());
     switch (outcome_.probe.reach) {
+      // No evidence that the address is free: nothing goes out.
+      case Reach::Cancelled: outcome_ = Interrupted(); return false;
       case Reach::Answered: outcome_ = Ended(outcome_, SetResult::InUse, Why::ProbeAnswered); return false;
       case Reach::Silent: break;
       case Reach::NoRoute:

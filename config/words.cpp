@@ -166,7 +166,8 @@ std::string SettingWords(const StaticSetting& s, SettingFault fault) {
 std::string CannotProbeWords(const ProbeResult& probe, const std::string& address) {
   switch (probe.reach) {
     case Reach::Answered:
-    case Reach::Silent: return {};
+    case Reach::Silent:
+    case Reach::Cancelled: return {};
     case Reach::NoRoute: return "cannot probe: this host has no route to " + address;
     case Reach::CannotSend:
       return "cannot probe: the echo request to " + address + " could not be sent (" +

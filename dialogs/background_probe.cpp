@@ -3,23 +3,10 @@
 #include <atomic>
 #include <string>
 
-#include "dialogs/srw_hold.h"
 #include "platform/sockets.h"
-#include "platform/thread.h"
+#include "platform/win32/event_impl.h"
 
 namespace netrova::dialogs {
-
-struct BackgroundProbe::Run {
-  SRWLOCK lock = SRWLOCK_INIT; // held while the answer is posted, and to drop it
-  HWND window = nullptr;
-  UINT message = 0;
-  bool dropped = false;
-
-  void Answer(bool answered, LPARAM id) {
-    SrwHold hold(lock);
-    if (!dropped) PostMessageA(window, message, answered ? 1 : 0, id);
-  }
-};
 
 namespace {
 
@@ -32,46 +19,66 @@ std::atomic<LPARAM> lastProbeId{0};
 SharedProbe::SharedProbe() {
   int major = 0, minor = 0;
   socketsStarted_ = platform::StartSockets(&major, &minor);
+  turn_ = CreateMutexW(nullptr, FALSE, nullptr);
 }
 
 SharedProbe::~SharedProbe() {
   ping_.Close();
+  if (turn_ != nullptr) CloseHandle(turn_);
   if (socketsStarted_) platform::StopSockets();
 }
 
-bool SharedProbe::Ping(const char* address) {
-  SrwHold hold(lock_);
-  return ping_.Ping(address);
+bool SharedProbe::Ping(const char* address, platform::Event* cancel) {
+  if (turn_ == nullptr) return false;
+  HANDLE handles[2] = {turn_, cancel != nullptr ? platform::NativeHandle(*cancel) : nullptr};
+  const DWORD waited = WaitForMultipleObjects(cancel != nullptr ? 2 : 1, handles, FALSE, INFINITE);
+  // Abandoned: the thread that held it ended by force; the probe is whole all the same.
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED_0) return false;
+  platform::Cancel cut;
+  cut.event = cancel;
+  ping_.SetCancel(cut);
+  const bool answered = ping_.Ping(address);
+  ping_.SetCancel(platform::Cancel());
+  ReleaseMutex(turn_);
+  return answered;
 }
 
 void BackgroundProbe::Start(std::shared_ptr<SharedProbe> probe, const char* address, HWND window,
                             UINT message) {
   Drop();
-  auto run = std::make_shared<Run>();
-  run->window = window;
-  run->message = message;
-  run_ = run;
   id_ = ++lastProbeId;
+  pending_ = true;
+  cancel_ = std::make_unique<platform::Event>();
+  platform::Event* cancel = cancel_.get();
   const LPARAM id = id_;
   std::string target = address != nullptr ? address : "";
-  auto body = [run, probe, target, id] { run->Answer(probe != nullptr && probe->Ping(target.c_str()), id); };
-  if (!platform::StartDetachedThread(body)) body();
+  // The event lives until the thread is joined (Drop), so the body may use it.
+  auto body = [probe, target, cancel, window, message, id] {
+    const bool answered = probe != nullptr && probe->Ping(target.c_str(), cancel);
+    if (!cancel->IsSet()) PostMessageA(window, message, answered ? 1 : 0, id);
+  };
+  thread_ = std::make_unique<platform::Thread>();
+  if (!thread_->Start(body)) {
+    thread_.reset();
+    body();
+  }
 }
 
 bool BackgroundProbe::Take(WPARAM wParam, LPARAM lParam, bool* answered) {
-  if (run_ == nullptr || lParam != id_) return false;
-  run_.reset();
+  if (!pending_ || lParam != id_) return false;
+  pending_ = false;
   *answered = wParam != 0;
   return true;
 }
 
 void BackgroundProbe::Drop() {
-  if (run_ == nullptr) return;
-  {
-    SrwHold hold(run_->lock);
-    run_->dropped = true;
+  pending_ = false;
+  if (thread_ != nullptr) {
+    cancel_->Set();
+    thread_->JoinFor(platform::kWaitForever);
+    thread_.reset();
   }
-  run_.reset();
+  cancel_.reset();
 }
 
 } // namespace netrova::dialogs

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "link/ping.h"
+#include "platform/event.h"
+#include "platform/thread.h"
 
 namespace netrova::dialogs {
 
@@ -23,20 +25,21 @@ class SharedProbe {
   SharedProbe(const SharedProbe&) = delete;
   SharedProbe& operator=(const SharedProbe&) = delete;
 
-  // CPing::Ping, after any probe of another thread has ended.
-  bool Ping(const char* address);
+  // CPing::Ping, after any probe of another thread has ended. `cancel` (may
+  // be null) ends the wait for that probe and the probe itself: false then.
+  bool Ping(const char* address, platform::Event* cancel);
 
  private:
   bool socketsStarted_ = false;
-  SRWLOCK lock_ = SRWLOCK_INIT; // held for a whole probe
+  HANDLE turn_ = nullptr; // a mutex, held for a whole probe; waited for together with a cancel
   CPing ping_;
 };
 
 // One probe at a time for one dialog. Start returns at once; the answer comes
 // later as `message` posted to the dialog's window, which hands it to Take.
 // A probe that is dropped (by Drop, a new Start or the end of this object)
-// posts nothing: its thread ends by itself when the probe's 5 seconds are
-// over, keeping the probe and the module alive until then.
+// is cancelled and its thread joined, which takes moments; it posts nothing
+// that Take accepts.
 class BackgroundProbe {
  public:
   BackgroundProbe() = default;
@@ -49,20 +52,19 @@ class BackgroundProbe {
   // a message all the same.
   void Start(std::shared_ptr<SharedProbe> probe, const char* address, HWND window, UINT message);
   // A probe has been started and its answer not yet taken.
-  bool Pending() const { return run_ != nullptr; }
+  bool Pending() const { return pending_; }
   // For `message`: true, with the answer, when it comes from the probe
   // pending now, which is then over; false for the answer of a dropped one.
   bool Take(WPARAM wParam, LPARAM lParam, bool* answered);
-  // The pending probe's answer will not come.
+  // The pending probe is cancelled and its thread joined: its answer will
+  // not be taken.
   void Drop();
 
-  // What a probe thread and its owner share: where the answer goes, unless
-  // the owner has dropped the probe.
-  struct Run;
-
  private:
-  std::shared_ptr<Run> run_; // of the pending probe
-  LPARAM id_ = 0;            // its number, in its answer
+  std::unique_ptr<platform::Thread> thread_; // of the latest probe, until joined
+  std::unique_ptr<platform::Event> cancel_;  // that probe's cancel
+  bool pending_ = false;
+  LPARAM id_ = 0; // the latest probe's number, in its answer
 };
 
 } // namespace netrova::dialogs

@@ -432,8 +432,8 @@ void CDlgNetrova::TearDown() {
   }
   stopEvent_.reset();
   replyEvent_.reset();
-  // A probe still running keeps the probe until its 5 seconds are over, and
-  // its answer is dropped: the dialog ends now.
+  // A probe still running is cancelled and joined, which takes moments: the
+  // dialog ends now, and no thread of it is left behind.
   dhcpProbe_.Drop();
   probe_.reset();
 }

@@ -214,7 +214,7 @@ void CStaticIPSet::Send() {
 
 void CStaticIPSet::OnCancel() {
   if (boxOpen_) return; // a message of ours is open: the tick under it goes on
-  probe_.Drop();        // the dialog ends now; a probe running ends by itself
+  probe_.Drop();        // a probe running is cancelled and joined: the dialog ends now
   KillTimer(kRunTimer);
   runTicking_ = false;
   CDialog::OnCancel();

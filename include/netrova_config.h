@@ -125,12 +125,13 @@ enum {
   NETROVA_PROBE_SILENT,       /* the request went out; no reply came in time */
   NETROVA_PROBE_NO_ROUTE,     /* this host has no route to the address: nothing was sent */
   NETROVA_PROBE_CANNOT_SEND,  /* the system refused to send the request (a broadcast address, say) */
-  NETROVA_PROBE_NO_MEANS      /* no way to send ICMP from this process at all */
+  NETROVA_PROBE_NO_MEANS,     /* no way to send ICMP from this process at all */
+  NETROVA_PROBE_CANCELLED     /* the cancel flag ended the wait: no evidence either way (netrova_probe_report) */
 };
 
 /* `seconds`: how long to wait for the reply; 0: 5 s. */
 NETROVA_CONFIG_API int netrova_probe(const char* address, double seconds, int* reach, NetrovaError* error);
-/* "answered", "silent", "no-route", "cannot-send", "no-means"; "unknown" otherwise. */
+/* "answered", "silent", "no-route", "cannot-send", "no-means", "cancelled"; "unknown" otherwise. */
 NETROVA_CONFIG_API const char* netrova_reach_name(int reach);
 
 /* The same probe with its options and, when no request could be sent, why
@@ -138,6 +139,9 @@ NETROVA_CONFIG_API const char* netrova_reach_name(int reach);
 typedef struct NetrovaProbeOptions {
   double seconds; /* how long to wait for the reply; 0: 5 s */
   int no_raw;     /* nonzero: use the system's unprivileged echo even where a raw socket would open */
+  const volatile int* cancel; /* when it points at a nonzero int, the wait ends within 100 ms: the call
+                                 returns NETROVA_E_CANCELLED with reach NETROVA_PROBE_CANCELLED (read
+                                 atomically: set it with an atomic store from another thread) */
 } NetrovaProbeOptions;
 
 typedef struct NetrovaProbeReport {
@@ -228,8 +232,9 @@ typedef struct NetrovaOutcome {
  * too. A command the tracker plainly did not act on (after its 2 s it still
  * answers at its old address, and not at the new one; DHCP: nowhere new)
  * goes out again, at most 3 times in all, while the tracker would still have
- * its time to act (DHCP: 5 s) within the timeout. The probe's wait (5 s) is
- * not cut short by `cancel`. */
+ * its time to act (DHCP: 5 s) within the timeout. `cancel` ends the probe's
+ * wait (5 s) too, within 100 ms: a call cancelled while it probes the new
+ * address is NETROVA_INTERRUPTED with nothing sent. */
 NETROVA_CONFIG_API int netrova_set_static(uint32_t serial, const char* address, const char* mask,
                                           const char* gateway, const NetrovaSetOptions* options,
                                           NetrovaOutcome* outcome);
@@ -296,8 +301,10 @@ typedef struct NetrovaApplyOptions {
   double timeout;      /* seconds each command has to be confirmed; 0: 20 */
   int dry_run;         /* nonzero: judge and order, fill the steps, send nothing */
   const volatile int* cancel;    /* nonzero: no new command; the sent ones are watched until confirmed
-                                    or their timeout, at most 30 s (read atomically: set it from any
-                                    thread, best with an atomic store) */
+                                    or their timeout, at most 30 s; while the planned addresses are
+                                    still being checked, their probes end within 100 ms and the run is
+                                    NETROVA_APPLY_CANCELLED (read atomically: set it from any thread, best
+                                    with an atomic store) */
   const volatile int* cut_short; /* nonzero: the watch of the sent ones ends too (read the same way) */
   NetrovaApplyProgress progress; /* may be null */
   void* progress_user;

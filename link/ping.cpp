@@ -46,6 +46,7 @@ bool CPing::Ping(const char* address) {
   route_ = PingRoute::None;
   passedOver_ = 0;
   sendError_ = 0;
+  cancelled_ = false;
   if (address == nullptr) return false;
 
   if (routes_.rawSocket) {
@@ -75,6 +76,8 @@ PingResult CPing::Probe(const char* address) {
   result.sendError = sendError_;
   if (answered)
     result.outcome = PingOutcome::Answered;
+  else if (cancelled_)
+    result.outcome = PingOutcome::Cancelled;
   else if (route_ == PingRoute::None)
     result.outcome = PingOutcome::NoMeans;
   else if (sendError_ != 0)
@@ -87,11 +90,19 @@ PingResult CPing::Probe(const char* address) {
 bool CPing::AwaitAnswer(const char* address) {
   const uint64_t deadline = platform::MonotonicMicros() + uint64_t(waitMs_) * 1000;
   uint8_t buffer[kEchoReceiveSize];
-  for (uint32_t seen = 0; seen < kMaxDatagramsPerProbe; ++seen) {
+  for (uint32_t seen = 0; seen < kMaxDatagramsPerProbe;) {
     const uint64_t now = platform::MonotonicMicros();
     if (now >= deadline) return false;
     const uint32_t leftMs = uint32_t((deadline - now + 999) / 1000);
-    if (!platform::WaitReadable(socket_.Handle(), leftMs)) return false;
+    const platform::SocketWait woken =
+        platform::WaitReadableOrSet(socket_.Handle(), cancel_.event, cancel_.Slice(leftMs));
+    if (woken == platform::SocketWait::Set || cancel_.Requested()) {
+      cancelled_ = true;
+      return false;
+    }
+    if (woken == platform::SocketWait::TimedOut) continue; // the deadline, or a look at the flag
+    if (woken == platform::SocketWait::Failed) return false;
+    ++seen;
 
     uint32_t sender = 0;
     const long length = socket_.ReceiveFrom(buffer, sizeof buffer, &sender, nullptr);
@@ -125,7 +136,11 @@ bool CPing::AskEchoService(const char* address) {
   // The service writes the ICMP header itself; it carries our data, so the
   // tick count comes back as it would on the raw socket.
   platform::EchoServiceReply reply;
-  if (!service.Echo(destination_, request_ + kEchoHeaderSize, kEchoDataSize, waitMs_, &reply)) return false;
+  switch (service.Echo(destination_, request_ + kEchoHeaderSize, kEchoDataSize, waitMs_, cancel_, &reply)) {
+    case platform::EchoEnd::Replied: break;
+    case platform::EchoEnd::NoReply: return false;
+    case platform::EchoEnd::Cancelled: cancelled_ = true; return false;
+  }
   EchoFields fields;
   fields.ttl = reply.ttl;
   ReadEchoData(reply.data, reply.dataLength, &fields);

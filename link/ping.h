@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "link/icmp_echo.h"
+#include "platform/cancel.h"
 #include "platform/sockets.h"
 
 namespace netrova {
@@ -44,6 +45,7 @@ enum class PingOutcome {
   Silent,   // the request went out (or to the echo service); no answer in time
   NotSent,  // the socket refused to send the request (`sendError` says why); nothing went out
   NoMeans,  // no way to send ICMP could be opened; nothing went out
+  Cancelled, // the cancel ended the wait: no evidence either way
 };
 
 struct PingResult {
@@ -73,6 +75,12 @@ class CPing {
 
   // How long later probes wait for their answer (kPingWaitMs until set).
   void SetWait(uint32_t milliseconds) { waitMs_ = milliseconds; }
+
+  // What ends the wait of later probes early (nothing until set): its event
+  // within moments of being set, its flag within Cancel::kFlagSliceMs. A
+  // cancelled Ping is false, and Cancelled() says why.
+  void SetCancel(const platform::Cancel& cancel) { cancel_ = cancel; }
+  bool Cancelled() const { return cancelled_; }
 
   // Closes the socket of the most recent probe, if one is open.
   void Close();
@@ -113,6 +121,8 @@ class CPing {
   uint32_t passedOver_ = 0;
   int sendError_ = 0;
   uint32_t waitMs_ = kPingWaitMs;
+  platform::Cancel cancel_;
+  bool cancelled_ = false; // the most recent probe was cancelled
 };
 
 } // namespace netrova

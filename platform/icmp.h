@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/cancel.h"
 #include "platform/sockets.h"
 
 namespace netrova::platform {
@@ -34,9 +35,16 @@ struct EchoServiceReply {
   size_t dataLength = 0;
 };
 
-// The system's echo service (IcmpSendEcho on Windows): it builds the ICMP
-// header itself, sends one request and matches the answer to it. Never
-// available on Linux.
+// What one request to the echo service came to.
+enum class EchoEnd {
+  Replied,   // an echo reply came; the reply is filled in
+  NoReply,   // time-out, failure, or an error report (host unreachable, say) instead of a reply
+  Cancelled, // the cancel ended the wait; the service is closed (Open again for another request)
+};
+
+// The system's echo service (IcmpSendEcho2 on Windows, asked with an event so
+// that a cancel ends the wait): it builds the ICMP header itself, sends one
+// request and matches the answer to it. Never available on Linux.
 class EchoService {
  public:
   EchoService() = default;
@@ -50,11 +58,9 @@ class EchoService {
   void Close();
 
   // Sends one echo request carrying `data` to `address` (an address number)
-  // and waits up to `timeoutMs` for its answer. True when an echo reply
-  // came, with `reply` filled in; false on time-out, failure or an error
-  // report (for instance host unreachable) instead of a reply.
-  bool Echo(uint32_t address, const uint8_t* data, size_t length, uint32_t timeoutMs,
-            EchoServiceReply* reply);
+  // and waits up to `timeoutMs` for its answer, or until `cancel`.
+  EchoEnd Echo(uint32_t address, const uint8_t* data, size_t length, uint32_t timeoutMs, const Cancel& cancel,
+               EchoServiceReply* reply);
 
  private:
   void* handle_ = nullptr;

@@ -19,6 +19,8 @@
 
 namespace netrova::platform {
 
+class Event;
+
 #ifdef _WIN32
 using SocketHandle = SOCKET;
 #else
@@ -163,6 +165,15 @@ class ReceiveWaiter {
 // Waits up to `timeoutMs` for `socket` to be readable (select); false on
 // time-out or failure.
 bool WaitReadable(SocketHandle socket, uint32_t timeoutMs);
+
+// What WaitReadableOrSet ended with.
+enum class SocketWait { Readable, Set, TimedOut, Failed };
+
+// Waits up to `timeoutMs` for `socket` to be readable or for `event` to be
+// set, whichever comes first; an event already set is reported at once, and
+// before a socket that is readable too. A null event: the socket alone. The
+// socket is left as it was (blocking on Windows).
+SocketWait WaitReadableOrSet(SocketHandle socket, Event* event, uint32_t timeoutMs);
 
 // The host's first IPv4 address other than loopback; nothing when there is none.
 std::optional<Ipv4Address> FirstHostAddress();

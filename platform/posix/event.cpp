@@ -4,13 +4,17 @@
 // spurious wake-ups.
 #include "platform/event.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include "platform/posix/event_fork.h"
+#include "platform/posix/event_watch.h"
 
 namespace netrova::platform {
 
@@ -52,7 +56,15 @@ void ReadyEventsForFork() { TheShared(); }
 
 struct Event::Impl {
   bool set = false;
+  std::vector<int> watchers; // descriptors that get a byte at each Set (WatchEvent)
 };
+
+namespace {
+void Poke(int fd) {
+  const char byte = 1;
+  (void)!::write(fd, &byte, 1); // non-blocking: a full pipe is readable already
+}
+} // namespace
 
 Event::Event() : impl_(new Impl) {}
 Event::~Event() = default;
@@ -61,8 +73,21 @@ void Event::Set() {
   {
     std::lock_guard<std::mutex> lock(Lock());
     impl_->set = true;
+    for (int fd : impl_->watchers) Poke(fd);
   }
   Changed().notify_all();
+}
+
+void WatchEvent(Event& event, int fd) {
+  std::lock_guard<std::mutex> lock(Lock());
+  event.impl()->watchers.push_back(fd);
+  if (event.impl()->set) Poke(fd);
+}
+
+void UnwatchEvent(Event& event, int fd) {
+  std::lock_guard<std::mutex> lock(Lock());
+  std::vector<int>& watchers = event.impl()->watchers;
+  watchers.erase(std::remove(watchers.begin(), watchers.end(), fd), watchers.end());
 }
 
 void Event::Reset() {

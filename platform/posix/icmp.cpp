@@ -11,6 +11,8 @@ Socket OpenIcmpDatagramSocket() { return Socket::Open(AF_INET, SOCK_DGRAM, IPPRO
 // Linux has no echo service: the datagram socket is its unprivileged way.
 bool EchoService::Open() { return false; }
 void EchoService::Close() { handle_ = nullptr; }
-bool EchoService::Echo(uint32_t, const uint8_t*, size_t, uint32_t, EchoServiceReply*) { return false; }
+EchoEnd EchoService::Echo(uint32_t, const uint8_t*, size_t, uint32_t, const Cancel&, EchoServiceReply*) {
+  return EchoEnd::NoReply;
+}
 
 } // namespace netrova::platform

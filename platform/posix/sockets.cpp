@@ -11,6 +11,9 @@
 
 #include <cstring>
 
+#include "platform/event.h"
+#include "platform/posix/event_watch.h"
+
 namespace netrova::platform {
 
 bool StartSockets(int* major, int* minor) {
@@ -217,6 +220,25 @@ void ReceiveWaiter::Wake() {
 bool WaitReadable(SocketHandle socket, uint32_t timeoutMs) {
   pollfd fd = {socket, POLLIN, 0};
   return ::poll(&fd, 1, int(timeoutMs)) == 1;
+}
+
+SocketWait WaitReadableOrSet(SocketHandle socket, Event* event, uint32_t timeoutMs) {
+  const int timeout = timeoutMs == 0xFFFFFFFF ? -1 : int(timeoutMs);
+  int wake[2] = {-1, -1};
+  if (event != nullptr && ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return SocketWait::Failed;
+  if (event != nullptr) WatchEvent(*event, wake[1]);
+  pollfd fds[2] = {{wake[0], POLLIN, 0}, {socket, POLLIN, 0}}; // a negative descriptor is passed over
+  const int n = ::poll(fds, 2, timeout);
+  const int error = errno;
+  if (event != nullptr) {
+    UnwatchEvent(*event, wake[1]);
+    ::close(wake[0]);
+    ::close(wake[1]);
+  }
+  if (n < 0) return error == EINTR ? SocketWait::TimedOut : SocketWait::Failed;
+  if (n == 0) return SocketWait::TimedOut;
+  if (fds[0].revents != 0) return SocketWait::Set;
+  return SocketWait::Readable;
 }
 
 std::optional<Ipv4Address> FirstHostAddress() {

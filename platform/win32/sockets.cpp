@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/win32/event_impl.h"
+
 namespace netrova::platform {
 
 bool StartSockets(int* major, int* minor) {
@@ -161,6 +163,30 @@ bool WaitReadable(SocketHandle socket, uint32_t timeoutMs) {
   tv.tv_sec = long(timeoutMs / 1000);
   tv.tv_usec = long((timeoutMs % 1000) * 1000);
   return ::select(0, &read, nullptr, nullptr, &tv) == 1;
+}
+
+// The socket's readiness becomes an event of its own for the time of the
+// wait (WSAEventSelect, which records a datagram that waits already), so that
+// one WaitForMultipleObjects serves both.
+SocketWait WaitReadableOrSet(SocketHandle socket, Event* event, uint32_t timeoutMs) {
+  if (event == nullptr) return WaitReadable(socket, timeoutMs) ? SocketWait::Readable : SocketWait::TimedOut;
+  WSAEVENT readable = WSACreateEvent();
+  if (readable == WSA_INVALID_EVENT) return SocketWait::Failed;
+  if (WSAEventSelect(socket, readable, FD_READ) != 0) {
+    WSACloseEvent(readable);
+    return SocketWait::Failed;
+  }
+  HANDLE handles[2] = {NativeHandle(*event), readable};
+  const DWORD result = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
+  // Watching made the socket non-blocking: it is given back as it was.
+  WSAEventSelect(socket, nullptr, 0);
+  u_long nonBlocking = 0;
+  ioctlsocket(socket, FIONBIO, &nonBlocking);
+  WSACloseEvent(readable);
+  if (result == WAIT_OBJECT_0) return SocketWait::Set;
+  if (result == WAIT_OBJECT_0 + 1) return SocketWait::Readable;
+  if (result == WAIT_TIMEOUT) return SocketWait::TimedOut;
+  return SocketWait::Failed;
 }
 
 std::optional<Ipv4Address> FirstHostAddress() {

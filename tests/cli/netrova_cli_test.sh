@@ -258,6 +258,40 @@ TABLE
     printf '%s\n' "$out" | grep -q "^serial,address,status,mac$"
   verdict "SIGINT ends a discovery at once: interrupted, exit 130" $? "exit $rc" "stdout: $out" "stderr: $err"
 
+  # ... and a probe of a silent address, and a set-ip while it probes its
+  # new address (nobody at .79: a 5 s wait), end at once too, 1.5 s into
+  # that wait (set-ip finds its tracker within half a second): exit 130,
+  # and set-ip has sent nothing.
+  log70004="$(grep -l "^tracker 70004 at " "$NETROVA_LAN_DIR"/tracker-*.log | head -n 1)"
+  for run in probe set-ip; do
+    if [ "$run" = probe ]; then
+      "$@" probe --json 192.168.0.79 >"$NETROVA_LAN_DIR/int.out" 2>"$NETROVA_LAN_DIR/int.err" &
+      pid=$!
+      sleep 1.5
+    else
+      "$@" set-ip --json 70004 192.168.0.79/24 0.0.0.0 >"$NETROVA_LAN_DIR/int.out" 2>"$NETROVA_LAN_DIR/int.err" &
+      pid=$!
+      await_port_taken
+      sleep 1.5
+    fi
+    signalled=$(date +%s%N)
+    kill -INT "$pid"
+    wait "$pid"
+    rc=$?
+    took=$((($(date +%s%N) - signalled) / 1000000))
+    out="$(tr -d '\r' <"$NETROVA_LAN_DIR/int.out")"
+    echo "     $run ended $took ms after SIGINT"
+    if [ "$run" = probe ]; then
+      printf '%s\n' "$out" | grep -qx '{"address": "192.168.0.79", "result": "interrupted"}'
+    else
+      printf '%s\n' "$out" | grep -q '^{"serial": 70004, "address": "192.168.0.79", "result": "interrupted", "reason": "stopped before anything was sent (it answered at 192.168.0.214 before)", "sent": false' &&
+        ! grep -q "static 192.168.0.79" "$log70004"
+    fi
+    ok=$?
+    [ "$ok" = 0 ] && [ "$rc" = 130 ] && [ "$took" -lt 1500 ]
+    verdict "SIGINT while $run probes a silent address ends it at once: interrupted, exit 130" $? "exit $rc after $took ms" "stdout: $out" "stderr: $(cat "$NETROVA_LAN_DIR/int.err")"
+  done
+
   # ... and a set-ip after its command went out (the tracker's log says it
   # obeyed): "interrupted", with the word that it was sent.
   log70001="$(grep -l "^tracker 70001 at " "$NETROVA_LAN_DIR"/tracker-*.log | head -n 1)"

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "dialogs/open_dlg.h"
 #include "tests/dialogs/template_reader.h"
@@ -222,6 +224,21 @@ size_t StepUntilOutcome(SetIpLog& log, HWND setIp, size_t bound) {
   size_t sent = 0;
   while (!outcome() && sent < bound && Step(setIp)) ++sent;
   return sent;
+}
+
+std::vector<unsigned long> ThreadsSince(const std::vector<unsigned long>& before) {
+  std::vector<unsigned long> started;
+  const std::vector<unsigned long> now = ProcessThreadIds();
+  std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(started));
+  return started;
+}
+
+std::vector<unsigned long> StillRunning(const std::vector<unsigned long>& threads) {
+  std::vector<unsigned long> running;
+  const std::vector<unsigned long> now = ProcessThreadIds();
+  for (unsigned long id : threads)
+    if (std::binary_search(now.begin(), now.end(), id)) running.push_back(id);
+  return running;
 }
 
 void ExpectStatusFits(HWND dialog, int id, const char* name) {

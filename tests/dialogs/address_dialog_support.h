@@ -62,6 +62,12 @@ void ExpectStatusFits(HWND dialog, int id, const char* name);
 // not to fit yet.
 TextRoom SaveStatusPicture(HWND dialog, int id, const char* name);
 
+// The threads of this process that were not among `before` (a snapshot of
+// ProcessThreadIds) and run now; with `before` empty, those of `threads`
+// that still run.
+std::vector<unsigned long> ThreadsSince(const std::vector<unsigned long>& before);
+std::vector<unsigned long> StillRunning(const std::vector<unsigned long>& threads);
+
 // Every text of `dialog` and its children, for looking for what must not show.
 std::vector<std::string> AllTexts(HWND dialog);
 

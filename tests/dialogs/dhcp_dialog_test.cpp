@@ -259,9 +259,8 @@ TEST(DhcpNoTracker, NoRowReadOnlyAsksForATracker) {
     ASSERT_TRUE(netrova::test::Click(dialog, 4001));
     ASSERT_TRUE(netrova::test::Click(dialog, kDhcpButton));
     EXPECT_EQ(log.Statuses(), std::vector<std::string>{kChoose});
-    // The line cannot hold this text by its width alone (the progress bar
-    // stands to its left): a picture, not yet a check.
-    netrova::test::SaveStatusPicture(dialog, kStatus, "tracker-connection-status-dhcp");
+    // The longest text of the line (it shows no address): a picture, and the check.
+    netrova::test::ExpectStatusFits(dialog, kStatus, "tracker-connection-status-dhcp");
     EXPECT_FALSE(DhcpLog::TimerRunning(dialog));
     EXPECT_EQ(BarPosition(dialog), 0);
     EXPECT_TRUE(netrova::test::ListRows(dialog).empty());
@@ -335,10 +334,12 @@ TEST(DhcpWire, CommandIsUnicastInsideTheNetworkAndBroadcastOutsideAndTheSilentRu
 
 // With no gateway the probe takes its full 5 seconds, off the dialog's
 // thread: meanwhile the dialog answers at once, and "Close" ends it (and
-// OpenDlg) within 300 ms; the probe's answer is dropped.
+// OpenDlg) within 300 ms; the probe is cancelled and its thread joined, so
+// no thread of the dialog outlives it, and its answer is dropped.
 TEST(DhcpWire, CloseDuringTheGatewaysProbeEndsTheDialogAtOnce) {
   DialogWatch watch;
   DhcpLog log;
+  std::vector<unsigned long> probeThreads;
   bool answered = false;
   LONGLONG closedInMs = -1;
   LARGE_INTEGER frequency, start, end;
@@ -350,7 +351,9 @@ TEST(DhcpWire, CloseDuringTheGatewaysProbeEndsTheDialogAtOnce) {
     ASSERT_NE(it, rows.end());
     netrova::test::SelectRow(dialog, static_cast<int>(it - rows.begin()));
     log.Clear();
+    const std::vector<unsigned long> before = netrova::test::ProcessThreadIds();
     ASSERT_TRUE(netrova::test::Click(dialog, kDhcpButton));
+    probeThreads = netrova::test::ThreadsSince(before);
     EXPECT_EQ(log.Statuses(), std::vector<std::string>{kChecking});
     DWORD_PTR ignored = 0;
     answered = SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 200, &ignored) != 0;
@@ -364,6 +367,9 @@ TEST(DhcpWire, CloseDuringTheGatewaysProbeEndsTheDialogAtOnce) {
   EXPECT_TRUE(answered) << "the dialog did not answer during the probe";
   EXPECT_LT(closedInMs, 300) << "\"Close\" waited for the probe";
   EXPECT_EQ(log.Statuses(), std::vector<std::string>{kChecking}) << "the dropped probe said something";
+  EXPECT_FALSE(probeThreads.empty()) << "the probe ran on no thread of its own";
+  EXPECT_EQ(netrova::test::StillRunning(probeThreads), std::vector<unsigned long>{})
+      << "the probe's thread outlived the dialog";
 }
 
 // ---- the answering gateway, with the LAN's DHCP server ---------------------------

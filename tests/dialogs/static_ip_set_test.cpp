@@ -772,8 +772,9 @@ TEST(SetIpMended, ClosedBeforeDoneConnectHandsOverWhereTheTrackerAnswers) {
 
 // The probe of a free address takes its full 5 seconds, off the dialog's
 // thread: meanwhile the dialog answers at once, and "Close" ends it within
-// 300 ms. The probe's answer is dropped, so nothing is sent for that press:
-// the next run, whose probe waits for that one's end, sends its own command.
+// 300 ms. The probe is cancelled and its thread joined (none is left once
+// "Set IP" is gone), and its answer is dropped, so nothing is sent for that
+// press: the next run sends its own command.
 TEST(SetIpMended, CloseDuringTheProbeEndsTheDialogAtOnceAndSendsNothing) {
   Logs logs;
   const size_t heardBefore = CommandsHeard(logs.t1).size();
@@ -781,12 +782,15 @@ TEST(SetIpMended, CloseDuringTheProbeEndsTheDialogAtOnceAndSendsNothing) {
   SetIpLog log;
   LONGLONG closedInMs = -1;
   bool answered = false;
+  std::vector<unsigned long> probeThreads, leftRunning;
   netrova::test::RunOpenDlg(watch, [&](HWND connection) {
     Discover(watch, connection, 2);
     HWND setIp = OpenSetIp(watch, connection, RowText(70001, "192.168.0.62"));
     ASSERT_NE(setIp, nullptr);
     Press(setIp, "192.168.0.88");
+    const std::vector<unsigned long> before = netrova::test::ProcessThreadIds();
     ASSERT_TRUE(netrova::test::StepOnly(setIp)); // starts the probe
+    probeThreads = netrova::test::ThreadsSince(before);
     ASSERT_EQ(log.Statuses(), std::vector<std::string>{kChecking});
     DWORD_PTR ignored = 0;
     answered = SendMessageTimeoutA(setIp, WM_NULL, 0, 0, SMTO_NORMAL, 200, &ignored) != 0;
@@ -797,6 +801,7 @@ TEST(SetIpMended, CloseDuringTheProbeEndsTheDialogAtOnceAndSendsNothing) {
     EXPECT_TRUE(watch.WaitDestroyed(setIp));
     QueryPerformanceCounter(&end);
     closedInMs = (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart;
+    leftRunning = netrova::test::StillRunning(probeThreads);
     EXPECT_EQ(log.Statuses(), std::vector<std::string>{kChecking}) << "the dropped probe said something";
 
     HWND again = OpenSetIp(watch, connection, RowText(70001, "192.168.0.62"));
@@ -812,6 +817,8 @@ TEST(SetIpMended, CloseDuringTheProbeEndsTheDialogAtOnceAndSendsNothing) {
   EXPECT_TRUE(answered) << "the dialog did not answer during the probe";
   EXPECT_GE(closedInMs, 0);
   EXPECT_LT(closedInMs, 300) << "\"Close\" waited for the probe";
+  EXPECT_FALSE(probeThreads.empty()) << "the probe ran on no thread of its own";
+  EXPECT_EQ(leftRunning, std::vector<unsigned long>{}) << "the probe's thread outlived \"Set IP\"";
   const std::vector<std::string> heard = CommandsHeard(logs.t1);
   EXPECT_EQ(std::vector<std::string>(heard.begin() + static_cast<std::ptrdiff_t>(heardBefore), heard.end()),
             (std::vector<std::string>{StaticCommandLine(70001, "192.168.0.64", "255.255.255.0", "192.168.0.1")}));

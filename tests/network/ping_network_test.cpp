@@ -10,12 +10,17 @@
 // taken even where the raw socket would open (under Wine as root).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "link/datagram.h"
 #include "link/ping.h"
+#include "platform/cancel.h"
 #include "platform/clock.h"
+#include "platform/event.h"
 #include "platform/sockets.h"
 #include "tests/support/sandbox.h"
 
@@ -130,6 +135,48 @@ TEST_F(PingInLan, AnotherSendersDatagramFirstDoesNotEndTheWait) {
   // service only ever hand over answers to their own request.
   if (expected == PingRoute::RawSocket) {
     EXPECT_GE(probe.PassedOver(), 1u);
+  }
+}
+
+// The probe of an address that does not answer, cancelled from another
+// thread 300 ms into its 5 s wait, ends at once on every way it may send,
+// and says it was cancelled: a cut-short wait is no evidence of silence.
+// The cancel is an event another thread sets, or a host's flag. Last of all:
+// the host-unreachable report that this host sends itself for the silent
+// address comes seconds later, while a later probe would be waiting.
+TEST_F(PingInLan, ACancelFromAnotherThreadEndsTheWaitAtOnce) {
+  for (const bool byFlag : {false, true}) {
+    const char* by = byFlag ? "flag" : "event";
+    SCOPED_TRACE(by);
+    platform::Event event;
+    volatile int flag = 0;
+    platform::Cancel cancel;
+    if (byFlag)
+      cancel.flag = &flag;
+    else
+      cancel.event = &event;
+    CPing probe(routes);
+    probe.SetCancel(cancel);
+    uint64_t cancelledAt = 0;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the probe is in its wait by then
+      cancelledAt = platform::MonotonicMicros();
+      if (byFlag)
+        __atomic_store_n(&flag, 1, __ATOMIC_SEQ_CST);
+      else
+        event.Set();
+    });
+    const uint64_t start = platform::MonotonicMicros();
+    const PingResult result = probe.Probe(kNobody);
+    const uint64_t returned = platform::MonotonicMicros();
+    canceller.join();
+    EXPECT_EQ(result.outcome, PingOutcome::Cancelled);
+    EXPECT_TRUE(probe.Cancelled());
+    EXPECT_EQ(result.route, expected);
+    std::printf("cancel by %s: the probe ended %.1f ms after the cancel, %.1f ms after its start\n", by,
+                double(returned - cancelledAt) / 1000, double(returned - start) / 1000);
+    // Far from both the promise (100 ms) and the wait (5 s).
+    EXPECT_LT(returned - cancelledAt, uint64_t(1000) * 1000);
   }
 }
 

@@ -2,8 +2,9 @@
 # Installs the SDK of a build, builds the C host of the configuration API
 # (config_host/) against it and runs it in the sandbox LAN this runs in
 # (trackers 70001 at .168, 70002 at .169, 70003 at .170, a gateway at .1):
-# first without a default route, then with the tracker port held by another
-# program, when it must write nothing to standard error.
+# first without a default route and with ICMP datagram sockets allowed,
+# then with the tracker port held by another program, when it must write
+# nothing to standard error.
 #
 #   config_host.sh BUILD_DIR SOURCE_DIR [TOOLCHAIN_FILE EMULATOR]
 set -eu
@@ -26,6 +27,8 @@ fi
 
 # A probe to another network then has no way out.
 ip route del default
+# So that a probe without the raw socket has its unprivileged way on Linux too.
+sysctl -qw net.ipv4.ping_group_range="0 2147483647"
 status=0
 host || status=1
 

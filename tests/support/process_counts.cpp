@@ -25,6 +25,19 @@ int ProcessThreadCount() {
   return count;
 }
 
+std::vector<unsigned long> ProcessThreadIds() {
+  std::vector<unsigned long> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.push_back(entry.th32ThreadID);
+  CloseHandle(snapshot);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 namespace {
 
 // What NtQuerySystemInformation(SystemHandleInformation) lists: one entry per

@@ -1,11 +1,7 @@
 #include "tools/netrova/probe_command.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "netrova_config.h"
 #include "tools/netrova/command_line.h"
@@ -28,17 +24,6 @@ constexpr double kLongestTimeout = 60;
 // No host holds these: 0.0.0.0/8 names this network, 224.0.0.0 and up are
 // multicast, reserved and the limited broadcast.
 bool IsHostAddress(uint32_t number) { return (number >> 24) != 0 && number < 0xE0000000u; }
-
-// The probe on a thread of its own, so that a stop is answered at once:
-// the echo wait cannot be cut short.
-struct ProbeRun {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool done = false;
-  bool stopped = false;
-  int code = NETROVA_OK;
-  NetrovaProbeReport report{};
-};
 
 void Print(const std::string& address, const char* result, const NetrovaProbeReport* report, bool json) {
   const bool answered = report != nullptr && report->reach == NETROVA_PROBE_ANSWERED;
@@ -89,43 +74,24 @@ int RunProbeCommand(int argc, char** argv) {
   const bool json = line.Has("--json");
 
   StopRequest stop; // before any thread starts
-  ProbeRun run;
-  stop.OnStop([&run] {
-    std::lock_guard<std::mutex> guard(run.lock);
-    run.stopped = true;
-    run.changed.notify_all();
-  });
-  std::thread prober([&] {
-    NetrovaProbeReport report{};
-    NetrovaError error{};
-    const int code = netrova_probe_report(address.text.c_str(), &options, &report, &error);
-    std::lock_guard<std::mutex> guard(run.lock);
-    run.code = code;
-    run.report = report;
-    run.done = true;
-    run.changed.notify_all();
-  });
-  {
-    std::unique_lock<std::mutex> guard(run.lock);
-    run.changed.wait(guard, [&] { return run.done || run.stopped; });
-    if (!run.done) {
-      // The request may be out; its answer is not waited for. The process
-      // ends here, with the prober still in its wait: nothing of it needs
-      // an end of its own (one socket, which the system closes).
-      guard.unlock();
-      Print(address.text, "interrupted", nullptr, json);
-      std::fflush(stderr);
-      std::_Exit(std::ferror(stdout) ? kExitOutputLost : kExitInterrupted);
-    }
-  }
-  prober.join();
+  // A stop ends the probe's wait within moments; the request may be out,
+  // its answer is not waited for.
+  volatile int cancelled = 0;
+  stop.OnStop([&cancelled] { __atomic_store_n(&cancelled, 1, __ATOMIC_SEQ_CST); });
+  options.cancel = &cancelled;
+  NetrovaProbeReport report{};
+  NetrovaError error{};
+  const int code = netrova_probe_report(address.text.c_str(), &options, &report, &error);
   stop.OnStop({});
+  if (code == NETROVA_E_CANCELLED) {
+    Print(address.text, "interrupted", nullptr, json);
+    return std::ferror(stdout) ? kExitOutputLost : kExitInterrupted;
+  }
 
-  if (run.code != NETROVA_OK) {
+  if (code != NETROVA_OK) {
     std::fprintf(stderr, "netrova probe: cannot probe: the sockets could not be started\n");
     return kExitCannotCheck;
   }
-  const NetrovaProbeReport& report = run.report;
   if (report.reach != NETROVA_PROBE_ANSWERED && report.reach != NETROVA_PROBE_SILENT) {
     if (json) Print(address.text, "cannot-probe", &report, true);
     std::fprintf(stderr, "netrova probe: %s\n", report.reason);

@@ -154,6 +154,134 @@ static int ProbesTellTheThreeApart(void) {
   return 1;
 }
 
+/* A host's cancel flag, set from another thread `after_ms` after it starts. */
+struct FlagSetter {
+  volatile int* flag;
+  int after_ms;
+  double at;
+};
+
+#ifdef _WIN32
+static DWORD WINAPI SetFlagSoon(void* p) {
+#else
+static void* SetFlagSoon(void* p) {
+#endif
+  struct FlagSetter* s = (struct FlagSetter*)p;
+  Pause(s->after_ms);
+  s->at = Now();
+  __atomic_store_n(s->flag, 1, __ATOMIC_SEQ_CST);
+  return 0;
+}
+
+#ifdef _WIN32
+typedef HANDLE Setter;
+static int StartSetter(Setter* thread, struct FlagSetter* s) {
+  *thread = CreateThread(NULL, 0, SetFlagSoon, s, 0, NULL);
+  return *thread != NULL;
+}
+static void JoinSetter(Setter thread) {
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
+#else
+typedef pthread_t Setter;
+static int StartSetter(Setter* thread, struct FlagSetter* s) { return pthread_create(thread, NULL, SetFlagSoon, s) == 0; }
+static void JoinSetter(Setter thread) { pthread_join(thread, NULL); }
+#endif
+
+/* The probe of a silent address (.77: nobody) with a 5 s wait, cancelled
+ * from another thread 300 ms in, on the raw socket and on the system's
+ * unprivileged echo: it returns at once, cancelled, not silent. */
+static int ACancelledProbeEndsAtOnce(void) {
+  for (int no_raw = 0; no_raw < 2; ++no_raw) {
+    volatile int cancel = 0;
+    struct FlagSetter setter = {&cancel, 300, 0};
+    NetrovaProbeOptions options;
+    memset(&options, 0, sizeof options);
+    options.seconds = 5;
+    options.no_raw = no_raw;
+    options.cancel = &cancel;
+    NetrovaProbeReport report;
+    NetrovaError error;
+    Setter thread;
+    CHECK(StartSetter(&thread, &setter), "no thread");
+    const double start = Now();
+    const int code = netrova_probe_report("192.168.0.77", &options, &report, &error);
+    const double returned = Now();
+    JoinSetter(thread);
+    const char* way = no_raw ? "unprivileged" : "raw";
+    printf("     the %s probe returned %.1f ms after the cancel, %.0f ms after its start\n", way,
+           (returned - setter.at) * 1000, (returned - start) * 1000);
+    CHECK(code == NETROVA_E_CANCELLED && error.code == NETROVA_E_CANCELLED, "%s: %s", way, netrova_error_name(code));
+    CHECK(report.reach == NETROVA_PROBE_CANCELLED, "%s: %s, not cancelled", way, netrova_reach_name(report.reach));
+    CHECK(strcmp(netrova_reach_name(NETROVA_PROBE_CANCELLED), "cancelled") == 0, "the reach's name");
+    CHECK(returned - setter.at < 1.0, "%s: returned %.0f ms after the cancel", way, (returned - setter.at) * 1000);
+  }
+  return 1;
+}
+
+static Setter probingSetter;
+static int probingSetterStarted;
+
+static void CancelSoonOnceProbing(int stage, void* user) {
+  if (stage == NETROVA_STAGE_PROBING && !probingSetterStarted)
+    probingSetterStarted = StartSetter(&probingSetter, (struct FlagSetter*)user);
+}
+
+/* set_static to a free address, cancelled 300 ms into the probe of that
+ * address: a probe cut short is no evidence that the address is free, so
+ * nothing is sent and the call says interrupted at once. */
+static int ASetCancelledWhileProbingSendsNothing(void) {
+  volatile int cancel = 0;
+  struct FlagSetter setter = {&cancel, 300, 0};
+  NetrovaSetOptions options;
+  memset(&options, 0, sizeof options);
+  options.cancel = &cancel;
+  options.progress = CancelSoonOnceProbing;
+  options.progress_user = &setter;
+  NetrovaOutcome outcome;
+  probingSetterStarted = 0;
+  const int result = netrova_set_static(70002, "192.168.0.78", "255.255.255.0", "192.168.0.1", &options, &outcome);
+  const double returned = Now();
+  CHECK(probingSetterStarted, "no probe began (%s: %s)", netrova_result_name(result), outcome.reason);
+  JoinSetter(probingSetter);
+  printf("     set_static returned %.1f ms after the cancel\n", (returned - setter.at) * 1000);
+  CHECK(result == NETROVA_INTERRUPTED, "%s: %s", netrova_result_name(result), outcome.reason);
+  CHECK(outcome.sends == 0 && outcome.error.code == NETROVA_E_CANCELLED, "sent %d times, error %s", outcome.sends,
+        netrova_error_name(outcome.error.code));
+  CHECK(setter.at > 0 && returned - setter.at < 1.0, "returned %.0f ms after the cancel", (returned - setter.at) * 1000);
+  char address[16] = "";
+  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"", address);
+  return 1;
+}
+
+/* An apply of one move to a silent address, stopped 2 s in: after the
+ * survey (two rounds of half a second), while the probe of that address
+ * waits its 5 s. The run ends at once as cancelled, and nothing is sent. */
+static int AnApplyStoppedWhileCheckingEndsAtOnce(void) {
+  const NetrovaPlanRow rows[1] = {{70002, 0, "192.168.0.79", "255.255.255.0", "192.168.0.1", NULL}};
+  volatile int cancel = 0;
+  struct FlagSetter setter = {&cancel, 2000, 0};
+  NetrovaApplyOptions options;
+  memset(&options, 0, sizeof options);
+  options.cancel = &cancel;
+  NetrovaRowOutcome outcomes[1];
+  NetrovaApplySummary summary;
+  Setter thread;
+  CHECK(StartSetter(&thread, &setter), "no thread");
+  const int end = netrova_apply(rows, 1, &options, outcomes, NULL, 0, &summary);
+  const double returned = Now();
+  JoinSetter(thread);
+  printf("     apply returned %.1f ms after the stop\n", (returned - setter.at) * 1000);
+  CHECK(end == NETROVA_APPLY_CANCELLED && summary.error.code == NETROVA_E_CANCELLED, "end %d: %s", end,
+        netrova_error_name(summary.error.code));
+  CHECK(outcomes[0].sends == 0, "sent %d times", outcomes[0].sends);
+  CHECK(returned - setter.at < 1.0, "returned %.0f ms after the stop", (returned - setter.at) * 1000);
+  char address[16] = "";
+  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"", address);
+  return 1;
+}
+
 static int AFreeAddressIsConfirmed(void) {
   NetrovaOutcome outcome;
   NetrovaSetOptions options;
@@ -327,6 +455,10 @@ static const struct {
     {"probes tell answered, silent and no route apart", ProbesTellTheThreeApart},
     {"set_static to a free address is confirmed, and the tracker moved", AFreeAddressIsConfirmed},
     {"set_static to an address that answers ping is in use, and nothing is sent", AnAddressThatAnswersPingIsInUse},
+    {"a probe of a silent address cancelled from another thread returns at once, cancelled", ACancelledProbeEndsAtOnce},
+    {"set_static cancelled while it probes the new address sends nothing, at once", ASetCancelledWhileProbingSendsNothing},
+    {"apply stopped while it checks the planned address ends at once, cancelled, nothing sent",
+     AnApplyStoppedWhileCheckingEndsAtOnce},
     {"dry_run fills the exact 32 bytes", ADryRunFillsTheCommand},
     {"a cancel once the command went out ends the call, which says it went", ACancelAfterTheCommandSaysItWentOut},
     {"apply swaps two trackers through the scratch address, as its dry run ordered", ASwapGoesThroughAScratchAddress},
