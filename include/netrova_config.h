@@ -223,7 +223,7 @@ typedef struct NetrovaOutcome {
 
 /* What `netrova set-ip` and `netrova set-dhcp` do: the same refusals, checks
  * and confirmation. Both return outcome->result. Before the command: rounds
- * of discovery until the serial answers (3 s at most). The command goes to
+ * of discovery until the serial answers (8 rounds of 0.5 s, 4 s at most). The command goes to
  * the tracker itself when it shares a /24 network with this host or lies on
  * a network of this host, else by broadcast (refused when the serial answers
  * from several addresses). NETROVA_CONFIRMED needs the tracker to answer at
