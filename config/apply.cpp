@@ -5,6 +5,7 @@
 #include <set>
 
 #include "config/address_checks.h"
+#include "config/dhcp_resend.h"
 #include "config/hardware.h"
 #include "config/host_networks.h"
 #include "config/move_order.h"
@@ -26,9 +27,9 @@ constexpr size_t kChecksAtOnce = 64;
 constexpr double kWatchRoundSeconds = 0.3; // the shared rounds that confirm the commands in flight
 constexpr double kResendAfterSeconds = 2;  // a tracker still at its old address this long after a command lost it
 constexpr int kMostStaticSends = 10; // a lossy LAN loses one in five: ten in a row almost never
-constexpr double kSettleSeconds = 5; // DHCP: still at the old address from 5 s after the last command: it kept it
-constexpr double kDhcpResendAfterSeconds = 2;
-constexpr int kMostDhcpSends = 8;
+// DHCP: resent every 2 s while the tracker stays at its old address, up to 8
+// commands; still there 5 s after the last one: it kept it.
+constexpr DhcpResendRule kDhcpResends{8, 2, 5};
 constexpr double kStopWatchSeconds = 30; // after a stop, the sent commands are watched this long at most
 constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
 
@@ -587,18 +588,16 @@ class Run {
       }
       if (atOld) {
         out.stayed = true;
-        // Another command while a last one still has its settling time left
-        // within the timeout; after that, a tracker where it was kept it.
-        const bool another = !stopped && r.sends < kMostDhcpSends &&
-                             SecondsSince(r.firstSent) + kSettleSeconds < request_.timeout;
-        if (another && SecondsSince(r.lastSent) >= kDhcpResendAfterSeconds) {
-          if (!Send(s)) Finish(s, RowEnd::Failed, RowWhy::SendFailed);
-          return;
-        }
-        if (!another && SecondsSince(r.lastSent) >= kSettleSeconds) {
-          out.to = step.from;
-          Finish(s, RowEnd::SameAddress, RowWhy::None);
-          return;
+        switch (JudgeDhcpStay(kDhcpResends, r.sends, SecondsSince(r.firstSent), SecondsSince(r.lastSent),
+                              request_.timeout, !stopped)) {
+          case DhcpStay::Wait: break;
+          case DhcpStay::SendAgain:
+            if (!Send(s)) Finish(s, RowEnd::Failed, RowWhy::SendFailed);
+            return;
+          case DhcpStay::KeptIt:
+            out.to = step.from;
+            Finish(s, RowEnd::SameAddress, RowWhy::None);
+            return;
         }
       }
     } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/dhcp_resend.h"
 #include "config/hardware.h"
 #include "config/host_networks.h"
 #include "config/session.h"
@@ -22,7 +23,10 @@ constexpr int kFindRounds = 8;
 // old address and not at the new one) goes out again, this often in all.
 constexpr int kMostSends = 3;
 constexpr double kActSeconds = 2.0;     // answers within 2 s of a command say nothing of it
-constexpr double kSettleSeconds = 5.0;  // answers at the old address from 5 s on: it kept it
+// A DHCP command goes out again while the tracker answers at its old address
+// and nowhere new once its 2 s are up, kMostSends in all; answers there from
+// 5 s after the last one on: it kept it.
+constexpr DhcpResendRule kDhcpResends{kMostSends, kActSeconds, 5.0};
 constexpr uint32_t kPortWaitMs = 3000;  // `netrova watch` holds the port up to a second per round
 constexpr uint32_t kProbeWaitMs = 5000;
 
@@ -238,28 +242,40 @@ class Flow {
     return false;
   }
 
+  // When a round of the watch after the command was heard, in seconds from
+  // the first command.
+  struct WatchTime {
+    double roundStart = 0;
+    double roundEnd = 0;
+    double lastSent = 0; // the latest command
+    double end = 0;      // the end of the watch
+  };
+  // What a round says: keep looking, enough seen, or send the command again.
+  enum class Next { Look, Done, SendAgain };
+
   // After the command: the tracker is given kActSeconds, then looked for in
-  // rounds until `decide` says it has seen enough or the timeout has passed.
-  // `decide` gets the addresses the serial answered from in a round and the
-  // seconds from the command to the start of that round. When `unheeded`
-  // says of a round that the command plainly was not acted on, it goes out
-  // again (kMostSends in all, while the timeout leaves the tracker its time
-  // to act) and the tracker is given that time again. False when cancelled.
-  template <typename Decide, typename Unheeded>
-  bool Watch(Decide decide, Unheeded unheeded) {
+  // rounds until `judge` says it has seen enough or the timeout has passed.
+  // `judge` gets the addresses the serial answered from in a round and when
+  // that round was; when it says the command was not acted on, the command
+  // goes out again and the tracker is given its time to act again. False
+  // when cancelled.
+  template <typename Judge>
+  bool Watch(Judge judge) {
     Tell(request_, Stage::Waiting);
     if (!session().Ignore(kActSeconds, cancel())) return false;
-    const double end = kActSeconds + request_.timeout;
-    for (double start = kActSeconds; start < end;) {
-      const double round = end - start < kRoundSeconds ? end - start : kRoundSeconds;
+    WatchTime time;
+    time.end = kActSeconds + request_.timeout;
+    for (time.roundStart = kActSeconds; time.roundStart < time.end; time.roundStart = time.roundEnd) {
+      const double round = std::min(kRoundSeconds, time.end - time.roundStart);
+      time.roundEnd = time.roundStart + round;
       std::vector<Sighting> heard;
       if (!session().Round(round, cancel(), &heard, nullptr)) return false;
-      const std::vector<uint32_t> seen = AddressesOf(heard, request_.serial);
-      if (decide(seen, start)) return true;
-      start += round;
-      if (outcome_.sends < kMostSends && end - start > kActSeconds && unheeded(seen) && SendAgain()) {
+      const Next next = judge(AddressesOf(heard, request_.serial), time);
+      if (next == Next::Done) return true;
+      if (next == Next::SendAgain && SendAgain()) {
         if (!session().Ignore(kActSeconds, cancel())) return false;
-        start += kActSeconds;
+        time.lastSent = time.roundEnd;
+        time.roundEnd += kActSeconds;
       }
     }
     return true;
@@ -278,13 +294,16 @@ class Flow {
     if (!request_.noCheck && !CheckAddressIsFree()) return outcome_;
     if (!Send()) return outcome_;
     bool moved = false;
-    const bool watched = Watch(
-        [&](const std::vector<uint32_t>& seen, double) {
-          outcome_.stayed = outcome_.stayed || Holds(seen, picked_);
-          return moved = Holds(seen, address) && SameTracker(seen, address);
-        },
-        // Still at the old address and not at the new one: not acted on.
-        [&](const std::vector<uint32_t>& seen) { return Holds(seen, picked_) && !Holds(seen, address); });
+    const bool watched = Watch([&](const std::vector<uint32_t>& seen, const WatchTime& time) {
+      outcome_.stayed = outcome_.stayed || Holds(seen, picked_);
+      moved = Holds(seen, address) && SameTracker(seen, address);
+      if (moved) return Next::Done;
+      // Still at the old address and not at the new one: not acted on. Sent
+      // again while the tracker would still have its time to act.
+      const bool unheeded = Holds(seen, picked_) && !Holds(seen, address);
+      return unheeded && outcome_.sends < kMostSends && time.end - time.roundEnd > kActSeconds ? Next::SendAgain
+                                                                                               : Next::Look;
+    });
     if (!watched) return Interrupted();
     if (moved) return Ended(outcome_, SetResult::Confirmed, Why::None);
     return Ended(outcome_, SetResult::Unconfirmed, Why::NotConfirmed);
@@ -296,7 +315,7 @@ class Flow {
     // A new address is one the serial did not answer from before the command;
     // the other trackers of the serial keep theirs.
     SetResult result = SetResult::Unconfirmed;
-    const bool watched = Watch([&](const std::vector<uint32_t>& seen, double since) {
+    const bool watched = Watch([&](const std::vector<uint32_t>& seen, const WatchTime& time) {
       bool fresh = false;
       for (uint32_t where : seen) {
         if (Holds(addresses_, where)) continue;
@@ -304,17 +323,21 @@ class Flow {
         if (!SameTracker(seen, where)) continue;
         result = SetResult::Confirmed;
         outcome_.address = where;
-        return true;
+        return Next::Done;
       }
-      outcome_.stayed = outcome_.stayed || Holds(seen, picked_);
-      if (fresh || !Holds(seen, picked_) || since < kSettleSeconds) return false;
+      if (!Holds(seen, picked_)) return Next::Look;
+      outcome_.stayed = true;
+      if (fresh) return Next::Look;
+      // The round's answers came no sooner than its start.
+      switch (JudgeDhcpStay(kDhcpResends, outcome_.sends, time.roundEnd, time.roundStart - time.lastSent, time.end)) {
+        case DhcpStay::Wait: return Next::Look;
+        case DhcpStay::SendAgain: return Next::SendAgain;
+        case DhcpStay::KeptIt: break;
+      }
       result = SetResult::SameAddress;
       outcome_.address = picked_;
-      return true;
-    },
-    // One DHCP command only: a tracker whose lease is its old address
-    // answers there and nowhere new, as one that never heard the command does.
-    [](const std::vector<uint32_t>&) { return false; });
+      return Next::Done;
+    });
     if (!watched) return Interrupted();
     return Ended(outcome_, result, result == SetResult::Unconfirmed ? Why::NotConfirmed : Why::None);
   }

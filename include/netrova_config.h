@@ -158,7 +158,7 @@ NETROVA_CONFIG_API int netrova_probe_report(const char* address, const NetrovaPr
 
 enum {
   NETROVA_CONFIRMED = 0, /* after the command the tracker answers at its new address, and no longer at its old one */
-  NETROVA_SAME_ADDRESS,  /* (DHCP) after the command it answers, from 5 s on, where it was */
+  NETROVA_SAME_ADDRESS,  /* (DHCP) after its commands it answers, from 5 s after the last on, where it was */
   NETROVA_UNCONFIRMED,   /* the command went out; the tracker was not seen where it should be in time */
   NETROVA_NOT_FOUND,     /* the tracker does not answer; nothing sent */
   NETROVA_IN_USE,        /* the new address answers already; nothing sent */
@@ -223,15 +223,18 @@ typedef struct NetrovaOutcome {
 
 /* What `netrova set-ip` and `netrova set-dhcp` do: the same refusals, checks
  * and confirmation. Both return outcome->result. Before the command: rounds
- * of discovery until the serial answers (3 s at most). The command goes to
+ * of discovery until the serial answers (8 rounds of 0.5 s, 4 s at most). The command goes to
  * the tracker itself when it shares a /24 network with this host or lies on
  * a network of this host, else by broadcast (refused when the serial answers
  * from several addresses). NETROVA_CONFIRMED needs the tracker to answer at
  * its new address and, in the same round, no longer at its old one; where
  * both lie on a network of this host, with the old one's hardware address
- * too. `cancel` ends the probe's wait (5 s) too, within 100 ms: a call
- * cancelled while it probes the new address is NETROVA_INTERRUPTED with
- * nothing sent. */
+ * too. A command the tracker plainly did not act on (after its 2 s it still
+ * answers at its old address, and not at the new one; DHCP: nowhere new)
+ * goes out again, at most 3 times in all, while the tracker would still have
+ * its time to act (DHCP: 5 s) within the timeout. `cancel` ends the probe's
+ * wait (5 s) too, within 100 ms: a call cancelled while it probes the new
+ * address is NETROVA_INTERRUPTED with nothing sent. */
 NETROVA_CONFIG_API int netrova_set_static(uint32_t serial, const char* address, const char* mask,
                                           const char* gateway, const NetrovaSetOptions* options,
                                           NetrovaOutcome* outcome);

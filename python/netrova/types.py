@@ -43,7 +43,7 @@ class Result(enum.Enum):
     """The result of set_static and set_dhcp; the value is the command line's word."""
 
     CONFIRMED = "confirmed"  # the tracker answers at its new address, and no longer at its old one
-    SAME_ADDRESS = "same-address"  # (DHCP) it answers, from 5 s on, where it was
+    SAME_ADDRESS = "same-address"  # (DHCP) after its commands it answers, from 5 s after the last on, where it was
     UNCONFIRMED = "unconfirmed"  # the command went out; the tracker was not seen where it should be in time
     NOT_FOUND = "not-found"  # the tracker does not answer; nothing sent
     IN_USE = "in-use"  # the new address answers already; nothing sent

@@ -181,7 +181,7 @@ set-ip is confirmed at the new address | 0 | out:^{"serial": 70001, "address": "
 discovery finds it there | 0 | ^70001,192.168.0.60,1,[0-9a-f:]*$ | discover --csv --seconds 1
 set-dhcp is confirmed at a leased address | 0 | ^confirmed 70001 at 192.168.0.1[0-9][0-9]$ | set-dhcp 70001
 the same lease again is said as such, with what it may be | 0 | ^same-address 70001 at 192.168.0.1[0-9][0-9]: it answers at its old address: the same lease, or no DHCP server answered it$ | set-dhcp 70001
-and in JSON | 0 | out:^{"serial": 70001, "address": "192.168.0.1[0-9][0-9]", "result": "same-address", "sends": 1, "reason": "it answers at its old address: the same lease, or no DHCP server answered it"}$ | set-dhcp --json 70001
+and in JSON, after its 3 commands | 0 | out:^{"serial": 70001, "address": "192.168.0.1[0-9][0-9]", "result": "same-address", "sends": 3, "reason": "it answers at its old address: the same lease, or no DHCP server answered it"}$ | set-dhcp --json 70001
 too short a look to tell is unconfirmed, with what was seen | 1 | ^unconfirmed 70001 at -: tracker 70001 was not seen at a new address within 1 s (it still answers at 192.168.0.1[0-9][0-9])$ | set-dhcp --timeout 1 70001
 TABLE
 

@@ -4,6 +4,7 @@
 #   netrova_requests_test.sh counted NETROVA...  one tracker: the requests it heard per discover
 #   netrova_requests_test.sh lossy NETROVA...    20 trackers, 20 % loss each way: every one found
 #   netrova_requests_test.sh lossy-set-ip NETROVA...  5 trackers, 20 % loss: each moved, truthfully
+#   netrova_requests_test.sh dhcp-resend NETROVA...   set-dhcp's command resent while the tracker stays
 set -u
 mode="$1"
 shift
@@ -65,6 +66,34 @@ CASES
       esac
     done
     [ "$confirmed" -ge 4 ] || fail "$confirmed of 5 confirmed"
+    ;;
+  dhcp-resend)
+    # 70001 hears its first command and ignores it, as if it had been lost;
+    # 70002 obeys every one, and its second lease is the address it has.
+    # serial | options | result | sends | DHCP commands it obeyed | why
+    lease='192\.168\.0\.1[0-9][0-9]'
+    obeyed_by() { cat "$NETROVA_LAN_DIR"/tracker-*.log | grep -c "dhcp request for serial $1\$"; }
+    while IFS='|' read -r serial options result sends obeyed why; do
+      before="$(obeyed_by "$serial")"
+      # shellcheck disable=SC2086
+      line="$("${netrova[@]}" set-dhcp --json $options "$serial" 2>/dev/null | tr -d '\r')"
+      heard=$(($(obeyed_by "$serial") - before))
+      grep -q "\"result\": \"$result\"" <<<"$line" || fail "$why: $line"
+      grep -q "\"sends\": $sends[,}]" <<<"$line" || fail "$why: sends, not $sends, in $line"
+      [ "$heard" -eq "$obeyed" ] || fail "$why: the tracker obeyed $heard DHCP commands, not $obeyed"
+      case "$result" in
+        confirmed) grep -q "\"address\": \"$lease\"" <<<"$line" || fail "$why: no lease in $line" ;;
+        same-address)
+          grep -q '"reason": "it answers at its old address: the same lease, or no DHCP server answered it"' \
+            <<<"$line" || fail "$why: reason in $line" ;;
+      esac
+    done <<'CASES'
+70001||confirmed|2|1|a lost command goes out again and the second takes
+70002||confirmed|1|1|a command that takes goes out once
+70002|--timeout 4|same-address|1|1|no command goes out again when 5 s after it would not fit the timeout
+70002||same-address|3|3|a tracker that keeps its lease gets 3 commands in all, then same-address
+CASES
+    grep -q "ignored command 1 of 1 for serial 70001" "$log" || fail "the simulator ignored no command"
     ;;
 esac
 [ "$failures" -eq 0 ] && echo "passed" || exit 1

@@ -109,7 +109,8 @@ std::vector<CommandHelp> MakeCommands() {
        {"[--dry-run] [--json] [--timeout S] [--at ADDRESS] SERIAL"},
        "switch a tracker to DHCP, then look for it at a new address",
        {"Switches the tracker SERIAL (decimal, as discover prints it) to DHCP, gives it 2 s to act, then looks "
-        "for it for S seconds.",
+        "for it for S seconds. While it answers at its old address and nowhere new, the command goes out again "
+        "(every 2 s or so, at most 3 times in all, while 5 s after it fit within S).",
         kInterrupted},
        {{"--timeout S", "how long to look for the tracker: 1 to 600 seconds, default 20"},
         {"--at ADDRESS", "the tracker SERIAL that answers at ADDRESS, when the serial answers from several"},
@@ -117,8 +118,8 @@ std::vector<CommandHelp> MakeCommands() {
         {"-j, --json", "print the result as a JSON object"},
         {"-v, --verbose", kVerbose}},
        {{"confirmed", 0, "after the command the tracker answers at a new address"},
-        {"same-address", 0, "after the command it answers, from 5 s on, at its old address: the same lease, or "
-                            "no DHCP server answered it"},
+        {"same-address", 0, "after its commands it answers, from 5 s after the last on, at its old address: the "
+                            "same lease, or no DHCP server answered it"},
         {"unconfirmed", 1, "the command went out; the tracker was not seen within S seconds"},
         {"not-found", 1, "the tracker does not answer; nothing sent"},
         {"refused", 2, "typed text, or a serial that answers from several addresses; nothing sent"},

@@ -44,14 +44,17 @@ extern const char kUsage[] =
     "usage: tracker-sim --interface IF [--address A.B.C.D/P]... [--addresses A.B.C.D/P+N]...\n"
     "         [--serial N] [--serial-step N] [--status N] [--status-step N]\n"
     "         [--fault KIND] [--flood N | --flood-malformed N] [--flood-rate PER-SECOND]\n"
-    "         [--fallback A.B.C.D/P] [--log FILE] [--ready FILE] [--dhcp-script FILE]\n"
+    "         [--fallback A.B.C.D/P] [--ignore-commands N] [--log FILE] [--ready FILE]\n"
+    "         [--dhcp-script FILE]\n"
     "Plays one tracker per address on IF inside a sandbox network namespace.\n"
     "KIND: none too-short no-start no-end trailing-garbage not-a-reply bad-checksum\n"
     "      checksum-high-byte extra-valid32 twice silent\n"
     "--status-step N adds N to the status word after each answered request, so that\n"
     "every round of a watcher sees a new one.\n"
     "--flood N answers each request with N datagrams, valid replies of each address\n"
-    "mixed with every malformed kind; --flood-malformed N sends only the malformed ones.\n";
+    "mixed with every malformed kind; --flood-malformed N sends only the malformed ones.\n"
+    "--ignore-commands N hears the first N network-setting commands to its trackers and\n"
+    "obeys none of them, as a tracker whose command was lost on the way.\n";
 
 std::string NumberToText(uint32_t number) { return netrova::Ipv4Address(number).Text().c_str(); }
 
@@ -127,6 +130,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.flood_malformed_only = name == "--flood-malformed";
     } else if (name == "--flood-rate") {
       if (!ParseNumber(value.c_str(), &options.flood_rate)) return fail("bad rate " + value);
+    } else if (name == "--ignore-commands") {
+      if (!ParseNumber(value.c_str(), &options.ignore_commands)) return fail("bad count " + value);
     } else if (name == "--fallback") {
       options.fallback = ParseAddress(value);
       if (!options.fallback) return fail("bad fallback address " + value);

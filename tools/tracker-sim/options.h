@@ -46,6 +46,7 @@ struct Options {
   uint32_t flood = 0;                // answer with this many datagrams of every kind (see FloodDatagram)
   bool flood_malformed_only = false; // ... leaving out the valid kinds
   uint32_t flood_rate = 0;           // datagrams per second; 0: as fast as the socket takes them
+  uint32_t ignore_commands = 0;      // the first this many commands to its trackers are heard and not obeyed
   std::optional<Address> fallback;   // taken when DHCP finds no server
   std::string log_path;              // empty: standard error
   std::string ready_path;            // "ready" is written there once listening
