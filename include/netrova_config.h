@@ -14,9 +14,9 @@
  * The tracker port. Discoveries and set calls hold UDP port 40975 while they
  * run. Calls of one process take turns on it: a call waits (up to 30 s) while
  * another call of this process holds it. A port held by another program is
- * NETROVA_E_PORT_TAKEN at once for a discovery; the set calls ask again for
- * up to 3 s first. A child forked during a call may use the API once its
- * parent has let the port go. */
+ * asked for again, at random steps, for up to 3 s (a discovery, a set call,
+ * apply) before the call gives NETROVA_E_PORT_TAKEN. A child forked during a
+ * call may use the API once its parent has let the port go. */
 #ifndef KESTOR_NETROVA_CONFIG_H
 #define KESTOR_NETROVA_CONFIG_H
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/netrova/terminal.h"
 #include "tools/netrova/wall_clock.h"
 #include "tools/netrova/watch_table.h"
 
@@ -347,6 +348,24 @@ TEST(WallClock, TheLocalOffsetIsTheZonesOwn) {
   tzset();
 }
 #endif
+
+// A drawing taller than the terminal would scroll, and the next drawing in
+// place would land below its start: the middle gives way, the footer stays.
+TEST(LiveScreen, ADrawingKeepsWithinTheTerminalsRows) {
+  const std::vector<std::string> seven = {"header", "a", "b", "c", "d", "footer", "warning"};
+  const struct {
+    int height;
+    size_t tail;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {0, 2, seven}, // the terminal does not say
+      {8, 2, seven}, // room for every line and the cursor below them
+      {7, 2, {"header", "a", "b", "... 2 more lines than the terminal holds", "footer", "warning"}},
+      {7, 1, {"header", "a", "b", "c", "... 2 more lines than the terminal holds", "warning"}},
+      {4, 5, {"... 5 more lines than the terminal holds", "footer", "warning"}}, // the tail itself gives way
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitTerminalHeight(seven, c.height, c.tail), c.shown) << c.height;
+}
 
 } // namespace
 } // namespace netrova

@@ -142,8 +142,8 @@ std::vector<CommandHelp> MakeCommands() {
         "round; a tracker that moved shows where it was, and one that is gone stays, with the time it went, "
         "until it answers again. The times there are of day, in the local zone, which the round's line names "
         "(\"times in UTC+01:00\"); a warning said again by a later round counts on its line (\"3 times since "
-        "11:56:40: ...\") instead of adding one. Otherwise, or "
-        "with --json, it writes one JSON object per line and change, with \"event\" appeared, moved (same "
+        "11:56:40: ...\") instead of adding one; a table taller than the terminal leaves out rows and says how many. "
+        "Otherwise (with --json, or with -v while standard error is the terminal too) it writes one JSON object per line and change, with \"event\" appeared, moved (same "
         "serial, new address; \"from\" the old one), status (a new status word) or gone (no answer in K rounds "
         "in a row), and \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC)."},
        {{"--every S", "the time between rounds: 1 to 3600 seconds, default 2"},

@@ -115,7 +115,10 @@ int RunWatchCommand(int argc, char** argv) {
 
   StopRequest stop; // before any thread starts
   const VerboseDatagrams verbose(line.Has(kVerboseOption.name));
-  const bool screen = !json && StandardOutputIsTerminal();
+  // The table is drawn in place; trace lines on the same terminal would
+  // break its redrawing, so with them the changes come as lines.
+  const bool screen =
+      !json && StandardOutputIsTerminal() && !(line.Has(kVerboseOption.name) && StandardErrorIsTerminal());
   const double listen = std::min(kListenSeconds, every / 2);
   const int64_t period = int64_t(every * 1000);
   WatchTable table(goneAfter);
@@ -157,7 +160,9 @@ int RunWatchCommand(int argc, char** argv) {
       char footer[128];
       std::snprintf(footer, sizeof footer, "round %d at %s, every %g s, times in %s; Ctrl-C ends", round,
                     TimeOfDayText(now, offset).c_str(), every, ZoneText(offset).c_str());
-      live.Show(ScreenLines(table, warnings, footer, offset));
+      // A table taller than the terminal gives way in its rows; the round's
+      // line and the warnings below it stay.
+      live.Show(ScreenLines(table, warnings, footer, offset), warnings.Lines().size() + 2);
     } else {
       for (const std::string& note : notes) std::fprintf(stderr, "netrova watch: %s\n", note.c_str());
     }
