@@ -14,6 +14,8 @@ from ._records import (
     DiscoverOptions,
     ErrorRecord,
     OutcomeRecord,
+    ProbeOptions,
+    ProbeReport,
     SetOptions,
     TraceCallback,
     TrackerCallback,
@@ -46,6 +48,7 @@ _PROTOTYPES: Dict[str, tuple] = {
     "netrova_discovery_cancel": (None, [c_void_p]),
     "netrova_discovery_free": (None, [c_void_p]),
     "netrova_probe": (c_int, [c_char_p, c_double, POINTER(c_int), POINTER(ErrorRecord)]),
+    "netrova_probe_report": (c_int, [c_char_p, POINTER(ProbeOptions), POINTER(ProbeReport), POINTER(ErrorRecord)]),
     "netrova_set_static": (
         c_int,
         [c_uint32, c_char_p, c_char_p, c_char_p, POINTER(SetOptions), POINTER(OutcomeRecord)],

@@ -67,7 +67,23 @@ class OutcomeRecord(ctypes.Structure):
     ]
 
 
-# Each record's C name, for the layout check against the header.
+class ProbeOptions(ctypes.Structure):
+    _fields_ = [
+        ("seconds", c_double),
+        ("no_raw", c_int),
+        ("cancel", POINTER(c_int)),
+    ]
+
+
+class ProbeReport(ctypes.Structure):
+    _fields_ = [
+        ("reach", c_int),
+        ("system_code", c_int),
+        ("reason", c_char * 192),
+        ("rtt_ms", c_double),
+    ]
+
+
 class TraceDatagramRecord(ctypes.Structure):
     _fields_ = [
         ("kind", c_int),
@@ -84,6 +100,7 @@ class TraceDatagramRecord(ctypes.Structure):
 TraceCallback = ctypes.CFUNCTYPE(None, POINTER(TraceDatagramRecord), c_void_p)
 
 
+# Each record's C name, for the layout check against the header.
 C_NAMES = {
     ErrorRecord: "NetrovaError",
     TrackerRecord: "NetrovaTracker",
@@ -91,6 +108,8 @@ C_NAMES = {
     SetOptions: "NetrovaSetOptions",
     OutcomeRecord: "NetrovaOutcome",
     TraceDatagramRecord: "NetrovaTraceDatagram",
+    ProbeOptions: "NetrovaProbeOptions",
+    ProbeReport: "NetrovaProbeReport",
 }
 
 

@@ -89,6 +89,14 @@ def test_probe(address, reach):
     assert netrova.probe(address, 1.0) is reach
 
 
+@requires("netrova_probe_report")
+def test_ctrl_c_ends_a_probe_of_a_silent_address_at_once():
+    begun = time.monotonic()
+    with pytest.raises(netrova.Cancelled), interrupt_after(0.5):
+        netrova.probe("192.168.0.77", 5.0)
+    assert time.monotonic() - begun < 0.5 + 0.5
+
+
 @requires("netrova_probe")
 def test_probe_refuses_what_is_not_dotted_decimal():
     with pytest.raises(netrova.ArgumentError):

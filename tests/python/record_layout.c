@@ -48,6 +48,17 @@ int main(void) {
   FIELD(NetrovaTraceDatagram, bytes);
   FIELD(NetrovaTraceDatagram, length);
   END();
+  RECORD(NetrovaProbeOptions);
+  FIELD(NetrovaProbeOptions, seconds);
+  FIELD(NetrovaProbeOptions, no_raw);
+  FIELD(NetrovaProbeOptions, cancel);
+  END();
+  RECORD(NetrovaProbeReport);
+  FIELD(NetrovaProbeReport, reach);
+  FIELD(NetrovaProbeReport, system_code);
+  FIELD(NetrovaProbeReport, reason);
+  FIELD(NetrovaProbeReport, rtt_ms);
+  END();
   RECORD(NetrovaOutcome);
   FIELD(NetrovaOutcome, result);
   FIELD(NetrovaOutcome, serial);
