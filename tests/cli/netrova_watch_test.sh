@@ -167,12 +167,26 @@ PANE
       [ "$(printf '%s\n' "$1" | grep -c '^round [0-9]* at [0-9:]*, every 4 s, times in UTC+05:45; Ctrl-C ends$')" = 1 ]
   }
 
-  # The screen as one whole drawing: a capture that comes while the next one
-  # is being written (a slow host; under Wine the console redraws in steps)
-  # is taken again after that drawing's end.
+  # Reads what the pane is sent until it has been sent nothing for half a
+  # second (a drawing is written in one go, and the next comes 4 s later),
+  # within 10 s; what it read stays for the next wait.
+  quiet() {
+    local deadline=$((SECONDS + 10)) chunk=""
+    while [ "$SECONDS" -lt "$deadline" ] && IFS= read -r -t 0.5 chunk <&9; do
+      stream="$stream$chunk"$'\n'
+      chunk=""
+    done
+    stream="$stream$chunk"
+  }
+
+  # The screen as one whole drawing: taken once the pane has gone quiet, so
+  # that a capture never comes while a drawing is being written (a slow host;
+  # under Wine the console redraws in steps); one that still shows no whole
+  # drawing is taken again after the next one.
   settled_screen() {
     local tries
     for tries in 1 2 3; do
+      quiet
       shown="$(screen)"
       drawn_once "$shown" && return 0
       await "Ctrl-C ends" 20 || return 1
