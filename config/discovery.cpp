@@ -1,5 +1,6 @@
 #include "config/discovery.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "config/session.h"
@@ -80,12 +81,33 @@ class HardwareBook {
 
 } // namespace
 
-double RequestListens(double seconds, int requests, int index) {
+double RequestListens(double seconds, int requests, int index, bool lossSeen) {
   if (requests <= 1) return seconds;
+  if (lossSeen && index >= requests - 1) {
+    // The last of the first requests and as many again, evenly over the
+    // third quarter; the last one listens through the fourth.
+    if (index == 2 * requests - 1) return seconds / 4;
+    return seconds / 4 / requests;
+  }
   // The requests go out over the first half, evenly; the last one listens
   // through the second half, so that late answers to any of them still come.
   if (index == requests - 1) return seconds / 2;
   return seconds / 2 / (requests - 1);
+}
+
+int RequestsInRound(int requests, bool lossSeen) {
+  if (requests <= 1) return 1;
+  return lossSeen ? 2 * requests : requests;
+}
+
+bool AnswersShowLoss(const std::vector<int>& answers, int requests) {
+  if (requests < 1) return false;
+  // Nobody answered: every request lost, or nobody there. An empty LAN is
+  // asked a few more times; nothing else costs that.
+  if (answers.empty()) return true;
+  for (const int each : answers)
+    if (each < requests) return true;
+  return false;
 }
 
 DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
@@ -117,18 +139,27 @@ DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
   }
 
   HardwareBook book(session.HostInterfaces());
-  std::vector<FoundTracker> seen; // every distinct tracker, to tell a new one
+  std::unordered_map<uint64_t, size_t> seen; // every distinct tracker (serial and address): its place in `answers`
+  std::vector<int> answers; // per tracker, how many of the requests before the last it answered
   std::vector<FoundTracker> held; // waiting for their hardware address
   const int requests = request.requests < 1 ? 1 : request.requests;
+  bool lossSeen = false;
+  int inRound = requests;
   bool anySent = false;
   LinkError lastFailure{LinkStep::Send, 0};
-  for (int i = 0; i < requests; ++i) {
+  for (int i = 0; i < inRound; ++i) {
+    if (i == requests - 1 && requests > 1) {
+      lossSeen = AnswersShowLoss(answers, requests - 1);
+      inRound = RequestsInRound(requests, lossSeen);
+    }
     LinkResult sent;
-    const bool going = session.Round(RequestListens(request.seconds, requests, i), cancel, [&](const Sighting& each) {
-      for (const FoundTracker& earlier : seen)
-        if (earlier.serial == each.serial && earlier.address == each.address) return;
+    const bool going = session.Round(RequestListens(request.seconds, requests, i, lossSeen), cancel, [&](const Sighting& each) {
+      const uint64_t key = uint64_t(each.serial) << 32 | each.address;
+      const auto [place, isNew] = seen.emplace(key, answers.size());
+      if (isNew) answers.push_back(0);
+      if (i < requests - 1) ++answers[place->second];
+      if (!isNew) return;
       FoundTracker tracker{each.serial, each.address, each.status, {}};
-      seen.push_back(tracker);
       if (book.Look(&tracker))
         found(tracker);
       else

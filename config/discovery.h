@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/cancel.h"
 #include "config/hardware.h"
@@ -19,11 +20,26 @@ struct DiscoverRequest {
   int requests = 1;
 };
 
-// How long request `index` (from 0) of `requests` listens before the next
-// goes out, in a discovery of `seconds`: the requests spread over the first
-// half, and the last listens through the second. One request listens for all
-// of it. A lossy LAN loses a request now and then; the next one is heard.
-double RequestListens(double seconds, int requests, int index);
+// How long request `index` (from 0) of a round of `requests` listens before
+// the next goes out, in a discovery of `seconds`: the requests spread over
+// the first half, and the last listens through the second. One request
+// listens for all of it. A lossy LAN loses a request now and then; the next
+// one is heard.
+//
+// Where the answers to all but the last of them show loss (a tracker missed
+// one, or none answered at all), the round sends as many again: the last of
+// the first ones and the extra ones go out over the third quarter, and the
+// last listens through the fourth. `lossSeen` is that evidence, and counts
+// from request `requests - 1` on.
+double RequestListens(double seconds, int requests, int index, bool lossSeen = false);
+
+// How many requests a round of `requests` sends in all, with or without the
+// evidence of loss. One request is only ever one.
+int RequestsInRound(int requests, bool lossSeen);
+
+// Whether the answers so far show loss: `answers` holds, for each tracker
+// heard, how many of `requests` requests it answered.
+bool AnswersShowLoss(const std::vector<int>& answers, int requests);
 
 struct FoundTracker {
   uint32_t serial = 0;

@@ -87,7 +87,9 @@ typedef struct NetrovaTracker {
 typedef struct NetrovaDiscoverOptions {
   double seconds;             /* how long the round listens, up to 3600; 0: 2 s */
   const char* interface_name; /* an interface name ("eth0") or an address this host holds; null: every interface */
-  int requests;               /* discovery requests (1 to 100), spread over the round's first half; 0: three */
+  int requests;               /* discovery requests (1 to 100), spread over the round's first half; 0: three.
+                               * When the answers to all but the last show loss (a tracker missed one of
+                               * them, or nobody answered), as many again go out over the third quarter. */
 } NetrovaDiscoverOptions;
 
 /* One blocking round: fills at most `capacity` records, distinct by serial and

@@ -26,7 +26,8 @@ def discover(
 
     ``interface`` is an interface name ("eth0") or an address this host
     holds, None for every interface; ``requests`` how many requests go out
-    within the round (None: the library's default). Raises PortTaken when
+    within the round (None: the library's default), doubled when the answers
+    to the first ones show loss. Raises PortTaken when
     another program holds the tracker port, NoInterface, SystemFailure, and
     Cancelled on Ctrl-C (with the trackers the library had reported)."""
     options = DiscoverOptions(

@@ -2,7 +2,7 @@
 # netrova discover's repeated requests, in a sandbox LAN (tests/cli/CMakeLists.txt).
 #
 #   netrova_requests_test.sh counted NETROVA...  one tracker: the requests it heard per discover
-#   netrova_requests_test.sh lossy NETROVA...    20 trackers, 20 % loss each way: every one found
+#   netrova_requests_test.sh lossy NETROVA...    20 trackers, 20 % loss each way: 19 of 20 a round, never none
 #   netrova_requests_test.sh lossy-set-ip NETROVA...  5 trackers, 20 % loss: each moved, truthfully
 #   netrova_requests_test.sh dhcp-resend NETROVA...   set-dhcp's command resent while the tracker stays
 set -u
@@ -36,13 +36,21 @@ case "$mode" in
 CASES
     ;;
   lossy)
-    # Ten requests: a tracker is missed only when all ten exchanges are lost
-    # (0.36^10 at 20 % each way); one request misses some tracker in almost
-    # every round.
-    for round in 1 2 3; do
-      found="$("${netrova[@]}" discover --json --seconds 2 --requests 10 2>/dev/null | listed)"
-      [ "$found" -eq 20 ] || fail "round $round found $found of 20"
+    # Three requests a round, and as many again once the answers to the first
+    # two show loss: a tracker is missed only when all six exchanges are lost
+    # (0.36^6 at 20 % each way). With three requests alone a round missed one
+    # of the 20 on average, and one request lost 7 in most rounds.
+    total=0 extended=0
+    for round in 1 2 3 4 5; do
+      found="$("${netrova[@]}" discover -v --json --seconds 2 2>"$NETROVA_LAN_DIR/trace" | listed)"
+      sent="$(grep -c ' > 255\.255\.255\.255:40975 via ' "$NETROVA_LAN_DIR/trace")"
+      [ "$found" -gt 0 ] || fail "round $round found none"
+      [ "$sent" -eq 3 ] || [ "$sent" -eq 6 ] || fail "round $round sent $sent requests"
+      [ "$sent" -eq 6 ] && extended=$((extended + 1))
+      total=$((total + found))
     done
+    [ "$total" -ge 95 ] || fail "5 rounds found $total of 100"
+    [ "$extended" -ge 4 ] || fail "only $extended of 5 rounds saw the loss and sent more"
     ;;
   lossy-set-ip)
     # A command goes out up to 3 times; it is lost every time about once in

@@ -31,7 +31,8 @@ std::vector<CommandHelp> MakeCommands() {
         {"--csv", "CSV with the header line serial,address,status,mac"},
         {"--interface NAME|ADDRESS",
          "send the request only out of the interface of that name (eth0) or that holds that address"},
-        {"--requests N", "discovery requests sent over the first half of the round: 1 to 100, default 3"},
+        {"--requests N", "discovery requests sent over the first half of the round: 1 to 100, default 3; as many "
+                          "again over the third quarter when the answers to the first ones show loss"},
         {"-v, --verbose", kVerbose}},
        {{"a tracker answered", 0, ""},
         {"no tracker answered", 1, "said on standard error"},
@@ -147,7 +148,8 @@ std::vector<CommandHelp> MakeCommands() {
         "serial, new address; \"from\" the old one), status (a new status word) or gone (no answer in K rounds "
         "in a row), and \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC)."},
        {{"--every S", "the time between rounds: 1 to 3600 seconds, default 2"},
-        {"--requests N", "discovery requests per round, over its first half: 1 to 100, default 3"},
+        {"--requests N", "discovery requests per round, over its first half: 1 to 100, default 3; as many again "
+                          "when the answers to the first ones show loss"},
         {"--gone-after K", "rounds in a row without an answer before a tracker is gone: 1 to 1000, default 3"},
         {"-j, --json", "JSON lines even on a terminal"},
         {"-v, --verbose", kVerbose}},
