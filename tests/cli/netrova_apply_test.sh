@@ -12,16 +12,8 @@ shift
 dir="$NETROVA_LAN_DIR"
 failures=0
 
-verdict() { # NAME STATUS DETAILS...
-  if [ "$2" = 0 ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1"
-    shift 2
-    printf '  %s\n' "$@"
-    failures=$((failures + 1))
-  fi
-}
+# verdict NAME STATUS [DETAIL...], and the count of failures.
+source "$(dirname "$0")/verdict.sh"
 
 # Runs netrova apply with the arguments; stdout in $out, stderr in $err,
 # without carriage returns, the exit code in $rc.

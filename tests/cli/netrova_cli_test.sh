@@ -78,18 +78,8 @@ hardware_of() {
   ip -n "$1" -o link show eth0 | sed -n 's/.* link\/ether \([0-9a-f:]*\) .*/\1/p'
 }
 
-# One case that the table cannot hold: NAME, 0 for passed, the details.
-verdict() {
-  name="$1" ok="$2"
-  shift 2
-  if [ "$ok" = 0 ]; then
-    echo "ok   $name"
-  else
-    echo "FAIL $name"
-    printf '  %s\n' "$@"
-    failures=$((failures + 1))
-  fi
-}
+# verdict NAME STATUS [DETAIL...], and the count of failures.
+source "$(dirname "$0")/verdict.sh"
 
 # Waits (up to 30 s) until something of this namespace holds the tracker port.
 await_port_taken() {

@@ -26,17 +26,8 @@ failures=0
 stop_signal=TERM
 case "$*" in *.exe*) stop_signal=INT ;; esac
 
-verdict() { # NAME OK(0 or 1) [DETAIL...]
-  local name="$1" ok="$2"
-  shift 2
-  if [ "$ok" = 0 ]; then
-    echo "ok   $name"
-  else
-    echo "FAIL $name"
-    printf '  %s\n' "$@"
-    failures=$((failures + 1))
-  fi
-}
+# verdict NAME STATUS [DETAIL...], and the count of failures.
+source "$(dirname "$0")/verdict.sh"
 
 hardware_of() { ip -n "$1" -o link show eth0 | sed -n 's/.* link\/ether \([0-9a-f:]*\) .*/\1/p'; }
 
