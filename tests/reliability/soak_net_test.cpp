@@ -18,6 +18,9 @@
 namespace {
 
 constexpr int kRuns = 200;
+// Each run listens this long: a loaded machine under Wine has taken more
+// than 20 ms to deliver the tracker's reply.
+constexpr double kRunSeconds = 0.2;
 
 using netrova::test::ProcessHandleCount;
 using netrova::test::ProcessThreadCount;
@@ -28,9 +31,12 @@ void Pause() { Sleep(20); }
 void Pause() { usleep(20000); }
 #endif
 
-// A run's worker ends just after its report; let the system's lists catch up.
+// A run's worker ends just after its report; let the system's lists catch
+// up. On a loaded machine under Wine a thread has still been counted 5 s
+// after the last run, so the counts get 15 s (a settled count returns at
+// once).
 bool Settles(int threads, int handles) {
-  for (int i = 0; i < 250; ++i) {
+  for (int i = 0; i < 750; ++i) {
     if (ProcessThreadCount() <= threads && ProcessHandleCount() <= handles) return true;
     Pause();
   }
@@ -44,7 +50,7 @@ TEST(Soak, TwoHundredRunsLeaveNoThreadOrHandleBehind) {
   // library, the timer service) is in place before counting.
   std::thread([] {}).join();
   netrova::test::ClearRecordedCalls();
-  ASSERT_TRUE(netrova::test::StartDiscovery(0.02, netrova::test::RecordResult, nullptr));
+  ASSERT_TRUE(netrova::test::StartDiscovery(kRunSeconds, netrova::test::RecordResult, nullptr));
   ASSERT_TRUE(netrova::test::WaitForCalls(1, 10000));
   ASSERT_TRUE(Settles(ProcessThreadCount(), ProcessHandleCount()));
   const int threadsBefore = ProcessThreadCount();
@@ -52,7 +58,7 @@ TEST(Soak, TwoHundredRunsLeaveNoThreadOrHandleBehind) {
 
   for (int run = 0; run < kRuns; ++run) {
     netrova::test::ClearRecordedCalls();
-    ASSERT_TRUE(netrova::test::StartDiscovery(0.02, netrova::test::RecordResult, &run));
+    ASSERT_TRUE(netrova::test::StartDiscovery(kRunSeconds, netrova::test::RecordResult, &run));
     ASSERT_TRUE(netrova::test::WaitForCalls(1, 10000)) << "run " << run << " never reported";
     const auto calls = netrova::test::RecordedCalls();
     ASSERT_EQ(calls.size(), 1u) << "run " << run;
