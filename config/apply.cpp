@@ -1,3 +1,6 @@
+// A plan judged before anything is sent: its rules, the survey of its
+// serials, the checks of its addresses, and the order of its moves with
+// scratch addresses for the rings; the run of the steps is apply_run.cpp.
 #include "config/apply.h"
 
 #include <algorithm>
@@ -5,13 +8,10 @@
 #include <set>
 
 #include "config/address_checks.h"
-#include "config/dhcp_resend.h"
-#include "config/hardware.h"
+#include "config/apply_run.h"
 #include "config/host_networks.h"
 #include "config/move_order.h"
 #include "config/session.h"
-#include "platform/clock.h"
-#include "platform/event.h"
 #include "platform/sockets.h"
 
 namespace netrova::config {
@@ -24,13 +24,6 @@ constexpr int kLeastSurveyRounds = 2;       // a serial at two addresses shows i
 constexpr int kMostSurveyRounds = 10;       // a lossy LAN gets more rounds to answer
 constexpr uint32_t kProbeWaitMs = 5000;
 constexpr size_t kChecksAtOnce = 64;
-constexpr double kWatchRoundSeconds = 0.3; // the shared rounds that confirm the commands in flight
-constexpr double kResendAfterSeconds = 2;  // a tracker still at its old address this long after a command lost it
-constexpr int kMostStaticSends = 10; // a lossy LAN loses one in five: ten in a row almost never
-// DHCP: resent every 2 s while the tracker stays at its old address, up to 8
-// commands; still there 5 s after the last one: it kept it.
-constexpr DhcpResendRule kDhcpResends{8, 2, 5};
-constexpr double kStopWatchSeconds = 30; // after a stop, the sent commands are watched this long at most
 constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
 
 // Every serial's addresses, in address order: a site's survey is read once
@@ -44,8 +37,6 @@ std::map<uint32_t, std::vector<uint32_t>> AddressesBySerial(const std::vector<Si
   for (auto& each : by) std::sort(each.second.begin(), each.second.end());
   return by;
 }
-
-double SecondsSince(uint64_t micros) { return double(platform::MonotonicMicros() - micros) / 1e6; }
 
 PlanField FieldOf(SettingFault fault) {
   switch (fault) {
@@ -86,14 +77,6 @@ void TakenBy(const AddressCheck& check, RowOutcome* row) {
   }
 }
 
-// A step while the plan runs.
-struct Running {
-  enum State { Waiting, InFlight, Confirmed, Ended } state = Waiting;
-  uint64_t firstSent = 0;
-  uint64_t lastSent = 0;
-  int sends = 0;
-};
-
 class Run {
  public:
   explicit Run(const ApplyRequest& request) : request_(request) {
@@ -118,7 +101,7 @@ class Run {
     const std::vector<size_t> moving = Moving();
     if (!Order(moving)) return cancelled_ ? Cancelled() : Refused();
     if (request_.dryRun) return outcome_;
-    Apply();
+    RunSteps(request_, session_, &outcome_, &ended_);
     return outcome_;
   }
 
@@ -148,11 +131,7 @@ class Run {
     return checks;
   }
 
-  void End(size_t i, RowEnd end, RowWhy why) {
-    row(i).end = end;
-    row(i).why = why;
-    ended_.insert(i);
-  }
+  void End(size_t i, RowEnd end, RowWhy why) { EndRow(&outcome_, &ended_, i, end, why); }
 
   bool JudgeRules() {
     bool clean = true;
@@ -523,225 +502,13 @@ class Run {
     return true;
   }
 
-  // ---- The run
-
-  bool Direct(uint32_t address) const {
-    return AimedDirectly(session_.OwnAddresses(), address) || OnLink(session_.HostInterfaces(), address);
-  }
-
-  // Sends step `s`'s command to where its tracker answers now; false with
-  // the row's end when it could not be sent.
-  bool Send(size_t s) {
-    const ApplyStep& step = outcome_.steps[s];
-    CSockServer& engine = session_.Engine();
-    if (Direct(step.from) && !AimedDirectly(session_.OwnAddresses(), step.from)) {
-      engine.AimAt(step.from);
-    } else {
-      (void)engine.SelectTarget(Ipv4Address(step.from)); // SO_BROADCAST again: the send says whether it mattered
-    }
-    const PlanEntry& e = entry(step.row);
-    const LinkResult sent = e.dhcp ? engine.SendDhcp(e.serial)
-                                   : engine.SendStaticIp(e.serial, step.to, e.setting.mask, e.setting.gateway);
-    for (const LinkError& error : sent) {
-      row(step.row).failure = error;
-      return false;
-    }
-    Running& r = running_[s];
-    const uint64_t now = platform::MonotonicMicros();
-    if (r.sends == 0) r.firstSent = now;
-    r.lastSent = now;
-    ++r.sends;
-    ++row(step.row).sends;
-    return true;
-  }
-
-  bool Ready(size_t s) const {
-    const ApplyStep& step = outcome_.steps[s];
-    return running_[s].state == Running::Waiting &&
-           (step.after == ApplyStep().after || running_[step.after].state == Running::Confirmed);
-  }
-
-  // The row of step `s` is over: confirmed with its last step, or ended.
-  void Finish(size_t s, RowEnd end, RowWhy why) {
-    running_[s].state = end == RowEnd::Confirmed ? Running::Confirmed : Running::Ended;
-    if (outcome_.steps[s].toScratch && end == RowEnd::Confirmed) return; // half-way: its last step follows
-    End(outcome_.steps[s].row, end, why);
-    Tell();
-  }
-
-  void Tell() {
-    if (request_.progress) request_.progress(ended_.size(), request_.rows.size());
-  }
-
-  // What a round says of step `s` in flight.
-  void Judge(size_t s, const std::vector<Sighting>& heard, bool stopped) {
-    const ApplyStep& step = outcome_.steps[s];
-    Running& r = running_[s];
-    RowOutcome& out = row(step.row);
-    const std::vector<uint32_t> seen = AddressesOf(heard, entry(step.row).serial);
-    const bool atOld = Holds(seen, step.from);
-    if (entry(step.row).dhcp) {
-      for (uint32_t where : seen) {
-        if (where == step.from || atOld) continue;
-        Arrived(s, where);
-        return;
-      }
-      if (atOld) {
-        out.stayed = true;
-        switch (JudgeDhcpStay(kDhcpResends, r.sends, SecondsSince(r.firstSent), SecondsSince(r.lastSent),
-                              request_.timeout, !stopped)) {
-          case DhcpStay::Wait: break;
-          case DhcpStay::SendAgain:
-            if (!Send(s)) Finish(s, RowEnd::Failed, RowWhy::SendFailed);
-            return;
-          case DhcpStay::KeptIt:
-            out.to = step.from;
-            Finish(s, RowEnd::SameAddress, RowWhy::None);
-            return;
-        }
-      }
-    } else {
-      if (Holds(seen, step.to) && !atOld) {
-        Arrived(s, step.to);
-        return;
-      }
-      if (atOld) out.stayed = true;
-      if (atOld && !Holds(seen, step.to) && !stopped && r.sends < kMostStaticSends &&
-          SecondsSince(r.lastSent) >= kResendAfterSeconds) {
-        if (!Send(s)) Finish(s, RowEnd::Failed, RowWhy::SendFailed);
-        return;
-      }
-    }
-    if (SecondsSince(r.firstSent) >= request_.timeout) Finish(s, RowEnd::Unconfirmed, RowWhy::NotConfirmed);
-  }
-
-  // Step `s`'s tracker answered at `where` and no longer where it was:
-  // confirmed once its hardware address is known to be the same (below).
-  void Arrived(size_t s, uint32_t where) { arrived_.push_back({s, where}); }
-
-  // Where both addresses are on-link, the tracker at the new one must have
-  // the hardware address the one at the old had: another device that
-  // answers there with the serial is no confirmation.
-  void ConfirmArrivals() {
-    std::vector<uint32_t> asked;
-    std::vector<std::pair<size_t, uint32_t>> checked;
-    const Interfaces& interfaces = session_.HostInterfaces();
-    for (const auto& [s, where] : arrived_) {
-      const size_t i = outcome_.steps[s].row;
-      if (hardware_[i] && OnLink(interfaces, where) && OnLink(interfaces, row(i).from)) {
-        checked.push_back({s, where});
-        asked.push_back(where);
-      } else {
-        Confirm(s, where);
-      }
-    }
-    arrived_.clear();
-    if (checked.empty()) return;
-    const std::vector<Hardware> now = HardwareOf(asked, interfaces);
-    for (size_t k = 0; k < checked.size(); ++k) {
-      const auto [s, where] = checked[k];
-      RowOutcome& out = row(outcome_.steps[s].row);
-      if (now[k] && *now[k] == *hardware_[outcome_.steps[s].row]) {
-        Confirm(s, where);
-        continue;
-      }
-      out.hardwareDiffers = true;
-      out.seenAt = where;
-      out.hardware = now[k] ? *now[k] : platform::HardwareAddress{};
-      out.fromHardware = *hardware_[outcome_.steps[s].row];
-      if (SecondsSince(running_[s].firstSent) >= request_.timeout) Finish(s, RowEnd::Unconfirmed, RowWhy::NotConfirmed);
-    }
-  }
-
-  void Confirm(size_t s, uint32_t where) {
-    if (entry(outcome_.steps[s].row).dhcp) row(outcome_.steps[s].row).to = where;
-    Finish(s, RowEnd::Confirmed, RowWhy::None);
-  }
-
-  void Apply() {
-    running_.assign(outcome_.steps.size(), Running());
-    // The hardware address of every tracker that moves, where it is now.
-    hardware_.assign(request_.rows.size(), Hardware());
-    std::vector<size_t> movers;
-    std::vector<uint32_t> froms;
-    for (const ApplyStep& step : outcome_.steps) {
-      if (step.toScratch || std::find(movers.begin(), movers.end(), step.row) != movers.end()) continue;
-      movers.push_back(step.row);
-      froms.push_back(row(step.row).from);
-    }
-    const std::vector<Hardware> found = HardwareOf(froms, session_.HostInterfaces());
-    for (size_t k = 0; k < movers.size(); ++k) hardware_[movers[k]] = found[k];
-    Tell();
-    const size_t parallel = request_.parallel < 1 ? 1 : size_t(request_.parallel);
-    bool stopped = false;
-    uint64_t stoppedAt = 0;
-    for (;;) {
-      if (!stopped && request_.stop.Requested()) {
-        stopped = true;
-        stoppedAt = platform::MonotonicMicros();
-      }
-      size_t inFlight = 0;
-      for (const Running& r : running_) inFlight += r.state == Running::InFlight;
-      for (size_t s = 0; !stopped && s < running_.size() && inFlight < parallel; ++s) {
-        if (!Ready(s)) continue;
-        if (!Send(s)) {
-          running_[s].state = Running::Ended;
-          Finish(s, RowEnd::Failed, RowWhy::SendFailed);
-          continue;
-        }
-        running_[s].state = Running::InFlight;
-        ++inFlight;
-      }
-      if (inFlight == 0) break;
-      std::vector<Sighting> heard;
-      const bool watchOver = stopped && SecondsSince(stoppedAt) >= kStopWatchSeconds;
-      if (watchOver || !session_.Round(kWatchRoundSeconds, request_.cutShort, &heard, nullptr)) {
-        for (size_t s = 0; s < running_.size(); ++s)
-          if (running_[s].state == Running::InFlight)
-            Finish(s, RowEnd::Unconfirmed, watchOver ? RowWhy::WatchOver : RowWhy::CutShort);
-        break;
-      }
-      for (size_t s = 0; s < running_.size(); ++s)
-        if (running_[s].state == Running::InFlight) Judge(s, heard, stopped);
-      ConfirmArrivals();
-      // A step that waits for one that ended will not go.
-      for (size_t s = 0; s < running_.size(); ++s) SkipBehind(s, stopped);
-    }
-    for (size_t s = 0; s < running_.size(); ++s) SkipBehind(s, true);
-  }
-
-  // Step `s`, still waiting, when what it waits for can no longer come.
-  void SkipBehind(size_t s, bool stopped) {
-    const ApplyStep& step = outcome_.steps[s];
-    if (running_[s].state != Running::Waiting) return;
-    const bool behindEnded = step.after != ApplyStep().after && running_[step.after].state == Running::Ended;
-    if (!behindEnded && !stopped) return;
-    running_[s].state = Running::Ended;
-    const size_t i = step.row;
-    if (ended_.count(i) != 0) return;
-    RowOutcome& out = row(i);
-    const bool atScratch = out.viaScratch && !step.toScratch;
-    if (step.after != ApplyStep().after) out.otherSerial = entry(outcome_.steps[step.after].row).serial;
-    if (atScratch && out.sends > 0) {
-      End(i, RowEnd::NotAttempted, RowWhy::AtScratch);
-    } else if (behindEnded) {
-      End(i, RowEnd::InUse, RowWhy::HolderStays);
-    } else {
-      End(i, RowEnd::NotAttempted, step.after != ApplyStep().after ? RowWhy::StoppedHolder : RowWhy::Stopped);
-    }
-    Tell();
-  }
-
   const ApplyRequest& request_;
   ApplyOutcome outcome_;
   TrackerSession session_;
   std::vector<Sighting> heard_; // everything the survey heard
   std::set<size_t> ended_;      // rows with their end
   mutable std::set<uint32_t> planSerials_;
-  std::vector<Running> running_;
   std::map<uint32_t, AddressCheck> checked_; // scratch candidates checked so far
-  std::vector<Hardware> hardware_;           // by row: where it answered before the run
-  std::vector<std::pair<size_t, uint32_t>> arrived_; // steps seen where they should be, this round
   bool cancelled_ = false; // a stop cut the checks of the addresses short
 };
 
