@@ -22,11 +22,14 @@ listed() { tr -d '\r' | python3 -c 'import json, sys; t = sys.stdin.read().strip
 
 case "$mode" in
   counted)
+    # A tracker that answers every request hears exactly N of them: no extra
+    # ones on a LAN without loss (at the default 2 s its answers have half a
+    # second before the round judges them).
     # options | requests the tracker hears
     while IFS='|' read -r options expected; do
       before="$(requests_heard)"
       # shellcheck disable=SC2086
-      "${netrova[@]}" discover --json --seconds 1 $options >/dev/null 2>&1
+      "${netrova[@]}" discover --json $options >/dev/null 2>&1
       heard=$(($(requests_heard) - before))
       [ "$heard" -eq "$expected" ] || fail "discover $options: the tracker heard $heard requests, not $expected"
     done <<'CASES'
