@@ -139,8 +139,10 @@ DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
   }
 
   HardwareBook book(session.HostInterfaces());
-  std::unordered_map<uint64_t, size_t> seen; // every distinct tracker (serial and address): its place in `answers`
-  std::vector<int> answers; // per tracker, how many of the requests before the last it answered
+  // Every distinct tracker (serial and address), and its place in `answers`:
+  // how many of the requests before the last it answered.
+  std::unordered_map<uint64_t, size_t> seen;
+  std::vector<int> answers;
   std::vector<FoundTracker> held; // waiting for their hardware address
   const int requests = request.requests < 1 ? 1 : request.requests;
   bool lossSeen = false;
@@ -152,8 +154,7 @@ DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
       lossSeen = AnswersShowLoss(answers, requests - 1);
       inRound = RequestsInRound(requests, lossSeen);
     }
-    LinkResult sent;
-    const bool going = session.Round(RequestListens(request.seconds, requests, i, lossSeen), cancel, [&](const Sighting& each) {
+    const auto heard = [&](const Sighting& each) {
       const uint64_t key = uint64_t(each.serial) << 32 | each.address;
       const auto [place, isNew] = seen.emplace(key, answers.size());
       if (isNew) answers.push_back(0);
@@ -164,7 +165,9 @@ DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
         found(tracker);
       else
         held.push_back(tracker);
-    }, &sent);
+    };
+    LinkResult sent;
+    const bool going = session.Round(RequestListens(request.seconds, requests, i, lossSeen), cancel, heard, &sent);
     // SO_BROADCAST and SO_REUSEADDR may fail while the request goes out.
     if (!sent.Failed(LinkStep::Send)) anySent = true;
     for (const LinkError& error : sent) {
