@@ -138,7 +138,9 @@ PANE
   exec 9<>"$dir/pane.stream"
   tmux_ new-session -d -x 100 -y 30 -s watch "bash $(printf '%q ' "$dir/pane.sh" "$sock" "$@")" ||
     { echo "cannot start tmux"; exit 1; }
-  tmux_ pipe-pane -t watch "cat >$(printf '%q' "$dir/pane.stream")"
+  # The pane's stream as text: a console may write a drawing a cell at a
+  # time between control sequences (Wine's does), which would hide its words.
+  tmux_ pipe-pane -t watch "$(printf '%q ' python3 -u "$(cd "$(dirname "$0")" && pwd)/terminal_text.py") >$(printf '%q' "$dir/pane.stream")"
   stream=""
   # Reads what the pane is sent until it holds $1, within $2 seconds; what
   # follows it stays for the next wait.
