@@ -1,6 +1,8 @@
 """set_static and set_dhcp in a LAN with a DHCP server at .1 (which answers
 echo requests) and tracker 70001 at .168; every case that may move a tracker
-adds one of its own."""
+adds one of its own, outside the server's range (.100 to .199): the tracker
+that takes a lease keeps it for the rest of the session, wherever the server
+put it."""
 
 from __future__ import annotations
 
@@ -70,15 +72,15 @@ class Case:
 
 STATIC_CASES = {
     "to a free address it is confirmed and the tracker moved":
-        Case("192.168.0.171", 71001, "192.168.0.61", "192.168.0.1", Result.CONFIRMED, True, ["192.168.0.61"]),
+        Case("192.168.0.211", 71001, "192.168.0.61", "192.168.0.1", Result.CONFIRMED, True, ["192.168.0.61"]),
     "to an address that answers ping it is in use and nothing is sent":
-        Case("192.168.0.172", 71002, "192.168.0.1", "0.0.0.0", Result.IN_USE, False, ["192.168.0.172"],
+        Case("192.168.0.212", 71002, "192.168.0.1", "0.0.0.0", Result.IN_USE, False, ["192.168.0.212"],
              Check.PROBE, "192.168.0.1"),
     "to another tracker's address it is in use":
-        Case("192.168.0.173", 71003, "192.168.0.183", "0.0.0.0", Result.IN_USE, False, ["192.168.0.173"],
-             Check.TRACKER, "192.168.0.183", others=["--address 192.168.0.183/24 --serial 71013"]),
+        Case("192.168.0.213", 71003, "192.168.0.223", "0.0.0.0", Result.IN_USE, False, ["192.168.0.213"],
+             Check.TRACKER, "192.168.0.223", others=["--address 192.168.0.223/24 --serial 71013"]),
     "a gateway outside the subnet is refused":
-        Case("192.168.0.174", 71004, "192.168.0.64", "10.0.0.1", Result.REFUSED, False, ["192.168.0.174"],
+        Case("192.168.0.214", 71004, "192.168.0.64", "10.0.0.1", Result.REFUSED, False, ["192.168.0.214"],
              reason="10.0.0.1"),
     "an address that is not dotted decimal is refused":
         Case(None, 70001, "192.168.1", "0.0.0.0", Result.REFUSED, False, ["192.168.0.168"],
@@ -143,9 +145,9 @@ def test_a_taken_port_raises_port_taken_with_the_outcome():
 
 @sets
 @pytest.mark.parametrize("serial, tracker, new, check, moment, sent, after", [
-    pytest.param(71005, "192.168.0.175", "192.168.0.65", False, r"^static 192\.168\.0\.65/24", True, None,
+    pytest.param(71005, "192.168.0.215", "192.168.0.65", False, r"^static 192\.168\.0\.65/24", True, None,
                  id="once the tracker obeyed: the outcome says the command went out"),
-    pytest.param(71007, "192.168.0.177", "192.168.0.68", True, 0.5, False, "192.168.0.177",
+    pytest.param(71007, "192.168.0.217", "192.168.0.68", True, 0.5, False, "192.168.0.217",
                  id="before the command went out: nothing was sent, the tracker stays"),
 ])
 def test_ctrl_c_cancels_set_static_within_200_ms_with_the_outcome(serial, tracker, new, check, moment, sent, after,
@@ -181,7 +183,7 @@ EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "test_rig.py"
 
 @sets
 @pytest.mark.parametrize("serial, tracker, result, status", [
-    (73001, "192.168.0.176", "confirmed", 0),
+    (73001, "192.168.0.216", "confirmed", 0),
     (79997, None, "not-found", 1),
 ])
 def test_the_rig_example_gives_the_station_address_and_logs_a_line(serial, tracker, result, status, sandbox,
@@ -199,9 +201,9 @@ def test_the_rig_example_gives_the_station_address_and_logs_a_line(serial, track
 
 @sets
 def test_a_serial_at_several_addresses_is_refused_with_them_and_at_must_be_one_of_them(sandbox):
-    sandbox.add_tracker("--address 192.168.0.184/24 --address 192.168.0.185/24 --serial 71006 --serial-step 0")
+    sandbox.add_tracker("--address 192.168.0.224/24 --address 192.168.0.225/24 --serial 71006 --serial-step 0")
     both = netrova.set_static(71006, "192.168.0.67", MASK, "0.0.0.0")
-    assert (both.result, both.addresses, both.sends) == (Result.REFUSED, ("192.168.0.184", "192.168.0.185"), 0)
+    assert (both.result, both.addresses, both.sends) == (Result.REFUSED, ("192.168.0.224", "192.168.0.225"), 0)
     elsewhere = netrova.set_static(71006, "192.168.0.67", MASK, "0.0.0.0", at="192.168.0.99")
     assert (elsewhere.result, elsewhere.sends) == (Result.NOT_FOUND, 0)
-    assert where(71006) == ["192.168.0.184", "192.168.0.185"]
+    assert where(71006) == ["192.168.0.224", "192.168.0.225"]

@@ -72,6 +72,7 @@ CASES
           [ "$took" = yes ] || fail "$serial: confirmed at $to, which it never took"
           [ -n "$sends" ] && [ "$sends" -ge 1 ] && [ "$sends" -le 3 ] || fail "$serial: sends \"$sends\" in $line" ;;
         *'"result": "unconfirmed"'*)
+          echo "note: $line" # which of the sends and rounds the loss took
           [ -n "$sends" ] && [ "$sends" -ge 1 ] && [ "$sends" -le 3 ] || fail "$serial: sends \"$sends\" in $line" ;;
         *) fail "$serial: $line" ;; # not-found, in-use, ...: the tracker was there and the address free
       esac
