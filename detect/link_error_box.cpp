@@ -1,6 +1,6 @@
 #include "detect/link_error_box.h"
 
-#include "detect/link_messages.h"
+#include "link/link_messages.h"
 #include "platform/message_box.h"
 
 namespace netrova {
