@@ -3,8 +3,8 @@
 # block compiled against the installed SDK of this build and run in the
 # sandbox LAN this runs in (tracker 70001 at 192.168.0.168, a gateway at .1),
 # natively or under Wine. It must list the tracker and move it to
-# 192.168.0.60, confirmed; the host namespace's own ping then finds the
-# tracker at its new address and no longer at its old one.
+# 192.168.0.60, confirmed; the tracker's own namespace then holds the new
+# address and no longer the old one.
 #
 #   hosting_quickstart_test.sh BUILD_DIR SOURCE_DIR CC [EMULATOR]
 set -eu
@@ -40,6 +40,7 @@ out="$(tr -d '\r' <"$work/out")"
 [ "$status" = 0 ] || fail "the host ended with $status: $out $(cat "$work/err")"
 printf '%s\n' "$out" | grep -q '^70001 192\.168\.0\.168 ' || fail "the host did not list tracker 70001: $out"
 printf '%s\n' "$out" | grep -q '^confirmed 70001 192\.168\.0\.60 ' || fail "the host did not confirm the move: $out"
-ping -c 1 -W 2 192.168.0.60 >/dev/null 2>&1 || fail "nothing answers at 192.168.0.60 after the move"
-if ping -c 1 -W 1 192.168.0.168 >/dev/null 2>&1; then fail "192.168.0.168 still answers after the move"; fi
+held="$(ip -n "$NETROVA_LAN-t1" -4 -o addr show dev eth0)"
+printf '%s\n' "$held" | grep -q ' 192\.168\.0\.60/24 ' || fail "the tracker does not hold 192.168.0.60: $held"
+if printf '%s\n' "$held" | grep -q ' 192\.168\.0\.168/'; then fail "the tracker still holds 192.168.0.168: $held"; fi
 echo "hosting_quickstart: listed 70001 and moved it to 192.168.0.60${emulator:+ (under Wine)}"
