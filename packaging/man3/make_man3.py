@@ -180,9 +180,11 @@ class Page:
             enum = re.search(r"\(\s*(?:const\s+)?(\w+)", first.text).group(1)
             return f"the word for each value of {enum}"
         sentence = re.split(r"\.(?:\s|$)", " ".join(split_examples(first.comment)[0]))[0]
+        if len(sentence) > 70:  # a NAME line is short: its first clause
+            sentence = re.split(r"[:;] ", sentence)[0]
         if self.section.title and (len(self.functions) > 1 or len(sentence) < 40):
-            return self.section.title[0].lower() + self.section.title[1:]
-        return sentence
+            sentence = self.section.title
+        return sentence[0].lower() + sentence[1:] if sentence[1:2].islower() else sentence
 
 
 def pages_of(sections):
@@ -357,7 +359,8 @@ def page_text(page, sections, rules, status_enum, version, date):
         elif kind == "const char*":
             out += [".PP", f"\\fB{function.name}\\fR() returns a constant, NUL-terminated text of the library, never null."]
         elif kind != "NetrovaStatus":
-            said = [s for s in " ".join(function.comment).split("; ") if "return" in s]
+            sentences = re.split(r"(?<=\.)\s+", " ".join(split_examples(function.comment)[0]))
+            said = [s for s in sentences if "returns" in s]
             out += [".PP", f"\\fB{function.name}\\fR(): " + inline(said[0] if said else kind)]
 
     out.append(".SH ERRORS")
