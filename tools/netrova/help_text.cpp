@@ -363,7 +363,9 @@ const std::vector<ManualSection>& ManualSections() {
        {{"/proc/net/arp", "this host's neighbour table, for the hardware addresses (Linux)"},
         {"/proc/sys/net/ipv4/ping_group_range", "the groups allowed an unprivileged ICMP echo (Linux)"},
         {"/usr/libexec/kestor-netrova/tracker-sim", "a simulated tracker, for test networks"},
-        {"/usr/share/doc/kestor-netrova/README.md", "the whole documentation, with the JSON shapes"}},
+        {"/usr/share/doc/kestor-netrova/README.md", "where to start, with links to the guides beside it"},
+        {"/usr/share/doc/kestor-netrova/docs/field-guide.md",
+         "every command with its results, exit codes and JSON shapes, and a worked site"}},
        nullptr},
       {"EXAMPLES",
        {"Every command sends, so try them only on a test network, such as a sandbox LAN of simulated trackers "
