@@ -16,6 +16,7 @@
 #include "dialogs/dialog_platform/list_box.h"
 #include "dialogs/dialog_platform/module_state.h"
 #include "platform/event.h"
+#include "platform/ipv4.h"
 #include "platform/thread.h"
 #include "resources/resource.h"
 
@@ -40,6 +41,8 @@ constexpr UINT kDhcpProbeAnswered = WM_APP + 2;
 constexpr UINT_PTR kDhcpTimer = 1;
 // Brings the list's next rows once the user's input waiting has been served.
 constexpr UINT_PTR kRowsTimer = 2;
+// Sends a survey's next discovery request when the one before has listened.
+constexpr UINT_PTR kSurveyTimer = 3;
 // Rows drawn per notice. Under Wine a row costs up to a millisecond while the
 // engine is busy, and a click waits behind the rows being drawn: a few
 // milliseconds' worth at a time keeps the dialog answering.
@@ -99,6 +102,7 @@ CDlgNetrova::~CDlgNetrova() { TearDown(); }
 BEGIN_MESSAGE_MAP(CDlgNetrova, CDialog)
   ON_BN_CLICKED(IDC_BTN_BROADCAST, OnBtnBroadcast)
   ON_LBN_SELCHANGE(IDC_LIST_IP, OnSelchangeListIp)
+  ON_LBN_DBLCLK(IDC_LIST_IP, OnDblclkListIp)
   ON_BN_CLICKED(IDC_BUTTON_CONNECT, OnButtonConnect)
   ON_BN_CLICKED(IDC_BUTTON_SETIP, OnButtonSetIp)
   ON_BN_CLICKED(IDC_BUTTON_DHCP, OnButtonDhcp)
@@ -150,9 +154,52 @@ void CDlgNetrova::OnBtnBroadcast() {
     if (!listThread_->Start([this] { run(this); })) listThread_.reset();
   }
   CListBox(GetDlgItem(IDC_LIST_IP)).ResetContent();
-  Report(engine_->SendDiscovery());
+  // A press ends what watched a command: a modal "Set IP" is gone by now.
+  EndWatch(false);
+  Report(StartSurvey(true));
   GetDlgItem(IDC_BUTTON_DHCP).EnableWindow(TRUE);
   GetDlgItem(IDC_BUTTON_SETIP).EnableWindow(TRUE);
+}
+
+netrova::LinkResult CDlgNetrova::StartSurvey(bool forList) {
+  // Several requests, as a discovery of the configuration core sends them: on
+  // a LAN that loses datagrams one request misses trackers, now and then all.
+  KillTimer(kSurveyTimer);
+  listing_ = forList;
+  survey_.emplace();
+  const uint32_t listens = survey_->Sent();
+  const netrova::LinkResult sent = engine_->SendDiscovery();
+  SetTimer(kSurveyTimer, listens);
+  return sent;
+}
+
+void CDlgNetrova::OnSurveyTimer() {
+  KillTimer(kSurveyTimer);
+  if (!survey_ || engine_ == nullptr) return;
+  if (survey_->Done()) {
+    // The last request has listened its time.
+    if (!watch_) return;
+    if (concluding_ || watch_->SeenAtNew()) return EndWatch(true);
+    StartSurvey(false); // the run goes on: another round
+    return;
+  }
+  const uint32_t listens = survey_->Sent();
+  // What a failed send ran into, the first request of the survey showed.
+  engine_->SendDiscovery();
+  SetTimer(kSurveyTimer, listens);
+}
+
+void CDlgNetrova::EndWatch(bool post) {
+  if (!watch_) return;
+  const bool seen = watch_->SeenAtNew();
+  const uint32_t at = watch_->Answers().value_or(0);
+  const HWND window = watchWindow_;
+  const UINT message = watchMessage_;
+  watch_.reset();
+  concluding_ = false;
+  KillTimer(kSurveyTimer);
+  survey_.reset();
+  if (post) ::PostMessageA(window, message, seen ? 1 : 0, static_cast<LPARAM>(at));
 }
 
 void CDlgNetrova::DiscardWaitingReplies() {
@@ -215,6 +262,19 @@ LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
   if (batch) list.SendMessageA(WM_SETREDRAW, FALSE, 0);
   int newest = -1;
   for (const Reply& reply : replies) {
+    const std::optional<netrova::Ipv4Address> from = netrova::Ipv4Address::Parse(reply.address);
+    const uint32_t number = from ? from->Number() : 0;
+    if (watch_) {
+      watch_->Heard(reply.serial, number);
+      if (watch_->SeenAtNew()) EndWatch(true);
+      continue;
+    }
+    // After a watch, until the next press, answers are nobody's: the list
+    // holds what the flow that watched has put there.
+    if (!listing_) continue;
+    // The survey's later requests are asked the same: a tracker already
+    // listed for them is not listed again.
+    if (survey_ && !survey_->Heard(reply.serial, number)) continue;
     char row[kRowSize];
     FormatRow(row, reply.serial, reply.address);
     serial_ = reply.serial;
@@ -261,6 +321,8 @@ void CDlgNetrova::OnSelchangeListIp() {
   status_ = static_cast<uint32_t>(list.GetItemData(index));
   selected_ = true;
 }
+
+void CDlgNetrova::OnDblclkListIp() { OnButtonConnect(); }
 
 void CDlgNetrova::OnButtonConnect() {
   NETROVA_MANAGE_STATE();
@@ -366,6 +428,7 @@ LRESULT CDlgNetrova::OnDhcpProbeAnswered(WPARAM wParam, LPARAM lParam) {
 
 void CDlgNetrova::OnTimer(UINT_PTR timerNumber) {
   NETROVA_MANAGE_STATE();
+  if (timerNumber == kSurveyTimer) return OnSurveyTimer();
   if (timerNumber == kRowsTimer) {
     KillTimer(kRowsTimer);
     OnRowsWaiting(0, 0);
@@ -424,7 +487,10 @@ void CDlgNetrova::TearDown() {
   if (m_hWnd != nullptr) {
     KillTimer(kDhcpTimer);
     KillTimer(kRowsTimer);
+    KillTimer(kSurveyTimer);
   }
+  watch_.reset();
+  survey_.reset();
   if (engine_ != nullptr) {
     engine_->StopReceiver();
     engine_->Close();
@@ -499,6 +565,27 @@ netrova::LinkResult CDlgNetrova::Link::SendStatic(uint32_t serial, uint32_t addr
 void CDlgNetrova::Link::SetAddressText(const char* text) {
   if (text != nullptr) CopyText(dialog_.address_, sizeof dialog_.address_, text);
 }
+
+void CDlgNetrova::Link::Confirm(uint32_t serial, uint32_t newAddress, uint32_t oldAddress, HWND window,
+                                UINT message) {
+  CDlgNetrova& d = dialog_;
+  d.EndWatch(false);
+  if (d.engine_ == nullptr || d.replyEvent_ == nullptr) {
+    ::PostMessageA(window, message, 0, 0); // nothing can look: not seen
+    return;
+  }
+  // What waits from before the command says nothing of it.
+  d.DiscardWaitingReplies();
+  d.watch_.emplace(serial, newAddress, oldAddress);
+  d.watchWindow_ = window;
+  d.watchMessage_ = message;
+  d.concluding_ = false;
+  d.StartSurvey(false);
+}
+
+void CDlgNetrova::Link::Conclude() { dialog_.concluding_ = true; }
+
+void CDlgNetrova::Link::StopConfirming() { dialog_.EndWatch(false); }
 
 void CDlgNetrova::SetPrivateParam(unsigned long, char* text) {
   NETROVA_MANAGE_STATE();

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "dialogs/background_probe.h"
 #include "dialogs/set_ip_flow.h"
@@ -57,6 +58,9 @@ class CStaticIPSet : public CDialog {
   void OnTimer(UINT_PTR timerNumber);
   // The new address's probe has answered (or not): refused as used, or sent.
   LRESULT OnProbeAnswered(WPARAM, LPARAM);
+  // The rounds after the command saw the tracker at its new address, or
+  // where it answers instead (or nowhere).
+  LRESULT OnConfirmAnswered(WPARAM, LPARAM);
 
   DECLARE_MESSAGE_MAP()
 
@@ -68,6 +72,9 @@ class CStaticIPSet : public CDialog {
   void ShowStatus(const char* text);
   // The probe found the new address free: the command goes out.
   void Send();
+  // The run ends: done when the tracker was seen at the new address, else
+  // not confirmed, and the tracker is where it was seen (`at`, 0: nowhere).
+  void Conclude(bool seen, uint32_t at);
 
   char newAddress_[kAddressSize] = {}; // the address being set
   int serial_ = 0;                     // the tracker's serial number, as edited
@@ -84,12 +91,20 @@ class CStaticIPSet : public CDialog {
     bool SameAs(const Setting& other) const;
   };
   Setting pressed_;                               // at the last press that started a run
+  char shownMask_[kAddressSize] = {};             // its mask and gateway as the refusals show them
+  char shownGateway_[kAddressSize] = {};
   bool runTicking_ = false;                       // its timer runs: no outcome yet
   // Where the tracker is known to be: the address the dialog was opened
   // with, then that of each completed run. An address typed that equals it is
   // the tracker's own, "used"; an earlier press, refused or not, is no guide.
   char knownAddress_[kAddressSize] = {};
   bool unsettled_ = false;                        // a command went out, no run completed since
+  struct Verdict {
+    bool seen;   // at the new address
+    uint32_t at; // where it answers; 0: nowhere
+  };
+  std::optional<Verdict> verdict_;                // what the watch of the command saw, once it has
+  bool awaitingVerdict_ = false;                  // the run is at its end and waits for it
   netrova::dialogs::BackgroundProbe probe_;       // of the new address, off this thread
   netrova::SetIpAim aim_;                         // where the tracker is known to be, if anywhere
   netrova::ConnectionLink* connection_ = nullptr; // probe, aim, static command, address text

@@ -880,3 +880,100 @@ TEST(SetIpThreads, OneRunStateAndOneKnowledgeOfWhatMayHaveMovedForEveryHostThrea
 }
 
 } // namespace
+
+// ---- what the run shows is what was seen -----------------------------------
+// The LAN (address_dialogs.cmake) holds 192.168.0.168 (serial 70001),
+// 192.168.0.101 (serial 70003, which hears its commands and obeys none) and,
+// at 192.168.0.7, a host that drops echo requests and answers ARP.
+
+struct TruthLogs {
+  std::string t1 = netrova::test::TrackerLogFor("192.168.0.168");
+  std::string deaf = netrova::test::TrackerLogFor("192.168.0.101");
+};
+
+// Octets are read as decimal, as typed: a leading zero is no octal. The
+// address is checked, sent, shown and handed back in its plain form.
+TEST(SetIpTruth, OctetsWithLeadingZerosAreDecimal) {
+  const struct {
+    const char* from;
+    const char* typed;
+    const char* plain;
+  } cases[] = {
+      {"192.168.0.168", "192.168.0.070", "192.168.0.70"},
+      {"192.168.0.70", "192.168.0.011", "192.168.0.11"},
+  };
+  TruthLogs logs;
+  DialogWatch watch;
+  SetIpLog log;
+  std::vector<std::string> sent;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 2);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.typed);
+      HWND setIp = OpenSetIp(watch, connection, RowText(70001, c.from));
+      ASSERT_NE(setIp, nullptr);
+      log.Clear();
+      Press(setIp, c.typed);
+      netrova::test::StepUntilOutcome(log, setIp);
+      EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
+      Close(watch, setIp);
+      const auto rows = netrova::test::ListRows(connection);
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0].text, RowText(70001, c.plain));
+      sent.push_back(StaticCommandLine(70001, c.plain, "255.255.255.0", "192.168.0.1"));
+      EXPECT_TRUE(Lists(Discover(watch, connection, 2), RowText(70001, c.plain)));
+    }
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_EQ(CommandsHeard(logs.t1), sent);
+}
+
+// A host that drops echo requests but answers ARP holds its address: "Used",
+// and no tracker hears a command.
+TEST(SetIpTruth, AnAddressThatOnlyArpFindsIsUsed) {
+  TruthLogs logs;
+  DialogWatch watch;
+  SetIpLog log;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 2);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70003, "192.168.0.101"));
+    ASSERT_NE(setIp, nullptr);
+    log.Clear();
+    Press(setIp, "192.168.0.7");
+    ASSERT_TRUE(netrova::test::Step(setIp));
+    EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, UsedText("192.168.0.7")}));
+    Close(watch, setIp);
+    Discover(watch, connection, 2);
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_EQ(CommandsHeard(logs.deaf), std::vector<std::string>{});
+}
+
+// A tracker that ignores its command is not "Done": the run ends not
+// confirmed, the list keeps the address where it answers, and "Connect
+// Tracker" hands the host that address.
+TEST(SetIpTruth, ATrackerThatIgnoresItsCommandIsNotDone) {
+  TruthLogs logs;
+  DialogWatch watch;
+  SetIpLog log;
+  const netrova::test::OpenDlgOutcome o = netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 2);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70003, "192.168.0.101"));
+    ASSERT_NE(setIp, nullptr);
+    log.Clear();
+    Press(setIp, "192.168.0.62");
+    netrova::test::StepUntilOutcome(log, setIp);
+    EXPECT_EQ(log.Statuses(),
+              (std::vector<std::string>{kChecking, kStarting, "IP Configuration Not Confirmed"}));
+    Close(watch, setIp);
+    const auto rows = netrova::test::ListRows(connection);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text, RowText(70003, "192.168.0.101"));
+    netrova::test::PostClick(connection, 4004); // "Connect Tracker"
+    EXPECT_TRUE(watch.WaitDestroyed(connection));
+  });
+  EXPECT_TRUE(o.result);
+  EXPECT_EQ(o.serial, 70003u);
+  EXPECT_STREQ(o.address, "192.168.0.101");
+  EXPECT_EQ(CommandsHeard(logs.deaf).size(), 1u) << "the command went out";
+}
