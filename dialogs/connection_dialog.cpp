@@ -338,14 +338,14 @@ void CDlgNetrova::ConnectWithoutTracker() {
   // Disabled while "Tracker IP" is open, and as they were once it has gone,
   // however it went: cancelled, this dialog goes on as before.
   const int buttons[] = {IDC_BTN_BROADCAST, IDC_BUTTON_DHCP, IDC_BUTTON_SETIP};
-  bool enabled[3] = {};
   for (int i = 0; i < 3; ++i) {
-    enabled[i] = ::IsWindowEnabled(GetDlgItem(buttons[i]).m_hWnd) != FALSE;
+    buttonsWere_[i] = ::IsWindowEnabled(GetDlgItem(buttons[i]).m_hWnd) != FALSE;
     GetDlgItem(buttons[i]).EnableWindow(FALSE);
   }
+  buttonsHeld_ = true;
   CEnterIP manual(this, &link_);
   const int code = static_cast<int>(manual.DoModal());
-  for (int i = 0; i < 3; ++i) GetDlgItem(buttons[i]).EnableWindow(enabled[i] ? TRUE : FALSE);
+  link_.GiveButtonsBack(); // when it could not even be shown
   // Confirmed: the typed address is the address text now.
   if (code >= 0 && code != IDCANCEL) OnOK();
 }
@@ -581,6 +581,14 @@ void CDlgNetrova::Link::Confirm(uint32_t serial, uint32_t newAddress, uint32_t o
   d.watchMessage_ = message;
   d.concluding_ = false;
   d.StartSurvey(false);
+}
+
+void CDlgNetrova::Link::GiveButtonsBack() {
+  CDlgNetrova& d = dialog_;
+  if (!d.buttonsHeld_) return;
+  d.buttonsHeld_ = false;
+  const int buttons[] = {IDC_BTN_BROADCAST, IDC_BUTTON_DHCP, IDC_BUTTON_SETIP};
+  for (int i = 0; i < 3; ++i) d.GetDlgItem(buttons[i]).EnableWindow(d.buttonsWere_[i] ? TRUE : FALSE);
 }
 
 void CDlgNetrova::Link::Conclude() { dialog_.concluding_ = true; }

@@ -121,6 +121,7 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
     void Confirm(uint32_t serial, uint32_t newAddress, uint32_t oldAddress, HWND window, UINT message) override;
     void Conclude() override;
     void StopConfirming() override;
+    void GiveButtonsBack() override;
 
    private:
     CDlgNetrova& dialog_;
@@ -182,4 +183,6 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   HWND watchWindow_ = nullptr;                            // told the outcome
   UINT watchMessage_ = 0;
   bool concluding_ = false;                               // the round running is the watch's last
+  bool buttonsHeld_ = false;       // "Tracker IP" holds 4001, 4005 and 4006 disabled
+  bool buttonsWere_[3] = {};       // ... which were enabled before
 };

@@ -39,6 +39,9 @@ class ConnectionLink {
   virtual void Conclude() = 0;
   // Rounds of Confirm still running end now, and post nothing.
   virtual void StopConfirming() = 0;
+  // "Tracker IP" is ending: the buttons it disabled come back as they were
+  // now, not once its window has gone.
+  virtual void GiveButtonsBack() = 0;
 
  protected:
   ~ConnectionLink() = default;

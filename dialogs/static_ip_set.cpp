@@ -113,7 +113,10 @@ BOOL CStaticIPSet::OnInitDialog() {
   address_ = 0;
   mask_ = 0;
   gateway_ = 0;
-  return TRUE;
+  // The user came to give the tracker an address: the keys go to its field
+  // at once, not to the first button of the tab order.
+  ::SetFocus(GetDlgItem(IDC_SETIP_ADDRESS).m_hWnd);
+  return FALSE;
 }
 
 void CStaticIPSet::OnBnClickedSetIp() {
@@ -187,7 +190,6 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
 
   if (!serialRead_) return StopWith(kBadSerial, pressed_.serial);
 
-  const uint32_t serial = static_cast<uint32_t>(serial_);
   if (!flow.Sent()) {
     // The first tick of a run, or of a new press: probe, then send once the
     // probe has answered (OnProbeAnswered).

@@ -45,7 +45,8 @@ class CStaticIPSet : public CDialog {
 
  protected:
   // Shows the serial number, the address, mask 255.255.255.0 and gateway .1
-  // of the address; progress range 0..100.
+  // of the address; progress range 0..100; puts the focus in the address
+  // field (so FALSE: the system sets none).
   BOOL OnInitDialog() override;
   // Closes: kills the run's timer and ends with IDCANCEL.
   void OnCancel() override;

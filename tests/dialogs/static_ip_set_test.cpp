@@ -977,3 +977,23 @@ TEST(SetIpTruth, ATrackerThatIgnoresItsCommandIsNotDone) {
   EXPECT_STREQ(o.address, "192.168.0.101");
   EXPECT_EQ(CommandsHeard(logs.deaf).size(), 1u) << "the command went out";
 }
+
+// "Set IP" opens with the focus in the address field, the first one the user
+// edits: what is typed at once goes there, not to the "Set IP" button.
+TEST(SetIpTruth, OpensWithTheFocusInTheAddressField) {
+  DialogWatch watch;
+  HWND focus = nullptr;
+  bool inField = false;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 2);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70003, "192.168.0.101"));
+    ASSERT_NE(setIp, nullptr);
+    HWND field = GetDlgItem(setIp, 4013);
+    focus = netrova::test::FocusOf(setIp);
+    inField = focus == field || IsChild(field, focus);
+    Close(watch, setIp);
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_TRUE(inField) << "the focus is on " << netrova::test::ClassName(focus) << " "
+                       << netrova::test::WindowText(focus);
+}
