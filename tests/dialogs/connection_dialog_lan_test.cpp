@@ -602,4 +602,28 @@ TEST(ConnectionLanBurst, CloseWaitsForASlowListThreadInsteadOfKillingIt) {
   EXPECT_STREQ(o.address, "untouched");
 }
 
+// 60 trackers on a LAN that loses a fifth of the datagrams each way: one
+// request per press would miss several trackers each time and, now and then,
+// all of them. Each press asks several times, so every press lists nearly all.
+TEST(ConnectionLanLossy, EveryPressListsNearlyEveryTracker) {
+  constexpr size_t kTrackers = 60;
+  DialogWatch watch;
+  std::vector<size_t> listed;
+  RunOpenDlg(watch, [&](HWND dialog) {
+    for (int press = 1; press <= 10; ++press) {
+      ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+      // A press's requests and their answers take 2 seconds: by then the
+      // list holds what it will.
+      watch.WaitRows(static_cast<size_t>(press), kTrackers, 3000);
+      listed.push_back(netrova::test::ListRows(dialog).size());
+    }
+    netrova::test::Click(dialog, IDCANCEL);
+  });
+  ASSERT_EQ(listed.size(), 10u);
+  for (size_t count : listed) {
+    EXPECT_GE(count, 57u);
+    EXPECT_LE(count, kTrackers) << "a tracker listed twice";
+  }
+}
+
 } // namespace
