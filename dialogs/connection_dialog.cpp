@@ -16,7 +16,7 @@
 #include "dialogs/dialog_platform/list_box.h"
 #include "dialogs/dialog_platform/module_state.h"
 #include "platform/event.h"
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 #include "platform/thread.h"
 #include "resources/resource.h"
 

@@ -10,7 +10,7 @@
 #include "detect/link_error_box.h"
 #include "link/address_rules.h"
 #include "link/datagram.h"
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 #include "dialogs/dialog_platform/data_exchange.h"
 #include "dialogs/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"
