@@ -85,9 +85,17 @@ void CommandWatch::Heard(uint32_t serial, uint32_t address) {
   if (address == new_)
     atNew_ = true;
   else if (address == old_)
-    atOld_ = true;
+    atOld_ = atOldInRound_ = true;
   else if (!elsewhere_)
     elsewhere_ = address;
+}
+
+bool CommandWatch::RoundEnded(double sinceLastSend) {
+  const bool unheeded = atOldInRound_ && !atNew_ && sinceLastSend >= kActSeconds;
+  atOldInRound_ = false;
+  if (!unheeded || sends_ >= kMostSends) return false;
+  ++sends_;
+  return true;
 }
 
 std::optional<uint32_t> CommandWatch::Answers() const {

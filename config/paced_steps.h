@@ -89,13 +89,23 @@ bool HeldByAnother(NewAddressFinding finding);
 // --- after the command -------------------------------------------------------
 
 // Where a tracker answered in the rounds after its command: at the address
-// it was asked to take, at the one it had, or somewhere else.
+// it was asked to take, at the one it had, or somewhere else; and when the
+// command goes out again, as a write of the core sends it again.
 class CommandWatch {
  public:
+  static constexpr int kMostSends = 3;       // commands in all
+  static constexpr double kActSeconds = 2.0; // answers within this of a command say nothing of it
+
   CommandWatch(uint32_t serial, uint32_t newAddress, uint32_t oldAddress);
 
   // An answer of a round after the command; others' answers are ignored.
   void Heard(uint32_t serial, uint32_t address);
+  // A round ended that began `sinceLastSend` seconds after the latest
+  // command: true when it shows the command unheeded (the tracker answered
+  // at its old address and not at the new one, past its time to act) and
+  // fewer than kMostSends went out; the caller then sends it once more.
+  bool RoundEnded(double sinceLastSend);
+  int Sends() const { return sends_; }
 
   // Seen where it should be: the write is confirmed.
   bool SeenAtNew() const { return atNew_; }
@@ -110,7 +120,9 @@ class CommandWatch {
   uint32_t old_;
   bool atNew_ = false;
   bool atOld_ = false;
+  bool atOldInRound_ = false;
   std::optional<uint32_t> elsewhere_;
+  int sends_ = 1;
 };
 
 } // namespace netrova::config

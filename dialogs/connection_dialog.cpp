@@ -15,6 +15,7 @@
 #include "dialogs/dialog_platform/data_exchange.h"
 #include "dialogs/dialog_platform/list_box.h"
 #include "dialogs/dialog_platform/module_state.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "ipv4/ipv4.h"
 #include "platform/thread.h"
@@ -180,6 +181,13 @@ void CDlgNetrova::OnSurveyTimer() {
     // The last request has listened its time.
     if (!watch_) return;
     if (concluding_ || watch_->SeenAtNew()) return EndWatch(true);
+    const uint64_t now = netrova::platform::MonotonicMicros();
+    if (watch_->RoundEnded(double(roundStartMicros_ - std::min(roundStartMicros_, lastCommandMicros_)) / 1e6)) {
+      // Still where it was, past its time to act: the command once more.
+      engine_->SendStaticIp(watchedCommand_[0], watchedCommand_[1], watchedCommand_[2], watchedCommand_[3]);
+      lastCommandMicros_ = now;
+    }
+    roundStartMicros_ = now;
     StartSurvey(false); // the run goes on: another round
     return;
   }
@@ -566,8 +574,8 @@ void CDlgNetrova::Link::SetAddressText(const char* text) {
   if (text != nullptr) CopyText(dialog_.address_, sizeof dialog_.address_, text);
 }
 
-void CDlgNetrova::Link::Confirm(uint32_t serial, uint32_t newAddress, uint32_t oldAddress, HWND window,
-                                UINT message) {
+void CDlgNetrova::Link::Confirm(uint32_t serial, uint32_t newAddress, uint32_t mask, uint32_t gateway,
+                                uint32_t oldAddress, HWND window, UINT message) {
   CDlgNetrova& d = dialog_;
   d.EndWatch(false);
   if (d.engine_ == nullptr || d.replyEvent_ == nullptr) {
@@ -577,6 +585,9 @@ void CDlgNetrova::Link::Confirm(uint32_t serial, uint32_t newAddress, uint32_t o
   // What waits from before the command says nothing of it.
   d.DiscardWaitingReplies();
   d.watch_.emplace(serial, newAddress, oldAddress);
+  const uint32_t command[4] = {serial, newAddress, mask, gateway};
+  std::copy(command, command + 4, d.watchedCommand_);
+  d.lastCommandMicros_ = d.roundStartMicros_ = netrova::platform::MonotonicMicros();
   d.watchWindow_ = window;
   d.watchMessage_ = message;
   d.concluding_ = false;

@@ -118,7 +118,8 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
     netrova::LinkResult SendStatic(uint32_t serial, uint32_t address, uint32_t mask,
                                    uint32_t gateway) override;
     void SetAddressText(const char* text) override;
-    void Confirm(uint32_t serial, uint32_t newAddress, uint32_t oldAddress, HWND window, UINT message) override;
+    void Confirm(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway, uint32_t oldAddress,
+                 HWND window, UINT message) override;
     void Conclude() override;
     void StopConfirming() override;
     void GiveButtonsBack() override;
@@ -180,6 +181,9 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   bool listing_ = true;                                   // answers become rows (else dropped)
   // A command's watch: rounds until its tracker is seen where it should be.
   std::optional<netrova::config::CommandWatch> watch_;
+  uint32_t watchedCommand_[4] = {};                       // serial, address, mask, gateway: for a resend
+  uint64_t lastCommandMicros_ = 0;                        // when it last went out
+  uint64_t roundStartMicros_ = 0;                         // when the watch's current round began
   HWND watchWindow_ = nullptr;                            // told the outcome
   UINT watchMessage_ = 0;
   bool concluding_ = false;                               // the round running is the watch's last

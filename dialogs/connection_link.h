@@ -28,13 +28,15 @@ class ConnectionLink {
   virtual LinkResult SendStatic(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway) = 0;
   // The connection dialog's address text becomes `text`.
   virtual void SetAddressText(const char* text) = 0;
-  // Rounds of discovery after a command to `serial`, which had `oldAddress`
-  // and was asked to take `newAddress` (address numbers), until it is seen
-  // there or the round running when Conclude is called has ended. The
-  // answers go to nobody's list. The outcome comes as `message` posted to
-  // `window`: WPARAM 1 when seen at the new address, else 0; LPARAM the
-  // address where it answers, 0 for nowhere.
-  virtual void Confirm(uint32_t serial, uint32_t newAddress, uint32_t oldAddress, HWND window, UINT message) = 0;
+  // Rounds of discovery after the static command (serial, address, mask,
+  // gateway, as SendStatic took them) to a tracker that had `oldAddress`,
+  // until it is seen at its new address or the round running when Conclude
+  // is called has ended; a command plainly unheeded goes out again, to where
+  // Aim pointed. The answers go to nobody's list. The outcome comes as
+  // `message` posted to `window`: WPARAM 1 when seen at the new address,
+  // else 0; LPARAM the address where it answers, 0 for nowhere.
+  virtual void Confirm(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway, uint32_t oldAddress,
+                       HWND window, UINT message) = 0;
   // The run is at its end: the round running is the last.
   virtual void Conclude() = 0;
   // Rounds of Confirm still running end now, and post nothing.

@@ -883,7 +883,8 @@ TEST(SetIpThreads, OneRunStateAndOneKnowledgeOfWhatMayHaveMovedForEveryHostThrea
 
 // ---- what the run shows is what was seen -----------------------------------
 // The LAN (address_dialogs.cmake) holds 192.168.0.168 (serial 70001),
-// 192.168.0.101 (serial 70003, which hears its commands and obeys none) and,
+// 192.168.0.101 (serial 70003, which hears its commands and obeys none),
+// 192.168.0.102 (serial 70004, which obeys from its second command on) and,
 // at 192.168.0.7, a host that drops echo requests and answers ARP.
 
 struct TruthLogs {
@@ -907,7 +908,7 @@ TEST(SetIpTruth, OctetsWithLeadingZerosAreDecimal) {
   SetIpLog log;
   std::vector<std::string> sent;
   netrova::test::RunOpenDlg(watch, [&](HWND connection) {
-    Discover(watch, connection, 2);
+    Discover(watch, connection, 3);
     for (const auto& c : cases) {
       SCOPED_TRACE(c.typed);
       HWND setIp = OpenSetIp(watch, connection, RowText(70001, c.from));
@@ -921,7 +922,7 @@ TEST(SetIpTruth, OctetsWithLeadingZerosAreDecimal) {
       ASSERT_EQ(rows.size(), 1u);
       EXPECT_EQ(rows[0].text, RowText(70001, c.plain));
       sent.push_back(StaticCommandLine(70001, c.plain, "255.255.255.0", "192.168.0.1"));
-      EXPECT_TRUE(Lists(Discover(watch, connection, 2), RowText(70001, c.plain)));
+      EXPECT_TRUE(Lists(Discover(watch, connection, 3), RowText(70001, c.plain)));
     }
     netrova::test::Click(connection, IDCANCEL);
   });
@@ -935,7 +936,7 @@ TEST(SetIpTruth, AnAddressThatOnlyArpFindsIsUsed) {
   DialogWatch watch;
   SetIpLog log;
   netrova::test::RunOpenDlg(watch, [&](HWND connection) {
-    Discover(watch, connection, 2);
+    Discover(watch, connection, 3);
     HWND setIp = OpenSetIp(watch, connection, RowText(70003, "192.168.0.101"));
     ASSERT_NE(setIp, nullptr);
     log.Clear();
@@ -943,7 +944,7 @@ TEST(SetIpTruth, AnAddressThatOnlyArpFindsIsUsed) {
     ASSERT_TRUE(netrova::test::Step(setIp));
     EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, UsedText("192.168.0.7")}));
     Close(watch, setIp);
-    Discover(watch, connection, 2);
+    Discover(watch, connection, 3);
     netrova::test::Click(connection, IDCANCEL);
   });
   EXPECT_EQ(CommandsHeard(logs.deaf), std::vector<std::string>{});
@@ -957,7 +958,7 @@ TEST(SetIpTruth, ATrackerThatIgnoresItsCommandIsNotDone) {
   DialogWatch watch;
   SetIpLog log;
   const netrova::test::OpenDlgOutcome o = netrova::test::RunOpenDlg(watch, [&](HWND connection) {
-    Discover(watch, connection, 2);
+    Discover(watch, connection, 3);
     HWND setIp = OpenSetIp(watch, connection, RowText(70003, "192.168.0.101"));
     ASSERT_NE(setIp, nullptr);
     log.Clear();
@@ -978,6 +979,31 @@ TEST(SetIpTruth, ATrackerThatIgnoresItsCommandIsNotDone) {
   EXPECT_EQ(CommandsHeard(logs.deaf).size(), 1u) << "the command went out";
 }
 
+// A command the tracker leaves unheeded (it hears the first and obeys the
+// next) goes out again once the rounds show it still at its old address: the
+// run is done, and the list holds the tracker at its new address.
+TEST(SetIpTruth, ACommandLeftUnheededGoesOutAgain) {
+  DialogWatch watch;
+  SetIpLog log;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 3);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70004, "192.168.0.102"));
+    ASSERT_NE(setIp, nullptr);
+    log.Clear();
+    Press(setIp, "192.168.0.66");
+    ASSERT_TRUE(netrova::test::Step(setIp));
+    ASSERT_TRUE(netrova::test::AwaitTrackerLines("192.168.0.102", "from 192.168.0.20:40975 len 32 ", 2))
+        << "the command did not go out again";
+    netrova::test::StepUntilOutcome(log, setIp);
+    EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
+    Close(watch, setIp);
+    const auto rows = netrova::test::ListRows(connection);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text, RowText(70004, "192.168.0.66"));
+    netrova::test::Click(connection, IDCANCEL);
+  });
+}
+
 // "Set IP" opens with the focus in the address field, the first one the user
 // edits: what is typed at once goes there, not to the "Set IP" button.
 TEST(SetIpTruth, OpensWithTheFocusInTheAddressField) {
@@ -985,7 +1011,7 @@ TEST(SetIpTruth, OpensWithTheFocusInTheAddressField) {
   HWND focus = nullptr;
   bool inField = false;
   netrova::test::RunOpenDlg(watch, [&](HWND connection) {
-    Discover(watch, connection, 2);
+    Discover(watch, connection, 3);
     HWND setIp = OpenSetIp(watch, connection, RowText(70003, "192.168.0.101"));
     ASSERT_NE(setIp, nullptr);
     HWND field = GetDlgItem(setIp, 4013);
