@@ -42,6 +42,18 @@ bool SurveyPlan::Heard(uint32_t serial, uint32_t address) {
   return true;
 }
 
+LinkResult AimCommands(CSockServer& engine, const char* address) {
+  const std::optional<Ipv4Address> aim = Ipv4Address::Parse(address != nullptr ? address : "");
+  return engine.SelectTarget(aim ? *aim : kIpv4None);
+}
+
+LinkResult SendStaticIp(CSockServer& engine, uint32_t serial, uint32_t address, uint32_t mask,
+                        uint32_t gateway) {
+  return engine.SendStaticIp(serial, address, mask, gateway);
+}
+
+LinkResult SendDhcp(CSockServer& engine, uint32_t serial) { return engine.SendDhcp(serial); }
+
 HostView ReadHostView() {
   HostView host;
   host.interfaces = platform::BroadcastInterfaces();
@@ -53,7 +65,8 @@ HostView ReadHostView() {
 NewAddressFinding CheckNewAddress(uint32_t address, const HostView& host, uint32_t probeWaitMs,
                                   const Cancel& cancel) {
   if (Holds(host.own, address)) return NewAddressFinding::OwnAddress;
-  const std::vector<AddressCheck> checks = CheckAddressesFree({address}, host.interfaces, probeWaitMs, 1, cancel);
+  const std::vector<AddressCheck> checks =
+      CheckAddressesFree({address}, host.interfaces, probeWaitMs, 1, cancel);
   if (checks.empty()) return NewAddressFinding::CannotCheck;
   switch (checks.front().freedom) {
     case Freedom::Free: return NewAddressFinding::Free;

@@ -13,6 +13,8 @@
 #include "config/address_checks.h"
 #include "config/cancel.h"
 #include "config/host_networks.h"
+#include "link/link_result.h"
+#include "link/sock_server.h"
 
 namespace netrova::config {
 
@@ -27,8 +29,8 @@ namespace netrova::config {
 // that answers each request twice still shows so.
 class SurveyPlan {
  public:
-  static constexpr int kRequests = 3;      // as `netrova discover`
-  static constexpr double kSeconds = 2.0;  // its default round
+  static constexpr int kRequests = 3;     // as `netrova discover`
+  static constexpr double kSeconds = 2.0; // its default round
 
   explicit SurveyPlan(int requests = kRequests, double seconds = kSeconds);
 
@@ -43,10 +45,10 @@ class SurveyPlan {
 
  private:
   struct Count {
-    int listed = 0;          // rows given for it so far
-    int inCurrent = 0;       // answers to the current request
-    int lastRequest = -1;    // the request it was last counted for
-    int earlyAnswered = 0;   // how many of the requests before the last it answered
+    int listed = 0;        // rows given for it so far
+    int inCurrent = 0;     // answers to the current request
+    int lastRequest = -1;  // the request it was last counted for
+    int earlyAnswered = 0; // how many of the requests before the last it answered
   };
   int requests_;
   double seconds_;
@@ -55,6 +57,18 @@ class SurveyPlan {
   bool lossSeen_ = false;
   std::map<uint64_t, Count> counts_;
 };
+
+// --- the command -------------------------------------------------------------
+
+// Later commands of `engine` go to `address` (dotted decimal, as a person
+// types it: "070" is seventy) when it shares a /24 network of this host, else
+// to everyone; text that is no address aims them at everyone.
+LinkResult AimCommands(CSockServer& engine, const char* address);
+// The static and the DHCP form of the command to `serial`, to where the
+// engine aims; what the engine ran into.
+LinkResult SendStaticIp(CSockServer& engine, uint32_t serial, uint32_t address, uint32_t mask,
+                        uint32_t gateway);
+LinkResult SendDhcp(CSockServer& engine, uint32_t serial);
 
 // --- before the command ------------------------------------------------------
 
@@ -81,7 +95,8 @@ enum class NewAddressFinding {
 // host's own addresses, then the probe (up to `probeWaitMs`), ARP and the
 // neighbour table on the networks of `host`. Blocks for up to about the
 // probe's wait; a cancel ends it early.
-NewAddressFinding CheckNewAddress(uint32_t address, const HostView& host, uint32_t probeWaitMs, const Cancel& cancel);
+NewAddressFinding CheckNewAddress(uint32_t address, const HostView& host, uint32_t probeWaitMs,
+                                  const Cancel& cancel);
 
 // Whether the finding holds the address for another device: no command.
 bool HeldByAnother(NewAddressFinding finding);

@@ -46,7 +46,8 @@ bool SharedProbe::Ping(const char* address, platform::Event* cancel) {
 void BackgroundProbe::Start(std::shared_ptr<SharedProbe> probe, const char* address, HWND window,
                             UINT message) {
   std::string target = address != nullptr ? address : "";
-  Start([probe, target](platform::Event* cancel) { return probe != nullptr && probe->Ping(target.c_str(), cancel); },
+  Start([probe,
+         target](platform::Event* cancel) { return probe != nullptr && probe->Ping(target.c_str(), cancel); },
         window, message);
 }
 

@@ -182,9 +182,11 @@ void CDlgNetrova::OnSurveyTimer() {
     if (!watch_) return;
     if (concluding_ || watch_->SeenAtNew()) return EndWatch(true);
     const uint64_t now = netrova::platform::MonotonicMicros();
-    if (watch_->RoundEnded(double(roundStartMicros_ - std::min(roundStartMicros_, lastCommandMicros_)) / 1e6)) {
+    if (watch_->RoundEnded(double(roundStartMicros_ - std::min(roundStartMicros_, lastCommandMicros_)) /
+                           1e6)) {
       // Still where it was, past its time to act: the command once more.
-      engine_->SendStaticIp(watchedCommand_[0], watchedCommand_[1], watchedCommand_[2], watchedCommand_[3]);
+      netrova::config::SendStaticIp(*engine_, watchedCommand_[0], watchedCommand_[1], watchedCommand_[2],
+                                    watchedCommand_[3]);
       lastCommandMicros_ = now;
     }
     roundStartMicros_ = now;
@@ -406,8 +408,8 @@ void CDlgNetrova::OnButtonDhcp() {
     SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChooseTracker);
     return;
   }
-  netrova::LinkResult sent = engine_->SelectTarget(address_);
-  sent.Add(engine_->SendDhcp(serial_));
+  netrova::LinkResult sent = netrova::config::AimCommands(*engine_, address_);
+  sent.Add(netrova::config::SendDhcp(*engine_, serial_));
   Report(sent);
   SetTimer(kDhcpTimer, kRunTickMs);
   SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChecking);
@@ -535,7 +537,7 @@ bool CDlgNetrova::DlgGetIPInfo(unsigned long* serial, char* address, unsigned lo
 
 void CDlgNetrova::CheckIpSubnet(char* address) {
   NETROVA_MANAGE_STATE();
-  if (engine_ != nullptr && address != nullptr) Report(engine_->SelectTarget(address));
+  if (engine_ != nullptr && address != nullptr) Report(netrova::config::AimCommands(*engine_, address));
 }
 
 bool CDlgNetrova::SetStaticIP(unsigned long serial, unsigned long address, unsigned long mask,
@@ -543,8 +545,8 @@ bool CDlgNetrova::SetStaticIP(unsigned long serial, unsigned long address, unsig
   NETROVA_MANAGE_STATE();
   if (engine_ == nullptr) return false;
   const netrova::LinkResult sent =
-      engine_->SendStaticIp(static_cast<uint32_t>(serial), static_cast<uint32_t>(address),
-                            static_cast<uint32_t>(mask), static_cast<uint32_t>(gateway));
+      netrova::config::SendStaticIp(*engine_, static_cast<uint32_t>(serial), static_cast<uint32_t>(address),
+                                    static_cast<uint32_t>(mask), static_cast<uint32_t>(gateway));
   Report(sent);
   return bool(sent);
 }
@@ -560,14 +562,14 @@ std::shared_ptr<netrova::dialogs::SharedProbe> CDlgNetrova::Link::Probe() { retu
 
 netrova::LinkResult CDlgNetrova::Link::Aim(const char* address) {
   if (dialog_.engine_ == nullptr || address == nullptr) return {};
-  return dialog_.engine_->SelectTarget(address);
+  return netrova::config::AimCommands(*dialog_.engine_, address);
 }
 
 netrova::LinkResult CDlgNetrova::Link::SendStatic(uint32_t serial, uint32_t address, uint32_t mask,
                                                   uint32_t gateway) {
   if (dialog_.engine_ == nullptr)
     return {netrova::LinkStep::CreateSocket, 0}; // no socket yet: nothing to say
-  return dialog_.engine_->SendStaticIp(serial, address, mask, gateway);
+  return netrova::config::SendStaticIp(*dialog_.engine_, serial, address, mask, gateway);
 }
 
 void CDlgNetrova::Link::SetAddressText(const char* text) {

@@ -181,12 +181,12 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   bool listing_ = true;                                   // answers become rows (else dropped)
   // A command's watch: rounds until its tracker is seen where it should be.
   std::optional<netrova::config::CommandWatch> watch_;
-  uint32_t watchedCommand_[4] = {};                       // serial, address, mask, gateway: for a resend
-  uint64_t lastCommandMicros_ = 0;                        // when it last went out
-  uint64_t roundStartMicros_ = 0;                         // when the watch's current round began
-  HWND watchWindow_ = nullptr;                            // told the outcome
+  uint32_t watchedCommand_[4] = {}; // serial, address, mask, gateway: for a resend
+  uint64_t lastCommandMicros_ = 0;  // when it last went out
+  uint64_t roundStartMicros_ = 0;   // when the watch's current round began
+  HWND watchWindow_ = nullptr;      // told the outcome
   UINT watchMessage_ = 0;
-  bool concluding_ = false;                               // the round running is the watch's last
-  bool buttonsHeld_ = false;       // "Tracker IP" holds 4001, 4005 and 4006 disabled
-  bool buttonsWere_[3] = {};       // ... which were enabled before
+  bool concluding_ = false;  // the round running is the watch's last
+  bool buttonsHeld_ = false; // "Tracker IP" holds 4001, 4005 and 4006 disabled
+  bool buttonsWere_[3] = {}; // ... which were enabled before
 };

@@ -35,8 +35,8 @@ class ConnectionLink {
   // Aim pointed. The answers go to nobody's list. The outcome comes as
   // `message` posted to `window`: WPARAM 1 when seen at the new address,
   // else 0; LPARAM the address where it answers, 0 for nowhere.
-  virtual void Confirm(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway, uint32_t oldAddress,
-                       HWND window, UINT message) = 0;
+  virtual void Confirm(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway,
+                       uint32_t oldAddress, HWND window, UINT message) = 0;
   // The run is at its end: the round running is the last.
   virtual void Conclude() = 0;
   // Rounds of Confirm still running end now, and post nothing.

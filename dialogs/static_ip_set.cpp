@@ -287,7 +287,8 @@ void CStaticIPSet::Send() {
   const uint32_t from = old && *old != netrova::kIpv4None ? old->Number() : 0;
   aim_.Sent(serial);
   unsettled_ = true;
-  if (connection_ != nullptr) connection_->Confirm(serial, address_, mask_, gateway_, from, m_hWnd, kConfirmAnswered);
+  if (connection_ != nullptr)
+    connection_->Confirm(serial, address_, mask_, gateway_, from, m_hWnd, kConfirmAnswered);
 }
 
 void CStaticIPSet::OnCancel() {

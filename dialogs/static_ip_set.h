@@ -91,15 +91,15 @@ class CStaticIPSet : public CDialog {
     char gateway[kFieldSize] = {};
     bool SameAs(const Setting& other) const;
   };
-  Setting pressed_;                               // at the last press that started a run
-  char shownMask_[kAddressSize] = {};             // its mask and gateway as the refusals show them
+  Setting pressed_;                   // at the last press that started a run
+  char shownMask_[kAddressSize] = {}; // its mask and gateway as the refusals show them
   char shownGateway_[kAddressSize] = {};
-  bool runTicking_ = false;                       // its timer runs: no outcome yet
+  bool runTicking_ = false; // its timer runs: no outcome yet
   // Where the tracker is known to be: the address the dialog was opened
   // with, then that of each completed run. An address typed that equals it is
   // the tracker's own, "used"; an earlier press, refused or not, is no guide.
   char knownAddress_[kAddressSize] = {};
-  bool unsettled_ = false;                        // a command went out, no run completed since
+  bool unsettled_ = false; // a command went out, no run completed since
   struct Verdict {
     bool seen;   // at the new address
     uint32_t at; // where it answers; 0: nowhere
