@@ -884,8 +884,9 @@ TEST(SetIpThreads, OneRunStateAndOneKnowledgeOfWhatMayHaveMovedForEveryHostThrea
 // ---- what the run shows is what was seen -----------------------------------
 // The LAN (address_dialogs.cmake) holds 192.168.0.168 (serial 70001),
 // 192.168.0.101 (serial 70003, which hears its commands and obeys none),
-// 192.168.0.102 (serial 70004, which obeys from its second command on) and,
-// at 192.168.0.7, a host that drops echo requests and answers ARP.
+// 192.168.0.102 (serial 70004, which obeys from its second command on),
+// 192.168.0.103 (serial 70005, silent: as if gone) and, at 192.168.0.7, a
+// host that drops echo requests and answers ARP.
 
 struct TruthLogs {
   std::string t1 = netrova::test::TrackerLogFor("192.168.0.168");
@@ -977,6 +978,32 @@ TEST(SetIpTruth, ATrackerThatIgnoresItsCommandIsNotDone) {
   EXPECT_EQ(o.serial, 70003u);
   EXPECT_STREQ(o.address, "192.168.0.101");
   EXPECT_EQ(CommandsHeard(logs.deaf).size(), 1u) << "the command went out";
+}
+
+// A tracker that is gone when its command goes out (its row is all that is
+// left of it) is seen nowhere after it: not "Done", and since it may be
+// anywhere, "Tracker Connection" discovers again instead of listing it.
+TEST(SetIpTruth, ATrackerSeenNowhereAfterItsCommandIsNotDone) {
+  DialogWatch watch;
+  SetIpLog log;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 3);
+    netrova::test::AddRow(connection, RowText(70005, "192.168.0.103"), 0x66);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70005, "192.168.0.103"));
+    ASSERT_NE(setIp, nullptr);
+    log.Clear();
+    Press(setIp, "192.168.0.67");
+    netrova::test::StepUntilOutcome(log, setIp);
+    EXPECT_EQ(log.Statuses(),
+              (std::vector<std::string>{kChecking, kStarting, "IP Configuration Not Confirmed"}));
+    const size_t resets = Resets(watch);
+    Close(watch, setIp);
+    ASSERT_TRUE(watch.WaitRows(resets + 1, 3)) << "not discovered again";
+    const auto rows = netrova::test::ListRows(connection);
+    EXPECT_FALSE(Lists(rows, RowText(70005, "192.168.0.103")));
+    EXPECT_FALSE(Lists(rows, RowText(70005, "192.168.0.67")));
+    netrova::test::Click(connection, IDCANCEL);
+  });
 }
 
 // A command the tracker leaves unheeded (it hears the first and obeys the
