@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/paced_steps.h"
 #include "detect/link_error_box.h"
 #include "dialogs/dhcp_flow.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/enter_ip.h"
 #include "dialogs/static_ip_set.h"
+#include "ipv4/ipv4.h"
 #include "link/ping.h"
 #include "link/sock_server.h"
 #include "dialogs/dialog_platform/data_exchange.h"
@@ -17,7 +19,6 @@
 #include "dialogs/dialog_platform/module_state.h"
 #include "platform/clock.h"
 #include "platform/event.h"
-#include "ipv4/ipv4.h"
 #include "platform/thread.h"
 #include "resources/resource.h"
 
