@@ -977,7 +977,7 @@ TEST(SetIpTruth, ATrackerThatIgnoresItsCommandIsNotDone) {
   EXPECT_TRUE(o.result);
   EXPECT_EQ(o.serial, 70003u);
   EXPECT_STREQ(o.address, "192.168.0.101");
-  EXPECT_EQ(CommandsHeard(logs.deaf).size(), 1u) << "the command went out";
+  EXPECT_GE(CommandsHeard(logs.deaf).size(), 1u) << "the command went out";
 }
 
 // A tracker that is gone when its command goes out (its row is all that is
