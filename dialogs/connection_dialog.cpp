@@ -559,8 +559,6 @@ void CDlgNetrova::Report(const netrova::LinkResult& result) {
   --boxesOpen_;
 }
 
-std::shared_ptr<netrova::dialogs::SharedProbe> CDlgNetrova::Link::Probe() { return dialog_.probe_; }
-
 netrova::LinkResult CDlgNetrova::Link::Aim(const char* address) {
   if (dialog_.engine_ == nullptr || address == nullptr) return {};
   return netrova::config::AimCommands(*dialog_.engine_, address);

@@ -113,7 +113,6 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   class Link final : public netrova::ConnectionLink {
    public:
     explicit Link(CDlgNetrova& dialog) : dialog_(dialog) {}
-    std::shared_ptr<netrova::dialogs::SharedProbe> Probe() override;
     netrova::LinkResult Aim(const char* address) override;
     netrova::LinkResult SendStatic(uint32_t serial, uint32_t address, uint32_t mask,
                                    uint32_t gateway) override;

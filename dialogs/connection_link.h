@@ -1,26 +1,19 @@
 // What "Set IP" and "Tracker IP" use of the "Tracker Connection" dialog that
-// opened them: its probe, its engine's aim and static command, and its address
-// text. A small interface, so that neither dialog needs the connection
-// dialog's class, and a test can stand in for it.
+// opened them: its engine's aim and static command, the rounds of discovery
+// that watch a command, its address text and its buttons. A small interface, so that neither dialog needs the
+// connection dialog's class, and a test can stand in for it.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include <windows.h>
 
 #include "link/link_result.h"
 
 namespace netrova {
-namespace dialogs {
-class SharedProbe;
-}
 
 class ConnectionLink {
  public:
-  // The probe that tells whether an address answers an ICMP echo within 5
-  // seconds; null when the dialog has none.
-  virtual std::shared_ptr<dialogs::SharedProbe> Probe() = 0;
   // Later commands go to `address` when it shares a /24 network of the host,
   // else to everyone.
   virtual LinkResult Aim(const char* address) = 0;

@@ -1,12 +1,14 @@
 // "Set IP" (template 4002): gives the tracker selected in "Tracker
 // Connection" a static address, mask and gateway. "Set IP" starts a run that
-// a 140 ms timer drives: the first tick checks the new address, probes it and
-// sends the static command through the connection dialog, aimed where the
-// tracker is known to be; the run reports the configuration done once the
-// process's tick counter, shared by every "Set IP" on any host thread,
-// reaches 100 (SetIpFlow), and then
-// hands the new address back to the connection dialog. The dialog owns
-// nothing of the tracker link.
+// a 140 ms timer drives: the first tick checks the new address as the
+// configuration core does (this host's own, echo, ARP, the neighbour table)
+// and sends the static command through the connection dialog, aimed where
+// the tracker is known to be, whose rounds of discovery then watch for it.
+// The run ends once the process's tick counter, shared by every "Set IP" on
+// any host thread, reaches 100 (SetIpFlow) and the watch has seen the
+// tracker at its new address ("Done") or has ended without ("Not
+// Confirmed"), and hands the address where the tracker answers back to the
+// connection dialog. The dialog owns nothing of the tracker link.
 #pragma once
 
 #include <windows.h>
@@ -36,7 +38,7 @@ class CStaticIPSet : public CDialog {
   ~CStaticIPSet() override;
 
   // Called before DoModal: the tracker's serial number and current address
-  // text, and the connection dialog's probe, engine and address text.
+  // text, and the connection dialog's engine, rounds and address text.
   void SetIPInfo(int serial, const char* address, netrova::ConnectionLink* connection);
 
   // After DoModal: a command went out and no run completed after it, so the
@@ -108,7 +110,7 @@ class CStaticIPSet : public CDialog {
   bool awaitingVerdict_ = false;                  // the run is at its end and waits for it
   netrova::dialogs::BackgroundProbe probe_;       // of the new address, off this thread
   netrova::SetIpAim aim_;                         // where the tracker is known to be, if anywhere
-  netrova::ConnectionLink* connection_ = nullptr; // probe, aim, static command, address text
+  netrova::ConnectionLink* connection_ = nullptr; // aim, static command, watch, address text
   HICON icon_ = nullptr;                          // icon group 5
   CProgressCtrl progress_;                        // control 4016, range 0..100
   bool inTick_ = false;                           // a tick is being handled
