@@ -126,6 +126,12 @@ const ErrnoName kErrnoNames[] = {
 
 } // namespace
 
+int ErrnoOfEngineCode(int code) {
+  for (const ErrnoName& each : kErrnoNames)
+    if (each.code == code) return each.number;
+  return code; // the platform layer passes an errno it has no Winsock code for as it is
+}
+
 std::string SystemErrorText(int code) {
   for (const ErrnoName& each : kErrnoNames)
     if (each.code == code) return std::string(each.name) + ": " + std::strerror(each.number);
@@ -254,9 +260,9 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
     case RowWhy::None: return {};
     case RowWhy::Setting: return SettingWords(e.setting, o.fault);
     case RowWhy::SerialTwice:
-      return "serial " + std::to_string(e.serial) + " is planned on row " + std::to_string(o.otherRow + 1) + " too";
+      return "serial " + std::to_string(e.serial) + " is planned on row " + std::to_string(o.otherRow) + " too";
     case RowWhy::AddressTwice:
-      return "the address " + address + " is planned on row " + std::to_string(o.otherRow + 1) + " too";
+      return "the address " + address + " is planned on row " + std::to_string(o.otherRow) + " too";
     case RowWhy::DoesNotAnswer: return name + " does not answer";
     case RowWhy::SeveralAddresses: return name + " answers from more than one address (" + Join(o.addresses) + ")";
     case RowWhy::AtPlannedAddress: return name + " answers at " + address + " already";

@@ -23,6 +23,11 @@ std::string LinkErrorLine(const LinkError& error);
 // here); on Linux the errno it came from, "EACCES: Permission denied".
 std::string SystemErrorText(int code);
 
+#ifndef _WIN32
+// The errno that the POSIX platform layer made the Winsock code `code` of.
+int ErrnoOfEngineCode(int code);
+#endif
+
 namespace config {
 
 // Why the rules refuse a static setting, or empty when they do not.
