@@ -69,9 +69,11 @@ NetrovaStatus DiscoverEndCode(const config::DiscoverReport& report, NetrovaError
 
 } // namespace
 
+namespace {
+
 // A started discovery.
-struct NetrovaDiscovery : CallHandle {
-  NetrovaDiscovery(NetrovaTrackerCallback tracker, NetrovaDoneCallback done, void* user)
+struct DiscoveryCall : CallHandle {
+  DiscoveryCall(NetrovaTrackerCallback tracker, NetrovaDoneCallback done, void* user)
       : CallHandle(done, user), onTracker(tracker) {}
   config::DiscoverRequest request;
   NetrovaTrackerCallback onTracker;
@@ -80,14 +82,12 @@ struct NetrovaDiscovery : CallHandle {
   config::DiscoverReport report;
 };
 
-namespace {
-
 NetrovaStatus StartDiscovery(const NetrovaDiscoverOptions* options, NetrovaTrackerCallback onTracker,
-                             NetrovaDoneCallback onDone, void* user, bool collect, NetrovaDiscovery** discovery,
+                             NetrovaDoneCallback onDone, void* user, bool collect, DiscoveryCall** discovery,
                              NetrovaError* error) {
   if (discovery == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
   *discovery = nullptr;
-  NetrovaDiscovery* started = new (std::nothrow) NetrovaDiscovery(onTracker, onDone, user);
+  DiscoveryCall* started = new (std::nothrow) DiscoveryCall(onTracker, onDone, user);
   if (started == nullptr) return Fail(error, NETROVA_E_SYSTEM, "memory");
   if (!ReadDiscoverOptions(options, &started->request)) {
     delete started;
@@ -179,7 +179,7 @@ NetrovaStatus netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTra
   if (count != nullptr) *count = 0;
   if (count == nullptr || (capacity > 0 && !Writable(trackers))) return Fail(error, NETROVA_E_ARGUMENT);
   if (!BlockingAllowed()) return Fail(error, NETROVA_E_IN_CALLBACK);
-  NetrovaDiscovery* discovery = nullptr;
+  DiscoveryCall* discovery = nullptr;
   const NetrovaStatus started = StartDiscovery(options, nullptr, nullptr, nullptr, true, &discovery, error);
   if (started != NETROVA_OK) return started;
   discovery->Wait(-1);
@@ -199,20 +199,25 @@ NetrovaStatus netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTra
 NetrovaStatus netrova_discovery_start(const NetrovaDiscoverOptions* options, NetrovaTrackerCallback on_tracker,
                                       NetrovaDoneCallback on_done, void* user, NetrovaDiscovery** discovery,
                                       NetrovaError* error) {
-  return StartDiscovery(options, on_tracker, on_done, user, false, discovery, error);
+  if (discovery == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
+  DiscoveryCall* started = nullptr;
+  const NetrovaStatus status = StartDiscovery(options, on_tracker, on_done, user, false, &started, error);
+  *discovery = HandleOf<NetrovaDiscovery>(started);
+  return status;
 }
 
 NetrovaStatus netrova_discovery_wait(NetrovaDiscovery* discovery, int timeout_ms, NetrovaError* error) {
-  if (discovery == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
-  const NetrovaStatus waited = discovery->Wait(timeout_ms);
+  DiscoveryCall* call = CallOf<DiscoveryCall>(discovery);
+  if (call == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
+  const NetrovaStatus waited = call->Wait(timeout_ms);
   if (waited != NETROVA_OK) return Fail(error, waited);
-  return DiscoverEndCode(discovery->report, error);
+  return DiscoverEndCode(call->report, error);
 }
 
 void netrova_discovery_cancel(NetrovaDiscovery* discovery) {
-  if (discovery != nullptr) discovery->Cancel();
+  if (discovery != nullptr) CallOf<DiscoveryCall>(discovery)->Cancel();
 }
 
-void netrova_discovery_free(NetrovaDiscovery* discovery) { CallHandle::Free(discovery); }
+void netrova_discovery_free(NetrovaDiscovery* discovery) { CallHandle::Free(CallOf<DiscoveryCall>(discovery)); }
 
 } // extern "C"

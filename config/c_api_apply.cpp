@@ -160,11 +160,9 @@ NetrovaStatus StatusOf(const NetrovaApplySummary& summary) {
   }
 }
 
-} // namespace
-
 // A started plan.
-struct NetrovaApply : CallHandle {
-  NetrovaApply(NetrovaDoneCallback done, void* user, NetrovaApplyProgress progress, void* progressUser)
+struct ApplyCall : CallHandle {
+  ApplyCall(NetrovaDoneCallback done, void* user, NetrovaApplyProgress progress, void* progressUser)
       : CallHandle(done, user), onProgress(progress), progressUser(progressUser) {}
   NetrovaApplyProgress onProgress;
   void* progressUser;
@@ -175,8 +173,6 @@ struct NetrovaApply : CallHandle {
   std::vector<NetrovaApplyStep> steps;
   NetrovaApplySummary summary = Fresh<NetrovaApplySummary>();
 };
-
-namespace {
 
 // Reads the options into `request`; the refusal's words otherwise.
 const char* ReadApplyOptions(const NetrovaApplyOptions& given, config::ApplyRequest* request) {
@@ -195,7 +191,7 @@ const char* ReadApplyOptions(const NetrovaApplyOptions& given, config::ApplyRequ
 
 // Starts the run; a refused argument's words in `refusal` when given.
 NetrovaStatus StartApply(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOptions* options,
-                         NetrovaDoneCallback onDone, void* user, NetrovaApply** apply, NetrovaError* error,
+                         NetrovaDoneCallback onDone, void* user, ApplyCall** apply, NetrovaError* error,
                          std::string* refusal) {
   auto refuse = [&](const char* reason) {
     if (refusal != nullptr) *refusal = reason;
@@ -211,7 +207,7 @@ NetrovaStatus StartApply(const NetrovaPlanRow* rows, size_t count, const Netrova
   config::ApplyRequest request;
   if (const char* reason = ReadApplyOptions(given, &request)) return refuse(reason);
 
-  NetrovaApply* started = new (std::nothrow) NetrovaApply(onDone, user, given.progress, given.progress_user);
+  ApplyCall* started = new (std::nothrow) ApplyCall(onDone, user, given.progress, given.progress_user);
   if (started == nullptr) return Fail(error, NETROVA_E_SYSTEM, "memory");
   try {
     started->outcomes.assign(count, Fresh<NetrovaRowOutcome>());
@@ -277,11 +273,16 @@ const char* netrova_row_result_name(NetrovaRowResult result) {
 
 NetrovaStatus netrova_apply_start(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOptions* options,
                                   NetrovaDoneCallback on_done, void* user, NetrovaApply** apply, NetrovaError* error) {
-  return StartApply(rows, count, options, on_done, user, apply, error, nullptr);
+  if (apply == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
+  ApplyCall* started = nullptr;
+  const NetrovaStatus status = StartApply(rows, count, options, on_done, user, &started, error, nullptr);
+  *apply = HandleOf<NetrovaApply>(started);
+  return status;
 }
 
-NetrovaStatus netrova_apply_wait(NetrovaApply* apply, int timeout_ms, NetrovaRowOutcome* outcomes,
+NetrovaStatus netrova_apply_wait(NetrovaApply* handle, int timeout_ms, NetrovaRowOutcome* outcomes,
                                  NetrovaApplyStep* steps, size_t step_capacity, NetrovaApplySummary* summary) {
+  ApplyCall* apply = CallOf<ApplyCall>(handle);
   if (apply == nullptr || !Writable(summary) || (!apply->outcomes.empty() && !Writable(outcomes)) ||
       (step_capacity > 0 && !Writable(steps)))
     return NETROVA_E_ARGUMENT;
@@ -294,17 +295,19 @@ NetrovaStatus netrova_apply_wait(NetrovaApply* apply, int timeout_ms, NetrovaRow
   return StatusOf(apply->summary);
 }
 
-void netrova_apply_stop(NetrovaApply* apply) {
-  if (apply != nullptr) apply->stop.Set();
+void netrova_apply_stop(NetrovaApply* handle) {
+  if (handle != nullptr) CallOf<ApplyCall>(handle)->stop.Set();
 }
 
-void netrova_apply_cancel(NetrovaApply* apply) {
+void netrova_apply_cancel(NetrovaApply* handle) {
+  ApplyCall* apply = CallOf<ApplyCall>(handle);
   if (apply == nullptr) return;
   apply->stop.Set();
   apply->Cancel();
 }
 
-void netrova_apply_free(NetrovaApply* apply) {
+void netrova_apply_free(NetrovaApply* handle) {
+  ApplyCall* apply = CallOf<ApplyCall>(handle);
   if (apply != nullptr) apply->stop.Set();
   CallHandle::Free(apply);
 }
@@ -324,7 +327,7 @@ NetrovaStatus netrova_apply(const NetrovaPlanRow* rows, size_t count, const Netr
   if ((count > 0 && !Writable(outcomes)) || (step_capacity > 0 && !Writable(steps)))
     return refuse(NETROVA_E_ARGUMENT, "no room for the outcomes or the steps");
   if (!BlockingAllowed()) return refuse(NETROVA_E_IN_CALLBACK, "called from a callback of the library");
-  NetrovaApply* apply = nullptr;
+  ApplyCall* apply = nullptr;
   NetrovaError error{};
   std::string refusal;
   const NetrovaStatus started = StartApply(rows, count, options, nullptr, nullptr, &apply, &error, &refusal);
@@ -335,8 +338,8 @@ NetrovaStatus netrova_apply(const NetrovaPlanRow* rows, size_t count, const Netr
     WriteSized(refused, summary);
     return started;
   }
-  const NetrovaStatus status = netrova_apply_wait(apply, -1, outcomes, steps, step_capacity, summary);
-  netrova_apply_free(apply);
+  const NetrovaStatus status = netrova_apply_wait(HandleOf<NetrovaApply>(apply), -1, outcomes, steps, step_capacity, summary);
+  netrova_apply_free(HandleOf<NetrovaApply>(apply));
   return status;
 }
 

@@ -77,6 +77,18 @@ class CallHandle {
   platform::Thread thread_;
 };
 
+// The host's handle of a started call. The header only declares the
+// handle's type (NetrovaSet, ...), and the library never defines it: the
+// call behind it is no part of the ABI that hosts see.
+template <class Call, class Handle>
+Call* CallOf(Handle* handle) {
+  return reinterpret_cast<Call*>(handle);
+}
+template <class Handle, class Call>
+Handle* HandleOf(Call* call) {
+  return reinterpret_cast<Handle*>(call);
+}
+
 // Runs a started call to its end for a blocking call: refused from inside a
 // callback before anything starts.
 inline bool BlockingAllowed() { return !CallbackScope::Inside(); }

@@ -31,10 +31,8 @@ NetrovaReach ReachCode(config::Reach reach) {
   return NETROVA_PROBE_NO_MEANS;
 }
 
-} // namespace
-
 // A started probe.
-struct NetrovaProbe : CallHandle {
+struct ProbeCall : CallHandle {
   using CallHandle::CallHandle;
   uint32_t address = 0;
   uint32_t waitMs = 0;
@@ -42,6 +40,8 @@ struct NetrovaProbe : CallHandle {
   NetrovaProbeReport report = Fresh<NetrovaProbeReport>();
   NetrovaError error{};
 };
+
+} // namespace
 
 extern "C" {
 
@@ -55,7 +55,7 @@ NetrovaStatus netrova_probe_start(const char* address, const NetrovaProbeOptions
   if (!ReadSized(options, &given) || !ReadAddress(address, &number) ||
       !ReadSeconds(given.seconds, kDefaultProbeSeconds, kLongestProbeSeconds, &seconds))
     return Fail(error, NETROVA_E_ARGUMENT);
-  NetrovaProbe* started = new (std::nothrow) NetrovaProbe(on_done, user);
+  ProbeCall* started = new (std::nothrow) ProbeCall(on_done, user);
   if (started == nullptr) return Fail(error, NETROVA_E_SYSTEM, "memory");
   started->address = number;
   started->waitMs = uint32_t(seconds * 1000);
@@ -83,25 +83,26 @@ NetrovaStatus netrova_probe_start(const char* address, const NetrovaProbeOptions
     delete started;
     return Fail(error, NETROVA_E_SYSTEM, "thread");
   }
-  *probe = started;
+  *probe = HandleOf<NetrovaProbe>(started);
   Clear(error);
   return NETROVA_OK;
 }
 
 NetrovaStatus netrova_probe_wait(NetrovaProbe* probe, int timeout_ms, NetrovaProbeReport* report, NetrovaError* error) {
-  if (probe == nullptr || !Writable(report)) return Fail(error, NETROVA_E_ARGUMENT);
-  const NetrovaStatus waited = probe->Wait(timeout_ms);
+  ProbeCall* call = CallOf<ProbeCall>(probe);
+  if (call == nullptr || !Writable(report)) return Fail(error, NETROVA_E_ARGUMENT);
+  const NetrovaStatus waited = call->Wait(timeout_ms);
   if (waited != NETROVA_OK) return Fail(error, waited);
-  WriteSized(probe->report, report);
-  if (error != nullptr) *error = probe->error;
-  return probe->error.code;
+  WriteSized(call->report, report);
+  if (error != nullptr) *error = call->error;
+  return call->error.code;
 }
 
 void netrova_probe_cancel(NetrovaProbe* probe) {
-  if (probe != nullptr) probe->Cancel();
+  if (probe != nullptr) CallOf<ProbeCall>(probe)->Cancel();
 }
 
-void netrova_probe_free(NetrovaProbe* probe) { CallHandle::Free(probe); }
+void netrova_probe_free(NetrovaProbe* probe) { CallHandle::Free(CallOf<ProbeCall>(probe)); }
 
 NetrovaStatus netrova_probe(const char* address, const NetrovaProbeOptions* options, NetrovaProbeReport* report,
                             NetrovaError* error) {

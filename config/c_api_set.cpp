@@ -128,11 +128,9 @@ NetrovaStatus StatusOf(const NetrovaOutcome& outcome) {
   }
 }
 
-} // namespace
-
 // A started set call.
-struct NetrovaSet : CallHandle {
-  NetrovaSet(NetrovaDoneCallback done, void* user, NetrovaProgressCallback progress, void* progressUser)
+struct SetCall : CallHandle {
+  SetCall(NetrovaDoneCallback done, void* user, NetrovaProgressCallback progress, void* progressUser)
       : CallHandle(done, user), onProgress(progress), progressUser(progressUser) {}
   NetrovaProgressCallback onProgress;
   void* progressUser;
@@ -140,10 +138,8 @@ struct NetrovaSet : CallHandle {
   NetrovaOutcome outcome = Fresh<NetrovaOutcome>();
 };
 
-namespace {
-
 NetrovaStatus StartSet(config::SetRequest request, const NetrovaSetOptions* options, NetrovaDoneCallback onDone,
-                       void* user, NetrovaSet** set, NetrovaError* error, NetrovaOutcome* refused) {
+                       void* user, SetCall** set, NetrovaError* error, NetrovaOutcome* refused) {
   if (set == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
   *set = nullptr;
   NetrovaSetOptions given;
@@ -152,7 +148,7 @@ NetrovaStatus StartSet(config::SetRequest request, const NetrovaSetOptions* opti
     if (refused != nullptr) *refused = RefusedOutcome(request.serial, reason);
     return Fail(error, NETROVA_E_ARGUMENT);
   }
-  NetrovaSet* started = new (std::nothrow) NetrovaSet(onDone, user, given.progress, given.progress_user);
+  SetCall* started = new (std::nothrow) SetCall(onDone, user, given.progress, given.progress_user);
   if (started == nullptr) return Fail(error, NETROVA_E_SYSTEM, "memory");
   started->request = std::move(request);
   started->request.cancel.event = started->CancelEvent();
@@ -210,7 +206,7 @@ NetrovaStatus RunSet(const config::SetRequest& request, bool readable, const std
     WriteSized(refused, outcome);
     return NETROVA_E_IN_CALLBACK;
   }
-  NetrovaSet* set = nullptr;
+  SetCall* set = nullptr;
   NetrovaOutcome refused = Fresh<NetrovaOutcome>();
   const NetrovaStatus started = StartSet(request, options, nullptr, nullptr, &set, &error, &refused);
   if (started != NETROVA_OK) {
@@ -221,8 +217,8 @@ NetrovaStatus RunSet(const config::SetRequest& request, bool readable, const std
     WriteSized(refused, outcome);
     return started;
   }
-  const NetrovaStatus status = netrova_set_wait(set, -1, outcome);
-  netrova_set_free(set);
+  const NetrovaStatus status = netrova_set_wait(HandleOf<NetrovaSet>(set), -1, outcome);
+  netrova_set_free(HandleOf<NetrovaSet>(set));
   return status;
 }
 
@@ -236,8 +232,11 @@ NetrovaStatus netrova_set_static_start(uint32_t serial, const char* address, con
   config::SetRequest request;
   request.serial = serial;
   std::string reason;
-  if (!ReadSetting(address, mask, gateway, &request, &reason)) return Fail(error, NETROVA_E_ARGUMENT);
-  return StartSet(std::move(request), options, on_done, user, set, error, nullptr);
+  if (set == nullptr || !ReadSetting(address, mask, gateway, &request, &reason)) return Fail(error, NETROVA_E_ARGUMENT);
+  SetCall* started = nullptr;
+  const NetrovaStatus status = StartSet(std::move(request), options, on_done, user, &started, error, nullptr);
+  *set = HandleOf<NetrovaSet>(started);
+  return status;
 }
 
 NetrovaStatus netrova_set_dhcp_start(uint32_t serial, const NetrovaSetOptions* options, NetrovaDoneCallback on_done,
@@ -245,22 +244,27 @@ NetrovaStatus netrova_set_dhcp_start(uint32_t serial, const NetrovaSetOptions* o
   config::SetRequest request;
   request.dhcp = true;
   request.serial = serial;
-  return StartSet(std::move(request), options, on_done, user, set, error, nullptr);
+  if (set == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
+  SetCall* started = nullptr;
+  const NetrovaStatus status = StartSet(std::move(request), options, on_done, user, &started, error, nullptr);
+  *set = HandleOf<NetrovaSet>(started);
+  return status;
 }
 
 NetrovaStatus netrova_set_wait(NetrovaSet* set, int timeout_ms, NetrovaOutcome* outcome) {
-  if (set == nullptr || !Writable(outcome)) return NETROVA_E_ARGUMENT;
-  const NetrovaStatus waited = set->Wait(timeout_ms);
+  SetCall* call = CallOf<SetCall>(set);
+  if (call == nullptr || !Writable(outcome)) return NETROVA_E_ARGUMENT;
+  const NetrovaStatus waited = call->Wait(timeout_ms);
   if (waited != NETROVA_OK) return waited;
-  WriteSized(set->outcome, outcome);
-  return StatusOf(set->outcome);
+  WriteSized(call->outcome, outcome);
+  return StatusOf(call->outcome);
 }
 
 void netrova_set_cancel(NetrovaSet* set) {
-  if (set != nullptr) set->Cancel();
+  if (set != nullptr) CallOf<SetCall>(set)->Cancel();
 }
 
-void netrova_set_free(NetrovaSet* set) { CallHandle::Free(set); }
+void netrova_set_free(NetrovaSet* set) { CallHandle::Free(CallOf<SetCall>(set)); }
 
 NetrovaStatus netrova_set_static(uint32_t serial, const char* address, const char* mask, const char* gateway,
                                  const NetrovaSetOptions* options, NetrovaOutcome* outcome) {

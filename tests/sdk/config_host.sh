@@ -6,9 +6,14 @@
 # then with the tracker port held by another program, when it must write
 # nothing to standard error.
 #
+#
+# With NETROVA_HOST_LIBRARY_DIR set (Linux), the host, built against the
+# installed header, runs on the library found there instead: one of a later
+# version, say.
+#
 #   config_host.sh BUILD_DIR SOURCE_DIR [TOOLCHAIN_FILE EMULATOR]
 set -eu
-build="$1" source="$2" toolchain="${3:-}" emulator="${4:-}"
+build="$1" source="$2" toolchain="${3:-}" emulator="${4:-}" library_dir="${NETROVA_HOST_LIBRARY_DIR:-}"
 [ -n "${NETROVA_LAN:-}" ] || { echo "config_host: run me inside a sandbox LAN" >&2; exit 2; }
 work="$NETROVA_LAN_DIR/config-host"
 rm -rf "$work"
@@ -21,6 +26,10 @@ if [ -n "$toolchain" ]; then
   # A Windows host finds the DLL beside itself.
   cp "$work/sdk/bin/Kestor_Netrova_Config.dll" "$work/build/"
   host() { "$emulator" "$work/build/config_host.exe" "$@"; }
+elif [ -n "$library_dir" ]; then
+  LD_LIBRARY_PATH="$library_dir" ldd "$work/build/config_host" | grep -q "$library_dir/libkestor_netrova" ||
+    { echo "config_host: the host does not load the library of $library_dir"; exit 1; }
+  host() { LD_LIBRARY_PATH="$library_dir" "$work/build/config_host" "$@"; }
 else
   host() { "$work/build/config_host" "$@"; }
 fi

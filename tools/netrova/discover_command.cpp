@@ -74,7 +74,7 @@ int RunDiscoverCommand(int argc, char** argv) {
 
   netrova::StopRequest stop; // before any thread starts
   const netrova::VerboseDatagrams verbose(line.Has(netrova::kVerboseOption.name));
-  NetrovaDiscoverOptions options{};
+  NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
   options.seconds = seconds;
   if (!through.text.empty()) options.interface_name = through.text.c_str();
   options.requests = requests;

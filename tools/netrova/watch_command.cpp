@@ -126,7 +126,7 @@ int RunWatchCommand(int argc, char** argv) {
   LiveScreen live;
   if (screen) live.Show({"netrova watch: looking for trackers..."});
   int64_t next = MonotonicMillis();
-  NetrovaDiscoverOptions options{};
+  NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
   options.seconds = listen;
   options.requests = requests;
   for (int round = 1;; ++round) {
