@@ -37,6 +37,7 @@ NetrovaSetResult ResultCode(config::SetResult result) {
 NetrovaCheck CheckOf(config::Why why) {
   switch (why) {
     case config::Why::TakenByTracker: return NETROVA_CHECK_TRACKER;
+    case config::Why::HostAddress: return NETROVA_CHECK_OWN;
     case config::Why::ProbeAnswered: return NETROVA_CHECK_PROBE;
     case config::Why::ArpAnswered: return NETROVA_CHECK_ARP;
     case config::Why::NeighbourHeld: return NETROVA_CHECK_NEIGHBOUR;
@@ -111,6 +112,7 @@ NetrovaOutcome OutcomeRecord(const config::SetRequest& request, const config::Se
     case config::Why::PortFailed:
     case config::Why::SendFailed: FailStep(&outcome.error, NETROVA_E_SYSTEM, done.failure); break;
     case config::Why::Cancelled: Fail(&outcome.error, NETROVA_E_CANCELLED); break;
+    case config::Why::NoInterface: Fail(&outcome.error, NETROVA_E_NO_INTERFACE); break;
     case config::Why::DoesNotAnswer:
       if (done.surveyFailed) FailStep(&outcome.error, NETROVA_E_SYSTEM, done.failure);
       break;

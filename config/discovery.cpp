@@ -130,6 +130,11 @@ DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
     report.failure = error;
     return report;
   }
+  // No interface to broadcast on: nothing could be sent, and silence would say nothing.
+  if (session.HostInterfaces().empty()) {
+    report.end = DiscoverEnd::NoInterface;
+    return report;
+  }
   if (!request.through.empty()) {
     const uint32_t index = InterfaceNamed(request.through, session.HostInterfaces());
     if (index == 0 || !session.LimitDiscoveryTo(index)) {

@@ -209,6 +209,8 @@ std::string ReasonWords(const SetRequest& request, const SetOutcome& o) {
     case Why::DoesNotAnswer: return name + " does not answer";
     case Why::NotAtAddress: return name + " does not answer at " + at + " (it answers at " + Join(o.answered) + ")";
     case Why::TakenByTracker: return used + " (tracker " + std::to_string(o.otherSerial) + " answers there)";
+    case Why::HostAddress: return used + " (it is an address of this host)";
+    case Why::NoInterface: return "this host has no interface to send on: nothing was sent";
     case Why::ProbeAnswered: return used + " (it answered a ping)";
     case Why::ArpAnswered:
       return used + " (it answered ARP, hardware address " + platform::HardwareAddressText(o.hardware) + ")";

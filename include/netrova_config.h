@@ -7,9 +7,10 @@
  * process after fork(); none writes to standard output or standard error or
  * shows a window; no callback comes once the process has begun to exit (that
  * is, once the first of the host's exit handlers that were registered before
- * its first call into the library runs, or the exit handler that made that
- * call). Text arguments are read strictly: addresses are dotted decimal (four
- * parts of 0 to 255), serials are numbers, not text.
+ * its first call into the library runs; a call first made from an exit
+ * handler is not yet known to run during the exit). Text arguments are read
+ * strictly: addresses are dotted decimal (four parts of 0 to 255), serials are
+ * numbers, not text.
  *
  * Status and results. Every function that can fail returns a NetrovaStatus:
  * NETROVA_OK, or why the call could not run (NETROVA_E_*). An argument that

@@ -10,7 +10,7 @@ from . import _arguments, _blocking
 from ._arguments import AddressText
 from ._library import library
 from ._records import DoneCallback, ErrorRecord, OutcomeRecord, SetOptions, sized, text
-from .errors import E_CANCELLED, OK, Cancelled, LibraryError, SystemFailure, from_record
+from .errors import E_ARGUMENT, E_CANCELLED, OK, Cancelled, LibraryError, SystemFailure, from_record
 from .types import CHECK_CODES, RESULT_CODES, RESULT_FIRST, Check, Outcome, Result
 
 
@@ -38,7 +38,9 @@ def set_static(
     netmask = _arguments.address(mask, "mask")
     router = _arguments.address(gateway, "gateway")
     return _run(lambda api, options, handle, error: api.netrova_set_static_start(
-        number, new, netmask, router, options, DoneCallback(), None, handle, error), timeout, at, check, dry_run)
+        number, new, netmask, router, options, DoneCallback(), None, handle, error),
+        lambda api, options, record: api.netrova_set_static(number, new, netmask, router, options, record),
+        timeout, at, check, dry_run)
 
 
 def set_dhcp(
@@ -52,10 +54,16 @@ def set_dhcp(
     it for ``timeout`` seconds; otherwise as set_static."""
     number = _arguments.serial(serial)
     return _run(lambda api, options, handle, error: api.netrova_set_dhcp_start(
-        number, options, DoneCallback(), None, handle, error), timeout, at, True, dry_run)
+        number, options, DoneCallback(), None, handle, error),
+        lambda api, options, record: api.netrova_set_dhcp(number, options, record),
+        timeout, at, True, dry_run)
 
 
-def _run(start: Callable, timeout: float, at: Optional[AddressText], check: bool, dry_run: bool) -> Outcome:
+def _run(start: Callable, refusal: Callable, timeout: float, at: Optional[AddressText], check: bool,
+         dry_run: bool) -> Outcome:
+    """Runs a started set call to its end, Ctrl-C cancelling it. Arguments
+    that the start refuses are refused by the blocking call too, at once and
+    with nothing sent, in words: that refusal is the outcome."""
     at_text = _arguments.optional_address(at, "at")  # kept alive for the call
     options = sized(
         SetOptions,
@@ -68,7 +76,11 @@ def _run(start: Callable, timeout: float, at: Optional[AddressText], check: bool
     record = sized(OutcomeRecord)
     handle = ctypes.c_void_p()
     error = ErrorRecord()
-    if start(api, ctypes.byref(options), ctypes.byref(handle), ctypes.byref(error)) != OK:
+    status = start(api, ctypes.byref(options), ctypes.byref(handle), ctypes.byref(error))
+    if status == E_ARGUMENT:
+        refusal(api, ctypes.byref(options), ctypes.byref(record))
+        return _outcome(record)
+    if status != OK:
         raise from_record(error)
     try:
         finished = _blocking.run(lambda: api.netrova_set_wait(handle, -1, ctypes.byref(record)),

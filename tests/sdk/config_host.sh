@@ -4,7 +4,7 @@
 # (trackers 70001 at .168, 70002 at .169, 70003 at .170, a gateway at .1):
 # first without a default route and with ICMP datagram sockets allowed,
 # then with the tracker port held by another program, when it must write
-# nothing to standard error.
+# nothing to standard error, and last with no interface up.
 #
 #
 # With NETROVA_HOST_LIBRARY_DIR set (Linux), the host, built against the
@@ -56,4 +56,8 @@ if [ -s "$work/port.err" ]; then
   cat "$work/port.err"
   status=1
 fi
+
+# Last, with the host's only interface down (in this sandbox's own namespace).
+ip link set eth0 down
+host nointerface || status=1
 exit $status

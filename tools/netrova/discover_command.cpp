@@ -94,6 +94,10 @@ int RunDiscoverCommand(int argc, char** argv) {
                    NETROVA_TRACKER_PORT);
       return netrova::kExitNetworkError;
     case NETROVA_E_NO_INTERFACE:
+      if (through.text.empty()) { // none asked for: the host has none to send on
+        std::fprintf(stderr, "netrova discover: this host has no interface to send on\n");
+        return netrova::kExitNetworkError;
+      }
       return netrova::UsageError(kCommand, netrova::NoSuchInterface(through));
     default:
       // In the system's own words; no tracker can have answered then.

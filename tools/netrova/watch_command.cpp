@@ -136,6 +136,8 @@ int RunWatchCommand(int argc, char** argv) {
     std::vector<std::string> notes;
     if (heard.code == NETROVA_E_PORT_TAKEN) {
       notes.push_back(kPortTaken);
+    } else if (heard.code == NETROVA_E_NO_INTERFACE) {
+      notes.push_back("this host has no interface to send on; trying again at the next round");
     } else if (heard.code != NETROVA_OK && std::string(heard.error.step) != "send") {
       const std::string words = EngineFailureWords(heard.error);
       if (!words.empty()) notes.push_back(words);

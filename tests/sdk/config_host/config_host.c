@@ -3,8 +3,9 @@
  * answers ping, no default route. Includes no header of the library but
  * netrova_config.h.
  *
- *   config_host          every step of the table below, in order
- *   config_host port     the tracker port is held by another program
+ *   config_host              every step of the table below, in order
+ *   config_host port         the tracker port is held by another program
+ *   config_host nointerface  this host has no interface up
  *
  * Prints "ok STEP" or "FAIL STEP: why" per step; exit 0 when all passed. */
 #include <stdio.h>
@@ -644,6 +645,54 @@ static int TheFirstDiscoveryTakesItsTime(void) {
   return 1;
 }
 
+/* The host's interface by its name, as the system lists it: "eth0" on Linux,
+ * and under Wine the adapter's friendly name, which is the same. */
+static int AnInterfaceIsTakenByItsName(void) {
+  NetrovaTracker trackers[4] = {NETROVA_TRACKER_INIT};
+  size_t count = 0;
+  NetrovaError error;
+  NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
+  options.seconds = 0.5;
+  options.interface_name = "eth0";
+  NetrovaStatus code = netrova_discover(&options, trackers, 4, &count, &error);
+  CHECK(code == NETROVA_OK && count == 3, "eth0: %s, %u trackers", netrova_status_name(code), (unsigned)count);
+  options.interface_name = "nosuch0";
+  code = netrova_discover(&options, trackers, 4, &count, &error);
+  CHECK(code == NETROVA_E_NO_INTERFACE, "nosuch0: %s", netrova_status_name(code));
+  return 1;
+}
+
+/* The own address of this host (.20) is taken, and said to be this host's. */
+static int TheHostsOwnAddressIsSaidAsSuch(void) {
+  NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
+  const NetrovaStatus code = netrova_set_static(70002, "192.168.0.20", "255.255.255.0", NULL, NULL, &outcome);
+  CHECK(code == NETROVA_OK && outcome.result == NETROVA_IN_USE, "%s, %s: %s", netrova_status_name(code),
+        netrova_result_name(outcome.result), outcome.reason);
+  CHECK(outcome.check == NETROVA_CHECK_OWN, "found by check %d, not as the host's own", (int)outcome.check);
+  CHECK(outcome.sends == 0, "sent %d times", outcome.sends);
+  return 1;
+}
+
+/* With no interface up nothing can be sent: a discovery and a set call say
+ * so, neither is silence nor "not found". */
+static int NothingSentIsNoInterface(void) {
+  NetrovaTracker trackers[4] = {NETROVA_TRACKER_INIT};
+  size_t count = 0;
+  NetrovaError error;
+  NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
+  options.seconds = 0.5;
+  NetrovaStatus code = netrova_discover(&options, trackers, 4, &count, &error);
+  CHECK(code == NETROVA_E_NO_INTERFACE, "discover: %s (%s)", netrova_status_name(code), error.step);
+  NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
+  NetrovaSetOptions set = NETROVA_SET_OPTIONS_INIT;
+  set.timeout = 1;
+  code = netrova_set_static(70002, "192.168.0.64", "255.255.255.0", NULL, &set, &outcome);
+  CHECK(code == NETROVA_E_NO_INTERFACE && outcome.result == NETROVA_NETWORK_ERROR &&
+            outcome.error.code == NETROVA_E_NO_INTERFACE,
+        "set_static: %s, %s: %s", netrova_status_name(code), netrova_result_name(outcome.result), outcome.reason);
+  return 1;
+}
+
 static int ATakenPortIsSaid(void) {
   NetrovaTracker trackers[4] = {NETROVA_TRACKER_INIT};
   size_t count = 0;
@@ -691,6 +740,8 @@ static const struct {
     {"a plan of no rows is done at once, off the network", AnEmptyPlanIsDoneAtOnce},
     {"a blocking call from a tracker or progress callback is refused at once", ABlockingCallFromACallbackIsRefusedAtOnce},
     {"a discovery freed from its own callback does not hang", FreeingADiscoveryFromItsCallbackDoesNotHang},
+    {"an interface is taken by the name the system lists", AnInterfaceIsTakenByItsName},
+    {"the host's own address is in use as the host's own, and nothing is sent", TheHostsOwnAddressIsSaidAsSuch},
     {"after a cancel no callback starts, and the wait returns within 100 ms of the running one",
      ACancelBoundsTheWaitWhileACallbackRuns},
 };
@@ -705,7 +756,9 @@ static int Run(const char* name, int (*step)(void)) {
 
 int main(int argc, char** argv) {
   int failed = 0;
-  if (argc > 1 && strcmp(argv[1], "port") == 0) {
+  if (argc > 1 && strcmp(argv[1], "nointerface") == 0) {
+    failed += !Run("with no interface up, discovery and set_static say no-interface", NothingSentIsNoInterface);
+  } else if (argc > 1 && strcmp(argv[1], "port") == 0) {
     failed += !Run("with the port held by another program the status is port-taken, with the system's own code",
                    ATakenPortIsSaid);
   } else {
