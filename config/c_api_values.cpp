@@ -116,7 +116,11 @@ std::string ErrorWords(const NetrovaError& error) {
   if (words == nullptr) return netrova_status_name(error.code);
   std::string line = words;
   if (error.system_code == 0) return line;
-  const std::string system = SystemWords(error.system_code);
+  std::string system = SystemWords(error.system_code);
+#ifdef _WIN32
+  if (system.empty())
+    if (const char* words = WinsockCodeWords(error.system_code)) system = words;
+#endif
   if (!system.empty()) line += ": " + system;
 #ifdef _WIN32
   const bool winsock = std::strcmp(step, "thread") != 0 && std::strcmp(step, "memory") != 0;

@@ -86,6 +86,8 @@ std::string LinkErrorLine(const LinkError& error) {
 
 #ifdef _WIN32
 
+const char* WinsockCodeWords(int code) { return CodeWords(code); }
+
 std::string SystemErrorText(int code) {
   std::string text = "Winsock error " + std::to_string(code);
   if (const char* words = CodeWords(code)) text += std::string(", ") + words;
