@@ -71,7 +71,7 @@ class CallHandle {
   platform::Event cancel_;
   platform::Event ended_; // the body has returned; the result may be read
   std::mutex delivering_;
-  std::mutex exitLock_;   // guards the two flags below
+  std::mutex exitLock_;     // guards the two flags below
   bool threadDone_ = false; // the thread touches this handle no more
   bool freeWhenDone_ = false;
   platform::Thread thread_;

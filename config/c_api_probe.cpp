@@ -45,8 +45,9 @@ struct ProbeCall : CallHandle {
 
 extern "C" {
 
-NetrovaStatus netrova_probe_start(const char* address, const NetrovaProbeOptions* options, NetrovaDoneCallback on_done,
-                                  void* user, NetrovaProbe** probe, NetrovaError* error) {
+NetrovaStatus netrova_probe_start(const char* address, const NetrovaProbeOptions* options,
+                                  NetrovaDoneCallback on_done, void* user, NetrovaProbe** probe,
+                                  NetrovaError* error) {
   if (probe == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
   *probe = nullptr;
   NetrovaProbeOptions given;
@@ -67,7 +68,8 @@ NetrovaStatus netrova_probe_start(const char* address, const NetrovaProbeOptions
     }
     config::Cancel cancel;
     cancel.event = started->CancelEvent();
-    const config::ProbeResult probe = config::ProbeAddress(started->address, started->waitMs, started->routes, cancel);
+    const config::ProbeResult probe =
+        config::ProbeAddress(started->address, started->waitMs, started->routes, cancel);
     platform::StopSockets();
     NetrovaProbeReport& report = started->report;
     report.reach = ReachCode(probe.reach);
@@ -88,7 +90,8 @@ NetrovaStatus netrova_probe_start(const char* address, const NetrovaProbeOptions
   return NETROVA_OK;
 }
 
-NetrovaStatus netrova_probe_wait(NetrovaProbe* probe, int timeout_ms, NetrovaProbeReport* report, NetrovaError* error) {
+NetrovaStatus netrova_probe_wait(NetrovaProbe* probe, int timeout_ms, NetrovaProbeReport* report,
+                                 NetrovaError* error) {
   ProbeCall* call = CallOf<ProbeCall>(probe);
   if (call == nullptr || !Writable(report)) return Fail(error, NETROVA_E_ARGUMENT);
   const NetrovaStatus waited = call->Wait(timeout_ms);
@@ -104,8 +107,8 @@ void netrova_probe_cancel(NetrovaProbe* probe) {
 
 void netrova_probe_free(NetrovaProbe* probe) { CallHandle::Free(CallOf<ProbeCall>(probe)); }
 
-NetrovaStatus netrova_probe(const char* address, const NetrovaProbeOptions* options, NetrovaProbeReport* report,
-                            NetrovaError* error) {
+NetrovaStatus netrova_probe(const char* address, const NetrovaProbeOptions* options,
+                            NetrovaProbeReport* report, NetrovaError* error) {
   if (!Writable(report)) return Fail(error, NETROVA_E_ARGUMENT);
   if (!BlockingAllowed()) return Fail(error, NETROVA_E_IN_CALLBACK);
   NetrovaProbe* probe = nullptr;
