@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "config/words.h"
+#include "ipv4/ipv4.h"
 #include "link/datagram.h"
-#include "platform/ipv4.h"
 
 #ifdef _WIN32
 #include <windows.h>
