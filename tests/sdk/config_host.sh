@@ -7,7 +7,7 @@
 # nothing to standard error, and last with no interface up.
 #
 #
-# With NETROVA_HOST_LIBRARY_DIR set (Linux), the host, built against the
+# With NETROVA_HOST_LIBRARY_DIR set, the host, built against the
 # installed header, runs on the library found there instead: one of a later
 # version, say.
 #
@@ -24,7 +24,11 @@ cmake "$@" >/dev/null
 cmake --build "$work/build" >/dev/null
 if [ -n "$toolchain" ]; then
   # A Windows host finds the DLL beside itself.
-  cp "$work/sdk/bin/Kestor_Netrova_Config.dll" "$work/build/"
+  cp "${library_dir:-$work/sdk/bin}/Kestor_Netrova_Config.dll" "$work/build/"
+  if [ -n "$library_dir" ]; then
+    cmp -s "$library_dir/Kestor_Netrova_Config.dll" "$work/sdk/bin/Kestor_Netrova_Config.dll" &&
+      { echo "config_host: the DLL of $library_dir is the installed one"; exit 1; }
+  fi
   host() { "$emulator" "$work/build/config_host.exe" "$@"; }
 elif [ -n "$library_dir" ]; then
   LD_LIBRARY_PATH="$library_dir" ldd "$work/build/config_host" | grep -q "$library_dir/libkestor_netrova" ||
