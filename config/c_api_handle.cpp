@@ -17,12 +17,17 @@ CallHandle::CallHandle(NetrovaDoneCallback onDone, void* user) : onDone_(onDone)
 CallHandle::~CallHandle() = default;
 
 bool CallHandle::Start(std::function<void()> body) {
-  return thread_.Start([this, body = std::move(body)] {
+  const bool running = thread_.Start([this, body = std::move(body)] {
+    // Not before Start has returned: until then the thread object is Start's.
+    platform::Event* started[] = {&started_};
+    platform::WaitAny(started, 1, platform::kWaitForever);
     body();
     ended_.Set();
     if (onDone_ != nullptr) Deliver([this] { onDone_(user_); });
     Finish();
   });
+  started_.Set();
+  return running;
 }
 
 void CallHandle::Finish() {
@@ -57,7 +62,7 @@ void CallHandle::Free(CallHandle* handle) {
     bool done = false;
     {
       std::lock_guard<std::mutex> guard(handle->exitLock_);
-      done = handle->threadDone_ || !handle->thread_.Started();
+      done = handle->threadDone_;
       if (!done) handle->freeWhenDone_ = true;
     }
     if (!done) return; // its thread releases it at its end

@@ -69,7 +69,8 @@ class CallHandle {
   NetrovaDoneCallback onDone_;
   void* user_;
   platform::Event cancel_;
-  platform::Event ended_; // the body has returned; the result may be read
+  platform::Event started_; // Start has returned
+  platform::Event ended_;   // the body has returned; the result may be read
   std::mutex delivering_;
   std::mutex exitLock_;     // guards the two flags below
   bool threadDone_ = false; // the thread touches this handle no more
