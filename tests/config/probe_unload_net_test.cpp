@@ -29,10 +29,11 @@ TEST(ProbeUnload, UnloadingAfterACancelledEchoLetsTheLibraryGoOnlyOnceTheService
   netrova::test::RequireSandbox();
   HMODULE library = LoadLibraryA(kLibrary);
   ASSERT_NE(library, nullptr) << kLibrary;
-  auto start = reinterpret_cast<ProbeStart>(GetProcAddress(library, "netrova_probe_start"));
-  auto wait = reinterpret_cast<ProbeWait>(GetProcAddress(library, "netrova_probe_wait"));
-  auto cancel = reinterpret_cast<ProbeHandle>(GetProcAddress(library, "netrova_probe_cancel"));
-  auto release = reinterpret_cast<ProbeHandle>(GetProcAddress(library, "netrova_probe_free"));
+  auto function = [library](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
+  auto start = reinterpret_cast<ProbeStart>(function("netrova_probe_start"));
+  auto wait = reinterpret_cast<ProbeWait>(function("netrova_probe_wait"));
+  auto cancel = reinterpret_cast<ProbeHandle>(function("netrova_probe_cancel"));
+  auto release = reinterpret_cast<ProbeHandle>(function("netrova_probe_free"));
   ASSERT_TRUE(start != nullptr && wait != nullptr && cancel != nullptr && release != nullptr);
 
   // An address of the LAN that nobody holds, asked through the echo service.
