@@ -55,7 +55,22 @@
  * asked for again, at random steps, for up to 3 s (a discovery, a set call,
  * apply) before the call gives NETROVA_E_PORT_TAKEN. A child forked during a
  * call may use the API once its parent has let the port go. Every call's
- * longest block below counts this wait for the port apart. */
+ * longest block below counts this wait for the port apart.
+ *
+ * Example:
+ *   NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
+ *   NetrovaTracker found[64] = {NETROVA_TRACKER_INIT};
+ *   size_t count = 0;
+ *   NetrovaError error;
+ *   if (netrova_discover(&options, found, 64, &count, &error) != NETROVA_OK) {
+ *     char words[256];
+ *     netrova_error_text(&error, words, sizeof words);
+ *     fprintf(stderr, "discovery: %s\n", words);
+ *     return;
+ *   }
+ *   for (size_t i = 0; i < count && i < 64; ++i)
+ *     printf("%lu %s %s\n", (unsigned long)found[i].serial, found[i].address, found[i].mac);
+ */
 #ifndef KESTOR_NETROVA_CONFIG_H
 #define KESTOR_NETROVA_CONFIG_H
 
@@ -87,7 +102,12 @@ extern "C" {
 #define NETROVA_VERSION_PATCH 0
 #define NETROVA_VERSION_NUMBER (NETROVA_VERSION_MAJOR * 10000 + NETROVA_VERSION_MINOR * 100 + NETROVA_VERSION_PATCH)
 
-/* "5.0.0.1": the version of the library. */
+/* "5.0.0.1": the version of the library.
+ *
+ * Example:
+ *   printf("built against %d.%d.%d, running on %s\n", NETROVA_VERSION_MAJOR,
+ *          NETROVA_VERSION_MINOR, NETROVA_VERSION_PATCH, netrova_version());
+ */
 NETROVA_CONFIG_API const char* netrova_version(void);
 
 /* ---- Status: whether a call could run */
@@ -118,7 +138,15 @@ typedef struct NetrovaError {
 } NetrovaError;
 
 /* "ok", "argument", "port-taken", "no-interface", "system", "cancelled",
- * "timeout", "in-callback"; "unknown" for any other value. */
+ * "timeout", "in-callback"; "unknown" for any other value.
+ *
+ * Example:
+ *   NetrovaTracker found[8] = {NETROVA_TRACKER_INIT};
+ *   size_t count = 0;
+ *   NetrovaStatus status = netrova_discover(NULL, found, 8, &count, NULL);
+ *   if (status != NETROVA_OK)
+ *     fprintf(stderr, "no discovery: %s\n", netrova_status_name(status)); // "port-taken", ...
+ */
 NETROVA_CONFIG_API const char* netrova_status_name(NetrovaStatus status);
 
 /* The step of `error` as words, then the system's own words for its code:
@@ -126,7 +154,18 @@ NETROVA_CONFIG_API const char* netrova_status_name(NetrovaStatus status);
  * "sending: <FormatMessage's text> (Winsock error 10051)" on Windows; the
  * step alone when it has no code; the status's name when it has no step.
  * Writes at most `size` bytes, terminator included, and returns the length of
- * the whole text; 0 (and "") for a null `error` or NETROVA_OK. */
+ * the whole text; 0 (and "") for a null `error` or NETROVA_OK.
+ *
+ * Example:
+ *   NetrovaProbeReport report = NETROVA_PROBE_REPORT_INIT;
+ *   NetrovaError error;
+ *   if (netrova_probe("192.168.0.1", NULL, &report, &error) != NETROVA_OK) {
+ *     char words[256];
+ *     if (netrova_error_text(&error, words, sizeof words) >= sizeof words)
+ *       strcpy(words + sizeof words - 4, "..."); // cut short
+ *     fprintf(stderr, "probe: %s\n", words);
+ *   }
+ */
 NETROVA_CONFIG_API size_t netrova_error_text(const NetrovaError* error, char* text, size_t size);
 
 /* Called once when a started call has ended, unless it was cancelled first;
@@ -163,7 +202,21 @@ typedef struct NetrovaDiscoverOptions {
  * network or broadcast address of a network of this host is no tracker's and
  * is not listed. NETROVA_E_NO_INTERFACE when this host has no interface to
  * send on; NETROVA_E_SYSTEM when no request could be sent at all (the error's
- * step and code say why). Blocks for `seconds`. */
+ * step and code say why). Blocks for `seconds`.
+ *
+ * Example:
+ *   NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
+ *   options.seconds = 1.0;
+ *   options.interface_name = "192.168.0.20"; // only the network of this address
+ *   NetrovaTracker found[256] = {NETROVA_TRACKER_INIT};
+ *   size_t count = 0;
+ *   if (netrova_discover(&options, found, 256, &count, NULL) == NETROVA_OK) {
+ *     if (count > 256)
+ *       printf("%lu answered; the first 256 by address:\n", (unsigned long)count);
+ *     for (size_t i = 0; i < count && i < 256; ++i)
+ *       printf("%lu %s\n", (unsigned long)found[i].serial, found[i].address);
+ *   }
+ */
 NETROVA_CONFIG_API NetrovaStatus netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers,
                                                   size_t capacity, size_t* count, NetrovaError* error);
 
@@ -173,7 +226,36 @@ typedef struct NetrovaDiscovery NetrovaDiscovery;
  * the round's end, with what is known then. */
 typedef void (*NetrovaTrackerCallback)(const NetrovaTracker* tracker, void* user);
 
-/* Starts a round and returns at once; `on_tracker` and `on_done` may be null. */
+/* Starts a round and returns at once; `on_tracker` and `on_done` may be null.
+ *
+ * Example:
+ *   #include <stdio.h>
+ *   #include "netrova_config.h"
+ *
+ *   // Called on a thread of the library; the record lives only for the call.
+ *   static void on_tracker(const NetrovaTracker* tracker, void* user) {
+ *     (void)user;
+ *     printf("%lu %s\n", (unsigned long)tracker->serial, tracker->address);
+ *   }
+ *
+ *   int main(void) {
+ *     NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
+ *     options.seconds = 10.0;
+ *     NetrovaDiscovery* discovery = NULL;
+ *     NetrovaError error;
+ *     if (netrova_discovery_start(&options, on_tracker, NULL, NULL, &discovery, &error) != NETROVA_OK)
+ *       return 1;
+ *     // Wait a second at a time, where a host would look whether its user
+ *     // has given up; this one gives up after three.
+ *     NetrovaStatus status;
+ *     int seconds = 0;
+ *     while ((status = netrova_discovery_wait(discovery, 1000, &error)) == NETROVA_E_TIMEOUT)
+ *       if (++seconds == 3)
+ *         netrova_discovery_cancel(discovery);
+ *     netrova_discovery_free(discovery);
+ *     return status == NETROVA_OK || status == NETROVA_E_CANCELLED ? 0 : 1;
+ *   }
+ */
 NETROVA_CONFIG_API NetrovaStatus netrova_discovery_start(const NetrovaDiscoverOptions* options,
                                                          NetrovaTrackerCallback on_tracker, NetrovaDoneCallback on_done,
                                                          void* user, NetrovaDiscovery** discovery, NetrovaError* error);
@@ -198,7 +280,13 @@ typedef enum NetrovaReach {
   NETROVA_PROBE_NO_MEANS,       /* no way to send ICMP from this process at all */
   NETROVA_PROBE_CANCELLED       /* the probe was cancelled: no evidence either way */
 } NetrovaReach;
-/* "answered", "silent", "no-route", "cannot-send", "no-means", "cancelled"; "unknown" otherwise. */
+/* "answered", "silent", "no-route", "cannot-send", "no-means", "cancelled"; "unknown" otherwise.
+ *
+ * Example:
+ *   NetrovaProbeReport report = NETROVA_PROBE_REPORT_INIT;
+ *   if (netrova_probe("192.168.0.1", NULL, &report, NULL) == NETROVA_OK)
+ *     printf("192.168.0.1: %s\n", netrova_reach_name(report.reach)); // "answered", ...
+ */
 NETROVA_CONFIG_API const char* netrova_reach_name(NetrovaReach reach);
 
 typedef struct NetrovaProbeOptions {
@@ -219,7 +307,29 @@ typedef struct NetrovaProbeReport {
 
 typedef struct NetrovaProbe NetrovaProbe;
 /* Blocks for `seconds` at most. NETROVA_OK with the reach in `report`;
- * NETROVA_E_CANCELLED (reach NETROVA_PROBE_CANCELLED) when cancelled. */
+ * NETROVA_E_CANCELLED (reach NETROVA_PROBE_CANCELLED) when cancelled.
+ *
+ * Example:
+ *   NetrovaProbeOptions options = NETROVA_PROBE_OPTIONS_INIT;
+ *   options.seconds = 2.0;
+ *   NetrovaProbeReport report = NETROVA_PROBE_REPORT_INIT;
+ *   NetrovaError error;
+ *   if (netrova_probe("192.168.0.1", &options, &report, &error) != NETROVA_OK)
+ *     return;
+ *   if (report.reach == NETROVA_PROBE_ANSWERED)
+ *     printf("answered in %.3f ms\n", report.rtt_ms);
+ *   else if (report.reach == NETROVA_PROBE_SILENT)
+ *     printf("silent\n");
+ *   else
+ *     printf("%s\n", report.reason); // "cannot probe: ..."
+ *
+ *   // The same, started: another thread may cancel it meanwhile.
+ *   NetrovaProbe* probe = NULL;
+ *   if (netrova_probe_start("192.168.0.1", &options, NULL, NULL, &probe, &error) == NETROVA_OK) {
+ *     netrova_probe_wait(probe, -1, &report, &error);
+ *     netrova_probe_free(probe);
+ *   }
+ */
 NETROVA_CONFIG_API NetrovaStatus netrova_probe(const char* address, const NetrovaProbeOptions* options,
                                                NetrovaProbeReport* report, NetrovaError* error);
 NETROVA_CONFIG_API NetrovaStatus netrova_probe_start(const char* address, const NetrovaProbeOptions* options,
@@ -320,7 +430,26 @@ typedef struct NetrovaSet NetrovaSet;
  * for: NETROVA_E_ARGUMENT (result NETROVA_REFUSED, `reason` says which);
  * NETROVA_E_CANCELLED (NETROVA_INTERRUPTED); and for NETROVA_NETWORK_ERROR the
  * status of `outcome->error`. Longest block: 4 s looking, 5 s probing, then
- * `timeout` and 2 s. */
+ * `timeout` and 2 s.
+ *
+ * Example:
+ *   NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
+ *   netrova_set_static(70001, "192.168.0.60", "255.255.255.0", "192.168.0.1", NULL, &outcome);
+ *   if (outcome.result == NETROVA_CONFIRMED)
+ *     printf("confirmed %lu at %s\n", (unsigned long)outcome.serial, outcome.address);
+ *   else
+ *     printf("%s %lu: %s\n", netrova_result_name(outcome.result), (unsigned long)outcome.serial, outcome.reason);
+ *
+ *   // Switched to DHCP, started, with a limit on the wait.
+ *   NetrovaSetOptions options = NETROVA_SET_OPTIONS_INIT;
+ *   options.timeout = 30.0;
+ *   NetrovaSet* set = NULL;
+ *   if (netrova_set_dhcp_start(70002, &options, NULL, NULL, &set, NULL) == NETROVA_OK) {
+ *     if (netrova_set_wait(set, 60000, &outcome) == NETROVA_E_TIMEOUT)
+ *       netrova_set_cancel(set);
+ *     netrova_set_free(set);
+ *   }
+ */
 NETROVA_CONFIG_API NetrovaStatus netrova_set_static(uint32_t serial, const char* address, const char* mask,
                                                     const char* gateway, const NetrovaSetOptions* options,
                                                     NetrovaOutcome* outcome);
@@ -341,7 +470,18 @@ NETROVA_CONFIG_API void netrova_set_free(NetrovaSet* set);
 
 /* "confirmed", "same-address", "unconfirmed", "not-found", "in-use",
  * "refused", "network-error", "unchecked", "dry-run", "interrupted": the
- * command line's words; "unknown" otherwise. */
+ * command line's words; "unknown" otherwise.
+ *
+ * Example:
+ *   NetrovaSetOptions options = NETROVA_SET_OPTIONS_INIT;
+ *   options.dry_run = 1; // judge and show, send nothing
+ *   NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
+ *   netrova_set_static(70001, "192.168.0.60", "255.255.255.0", NULL, &options, &outcome);
+ *   printf("%s:", netrova_result_name(outcome.result)); // "dry-run", or why not
+ *   for (size_t i = 0; i < outcome.datagram_size; ++i)
+ *     printf(" %02X", outcome.datagram[i]);
+ *   printf("\n");
+ */
 NETROVA_CONFIG_API const char* netrova_result_name(NetrovaSetResult result);
 
 /* ---- Applying a site plan: many trackers set in one run, on one session
@@ -376,7 +516,13 @@ typedef enum NetrovaRowResult {
 } NetrovaRowResult;
 
 /* "confirmed", "already", "same-address", "unconfirmed", "not-found",
- * "in-use", "refused", "failed", "not-attempted"; "unknown" otherwise. */
+ * "in-use", "refused", "failed", "not-attempted"; "unknown" otherwise.
+ *
+ * Example:
+ *   NetrovaRowOutcome outcome = NETROVA_ROW_OUTCOME_INIT;
+ *   // ... filled by netrova_apply() ...
+ *   printf("%s %s\n", netrova_row_result_name(outcome.result), outcome.reason);
+ */
 NETROVA_CONFIG_API const char* netrova_row_result_name(NetrovaRowResult result);
 
 /* The field of a row that a plan error is about. */
@@ -474,7 +620,27 @@ typedef struct NetrovaApply NetrovaApply;
  * `summary`), NETROVA_E_CANCELLED, and for NETROVA_APPLY_NETWORK_ERROR the
  * status of `summary->error`. Longest block: the survey (1 s), the checks of
  * the planned addresses (5 s each, `parallel` at a time), then `timeout` (and
- * 2 s) for each step of the longest chain of steps that wait for each other. */
+ * 2 s) for each step of the longest chain of steps that wait for each other.
+ *
+ * Example:
+ *   NetrovaPlanRow rows[3] = {NETROVA_PLAN_ROW_INIT, NETROVA_PLAN_ROW_INIT, NETROVA_PLAN_ROW_INIT};
+ *   rows[0].serial = 70001; rows[0].address = "192.168.0.60"; rows[0].mask = "255.255.255.0";
+ *   rows[0].gateway = "192.168.0.1";
+ *   rows[1].serial = 70002; rows[1].address = "192.168.0.61"; rows[1].mask = "255.255.255.0";
+ *   rows[2].serial = 70003; rows[2].dhcp = 1;
+ *   NetrovaRowOutcome outcomes[3] = {NETROVA_ROW_OUTCOME_INIT};
+ *   NetrovaApplySummary summary = NETROVA_APPLY_SUMMARY_INIT;
+ *   if (netrova_apply(rows, 3, NULL, outcomes, NULL, 0, &summary) != NETROVA_OK &&
+ *       summary.end != NETROVA_APPLY_PLAN_REFUSED) {
+ *     char words[256];
+ *     netrova_error_text(&summary.error, words, sizeof words);
+ *     fprintf(stderr, "apply: %s\n", words);
+ *     return;
+ *   }
+ *   for (size_t i = 0; i < 3; ++i)
+ *     printf("row %lu: %s %s -> %s %s\n", (unsigned long)i, netrova_row_result_name(outcomes[i].result),
+ *            outcomes[i].from, outcomes[i].to, outcomes[i].reason);
+ */
 NETROVA_CONFIG_API NetrovaStatus netrova_apply(const NetrovaPlanRow* rows, size_t count,
                                                const NetrovaApplyOptions* options, NetrovaRowOutcome* outcomes,
                                                NetrovaApplyStep* steps, size_t step_capacity,
@@ -535,7 +701,29 @@ typedef void (*NetrovaTraceCallback)(const NetrovaTraceDatagram* datagram, void*
 /* Sets the hook (null: none). A hook set traces the calls that begin after
  * it; replacing or clearing one takes effect at once: when this returns, the
  * hook it replaced is not running and is never called again, so its `user`
- * may go. NETROVA_E_IN_CALLBACK, and nothing changes, from within a callback. */
+ * may go. NETROVA_E_IN_CALLBACK, and nothing changes, from within a callback.
+ *
+ * Example:
+ *   #include <stdio.h>
+ *   #include "netrova_config.h"
+ *
+ *   // One line per datagram; called on the library's threads, one at a time.
+ *   static void show(const NetrovaTraceDatagram* datagram, void* user) {
+ *     FILE* log = user;
+ *     fprintf(log, "%s %s:%u, %lu bytes%s%s\n", datagram->kind == NETROVA_TRACE_SENT ? ">" : "<",
+ *             datagram->peer, datagram->port, (unsigned long)datagram->length,
+ *             datagram->kind == NETROVA_TRACE_MALFORMED ? ", dropped: " : "", datagram->reason ? datagram->reason : "");
+ *   }
+ *
+ *   int main(void) {
+ *     NetrovaTracker found[16] = {NETROVA_TRACKER_INIT};
+ *     size_t count = 0;
+ *     netrova_set_trace(show, stderr);
+ *     NetrovaStatus status = netrova_discover(NULL, found, 16, &count, NULL);
+ *     netrova_set_trace(NULL, NULL); // from here on `show` is never called
+ *     return status == NETROVA_OK ? 0 : 1;
+ *   }
+ */
 NETROVA_CONFIG_API NetrovaStatus netrova_set_trace(NetrovaTraceCallback trace, void* user);
 
 #ifdef __cplusplus
