@@ -44,7 +44,9 @@ pc_dir=usr/lib/x86_64-linux-gnu/pkgconfig
 for file in usr/bin/netrova usr/libexec/kestor-netrova/tracker-sim usr/libexec/kestor-netrova/tracker-sim-dhcp \
   usr/include/netrova.h usr/lib/cmake/KestorNetrova/KestorNetrovaConfig.cmake "$pc_dir/kestor-netrova.pc" \
   "usr/lib/libkestor_netrova.so.$version" usr/share/doc/kestor-netrova/README.md \
-  usr/share/doc/kestor-netrova/copyright; do
+  usr/share/doc/kestor-netrova/copyright usr/share/doc/kestor-netrova/docs/hosting.md \
+  usr/share/man/man3/netrova_config.3.gz usr/share/man/man3/netrova_discover.3.gz \
+  usr/share/man/man3/netrova_discovery_start.3.gz; do
   [ -e "$root/$file" ] || fail "no $file in the package"
 done
 # The simulator is a test tool: in the package's own folder, not on PATH.
