@@ -52,6 +52,14 @@ HttpResponse ErrorResponse(int status, const std::string& name, const std::strin
 
 class Session;
 
+namespace {
+
+HttpResponse TooLarge() {
+  return ErrorResponse(413, "argument", "the body is larger than " + std::to_string(kBodyLimit) + " bytes");
+}
+
+} // namespace
+
 struct HttpServer::Impl {
   Impl(Listening l, RequestHandler h, EventHub& e, std::string p)
       : listening(std::move(l)), handler(std::move(h)), hub(e), eventsPath(std::move(p)) {}
@@ -99,6 +107,8 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void OnHeader(beast::error_code ec) {
     if (ec == http::error::header_limit) return Respond(ErrorResponse(431, "argument", "the headers are too large"), true);
+    // The parser refuses a declared length past the bound as soon as it has the header.
+    if (ec == http::error::body_limit) return Respond(TooLarge(), true);
     if (ec) return Close();
     const auto& request = parser_.get();
     RequestFacts facts;
@@ -112,9 +122,7 @@ class Session : public std::enable_shared_from_this<Session> {
     facts.origin = std::string(request[http::field::origin]);
     facts.token = std::string(request["X-Netrova-Token"]);
     if (facts.token.empty() && !Changes(facts.method)) facts.token = QueryValue(query_, "token");
-    if (parser_.content_length() && *parser_.content_length() > kBodyLimit)
-      return Respond(ErrorResponse(413, "argument", "the body is larger than " + std::to_string(kBodyLimit) + " bytes"),
-                     true);
+    if (parser_.content_length() && *parser_.content_length() > kBodyLimit) return Respond(TooLarge(), true);
     const Verdict verdict = Judge(facts, server_.listening);
     if (verdict.status != 200) return Respond(ErrorResponse(verdict.status, "argument", verdict.reason), true);
     facts_ = facts;
@@ -124,9 +132,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnBody(beast::error_code ec) {
-    if (ec == http::error::body_limit)
-      return Respond(ErrorResponse(413, "argument", "the body is larger than " + std::to_string(kBodyLimit) + " bytes"),
-                     true);
+    if (ec == http::error::body_limit) return Respond(TooLarge(), true);
     if (ec) return Close();
     HttpRequest request;
     request.method = facts_.method;
