@@ -145,7 +145,7 @@ class Browser:
         options.binary_location = "/usr/bin/chromium"
         for argument in ["--headless", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
                          "--disable-sync", "--no-first-run", "--user-data-dir=" + self.profile,
-                         "--window-size=1280,1400", "--disable-dev-shm-usage"]:
+                         "--window-size=1280,1600", "--disable-dev-shm-usage"]:
             options.add_argument(argument)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
@@ -175,10 +175,18 @@ class Browser:
         from selenium.webdriver.common.by import By
         self.driver.find_element(By.ID, "plan-file").send_keys(path)
 
-    def picture(self, name):
+    def picture(self, name, element_id):
+        """A picture of one section of the page."""
+        from selenium.webdriver.common.by import By
         folder = os.environ.get("NETROVA_SCREENSHOTS") or LAN_DIR
         os.makedirs(folder, exist_ok=True)
-        self.driver.save_screenshot(os.path.join(folder, name))
+        element = self.driver.find_element(By.ID, element_id)
+        self.run("arguments[0].scrollIntoView()", element)
+        element.screenshot(os.path.join(folder, name))
+
+    def map_cells(self):
+        return self.run("return [...document.querySelectorAll('#map-grid .cell')].map(c => "
+                        "({address: c.dataset.address, kind: c.className.replace('cell ', ''), title: c.title}))")
 
     def quit(self):
         self.driver.quit()
@@ -219,7 +227,23 @@ def page_group():
         rows = wait_for("20 rows", lambda: len(browser.site_rows()) == 20 and browser.site_rows(), 30)
         verdict("the page lists the 20 trackers", rows and sorted(r["serial"] for r in rows) == list(range(71000, 71020)),
                 rows)
-        browser.picture("table.png")
+        browser.picture("table.png", "site")
+
+        # The map: the trackers, this host, and the gateway once probed, not before.
+        cells = wait_for("map", lambda: len([c for c in browser.map_cells() if c["kind"] == "tracker"]) == 20 and
+                         browser.map_cells(), 20)
+        kinds = {c["address"]: c["kind"] for c in cells or []}
+        verdict("the map shows the 20 trackers and this host on a grid of 256", cells and len(cells) == 256 and
+                kinds.get("192.168.0.20") == "self" and kinds.get("192.168.0.30") == "tracker" and
+                kinds.get("192.168.0.0") == "edge", cells)
+        gateway_before = kinds.get("192.168.0.1")
+        browser.click("map-probe")
+        wait_for("probed", lambda: browser.text("map-state") == "probed", 60)
+        gateway = [c for c in browser.map_cells() if c["address"] == "192.168.0.1"]
+        verdict("the map's probe finds the other host at .1, named by its check",
+                gateway and gateway[0]["kind"] == "host" and "answered" in gateway[0]["title"],
+                "before: %s" % gateway_before, gateway)
+        browser.picture("map.png", "map")
 
         # A move by another process: the row follows within a round.
         code, out, err = netrova("set-ip", "71019", "192.168.0.99/24", "0.0.0.0")
@@ -247,13 +271,13 @@ def page_group():
         verdict("judging sends no command", len(commands_obeyed()) == before, commands_obeyed()[before:])
         browser.click("apply")
         if wait_for("in progress", lambda: apply_state(browser) in ("running", "cancelling", "done"), 10) != "done":
-            browser.picture("apply.png")
+            browser.picture("apply.png", "plan")
         wait_for("applied", lambda: apply_state(browser) == "done", 120)
         rows = browser.plan_rows()
         verdict("every row of the plan ends confirmed on the page",
                 apply_state(browser) == "done" and [r["progress"] for r in rows] == ["confirmed"] * 4,
                 rows, browser.text("apply-state"))
-        browser.picture("plan.png")
+        browser.picture("plan.png", "plan")
 
         # The simulators obeyed exactly the plan's commands: the ring's first tracker twice.
         obeyed = [re.sub(r"^.*\] ", "", l) for l in commands_obeyed()[before:]]
@@ -300,6 +324,12 @@ def page_group():
                           .startswith("answered"), 20)
         verdict("a row's probe answers in the command line's words", probed,
                 browser.run("return document.querySelector('#site-table tr[data-serial=\"71005\"]').textContent"))
+
+        # A click on the map fills the plan's address cell last chosen.
+        browser.run("document.querySelector('#plan-table tbody tr input[name=address]').focus()")
+        browser.run("document.querySelector('#map-grid .cell[data-address=\"192.168.0.150\"]').click()")
+        filled = browser.run("return document.querySelector('#plan-table tbody tr input[name=address]').value")
+        verdict("a click on the map fills the plan's address cell", filled == "192.168.0.150", filled)
     finally:
         browser.quit()
         code = server.stop()
@@ -323,7 +353,7 @@ def cancel_group():
         wait_for("a row done", lambda: re.search(r"applying: [1-9]\d* of 20", browser.text("apply-state")), 120)
         browser.click("cancel")
         wait_for("cancelling", lambda: apply_state(browser) in ("cancelling", "done"), 10)
-        browser.picture("cancel.png")
+        browser.picture("cancel.png", "plan")
         wait_for("ended", lambda: apply_state(browser) == "done", 90)
         rows = browser.plan_rows()
         results = [r["progress"] for r in rows]

@@ -1,9 +1,14 @@
 #include "tools/netrova/serve/api_routes.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "tools/netrova/apply_report.h"
 #include "tools/netrova/plan_file.h"
+#include "tools/netrova/serve/host_view.h"
 #include "tools/netrova/serve/json_text.h"
 #include "tools/netrova/serve/page_files.h"
 #include "tools/netrova/serve/site_api.h"
@@ -160,6 +165,7 @@ HttpResponse ApiRoutes::Handle(const HttpRequest& request) {
     }
     if (request.path == "/api/report.csv") return ReportRoute(false);
     if (request.path == "/api/report.json") return ReportRoute(true);
+    if (request.path == "/api/map") return MapRoute();
     if (request.path == "/api/version") return JsonResponse(200, {{"library", LibraryVersion()}});
   }
   if (post) {
@@ -171,6 +177,7 @@ HttpResponse ApiRoutes::Handle(const HttpRequest& request) {
       return JsonResponse(200, {{"cancelled", true}});
     }
     if (request.path == "/api/probe") return ProbeRoute(request);
+    if (request.path == "/api/map/probe") return MapProbeRoute(request);
     if (request.path == "/api/set-ip") return SetRoute(request, false);
     if (request.path == "/api/set-dhcp") return SetRoute(request, true);
   }
@@ -295,6 +302,80 @@ HttpResponse ApiRoutes::SetRoute(const HttpRequest& request, bool dhcp) {
   const SetResult set = dhcp ? SetDhcp(serial, at, stop_, {}) : SetStatic(serial, address, mask, gateway, at, stop_, {});
   return JsonResponse(200, {{"serial", serial}, {"result", set.result}, {"address", set.address}, {"from", set.from},
                             {"sends", set.sends}, {"reason", set.reason}});
+}
+
+} // namespace netrova::serve
+
+namespace netrova::serve {
+
+namespace {
+
+constexpr unsigned kMostProbed = 256;  // addresses per press of the button: one page of the map
+constexpr unsigned kProbesAtOnce = 32;
+constexpr double kMapProbeSeconds = 1; // a LAN answers within milliseconds
+
+uint32_t MaskOf(unsigned prefix) { return prefix == 0 ? 0 : 0xFFFFFFFFu << (32 - prefix); }
+
+} // namespace
+
+HttpResponse ApiRoutes::MapRoute() {
+  const HostView view = ReadHostView();
+  json networks = json::array(), gateways = json::array(), neighbours = json::array(), probed = json::object();
+  for (const HostNetwork& network : view.networks)
+    networks.push_back({{"interface", network.interfaceName},
+                        {"address", DottedText(network.address)},
+                        {"prefix", network.prefix},
+                        {"network", DottedText(network.address & MaskOf(network.prefix))}});
+  for (uint32_t gateway : view.gateways) gateways.push_back(DottedText(gateway));
+  for (const Neighbour& neighbour : view.neighbours)
+    neighbours.push_back({{"address", DottedText(neighbour.address)}, {"mac", neighbour.mac}});
+  {
+    std::lock_guard<std::mutex> hold(probedLock_);
+    for (const auto& entry : probed_) probed[DottedText(entry.first)] = entry.second;
+  }
+  return JsonResponse(200, {{"networks", networks}, {"gateways", gateways}, {"neighbours", neighbours}, {"probed", probed}});
+}
+
+// Probes one page of the map (at most 256 addresses), only within a network
+// of this host, and answers with the whole map.
+HttpResponse ApiRoutes::MapProbeRoute(const HttpRequest& request) {
+  json body;
+  HttpResponse refusal;
+  if (!ReadBody(request, &body, &refusal)) return refusal;
+  std::string first, why;
+  if (!AddressMember(body, "first", true, &first, &why)) return Refused(400, why);
+  double count = kMostProbed;
+  if (!NumberMember(body, "count", 1, kMostProbed, &count, &why)) return Refused(400, why);
+  TypedAddress start;
+  ReadTypedAddress(first.c_str(), &start);
+  const uint64_t end = uint64_t(start.number) + uint64_t(count); // one past the last
+  const HostView view = ReadHostView();
+  const HostNetwork* within = nullptr;
+  for (const HostNetwork& network : view.networks) {
+    const uint64_t low = network.address & MaskOf(network.prefix);
+    if (start.number >= low && end <= low + (uint64_t(1) << (32 - network.prefix))) within = &network;
+  }
+  if (within == nullptr) return Refused(400, "the addresses to probe lie on no network of this host");
+  // Neither the network's own address nor its broadcast is probed, nor this host.
+  const uint32_t low = within->address & MaskOf(within->prefix);
+  const uint32_t broadcast = low | ~MaskOf(within->prefix);
+  std::vector<uint32_t> targets;
+  for (uint64_t a = start.number; a < end; ++a)
+    if ((within->prefix >= 31 || (a != low && a != broadcast)) && a != within->address) targets.push_back(uint32_t(a));
+  if (*stop_) return Refused(503, "the server is stopping");
+  std::vector<std::string> reaches(targets.size());
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> probes;
+  for (unsigned i = 0; i < kProbesAtOnce && i < targets.size(); ++i)
+    probes.emplace_back([&] {
+      for (size_t t; (t = next++) < targets.size();) reaches[t] = Probe(DottedText(targets[t]), stop_, kMapProbeSeconds).reach;
+    });
+  for (std::thread& probe : probes) probe.join();
+  {
+    std::lock_guard<std::mutex> hold(probedLock_);
+    for (size_t t = 0; t < targets.size(); ++t) probed_[targets[t]] = reaches[t];
+  }
+  return MapRoute();
 }
 
 } // namespace netrova::serve

@@ -4,6 +4,10 @@
 // reason.
 #pragma once
 
+#include <map>
+#include <mutex>
+#include <string>
+
 #include "tools/netrova/serve/apply_job.h"
 #include "tools/netrova/serve/http_server.h"
 #include "tools/netrova/serve/site_watch.h"
@@ -26,10 +30,14 @@ class ApiRoutes {
   HttpResponse ReportRoute(bool json);
   HttpResponse ProbeRoute(const HttpRequest& request);
   HttpResponse SetRoute(const HttpRequest& request, bool dhcp);
+  HttpResponse MapRoute();
+  HttpResponse MapProbeRoute(const HttpRequest& request);
 
   SiteWatch& watch_;
   ApplyJob& job_;
   const volatile int* stop_;
+  std::mutex probedLock_;
+  std::map<uint32_t, std::string> probed_; // address -> the reach of the map's last probe of it
 };
 
 } // namespace netrova::serve

@@ -247,8 +247,9 @@ ApplyRun ApplyPlan(const Plan& plan, const ApplySettings& settings, const volati
   return run;
 }
 
-ProbeResult Probe(const std::string& address, const volatile int* cancel) {
+ProbeResult Probe(const std::string& address, const volatile int* cancel, double seconds) {
   NetrovaProbeOptions options{};
+  options.seconds = seconds;
   options.cancel = cancel;
   NetrovaProbeReport report{};
   NetrovaError error{};

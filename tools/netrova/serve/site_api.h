@@ -91,7 +91,8 @@ struct ProbeResult {
   double rttMs = 0;
   std::string reason;
 };
-ProbeResult Probe(const std::string& address, const volatile int* cancel);
+// `seconds`: how long to wait for the reply; 0: the library's 5 s.
+ProbeResult Probe(const std::string& address, const volatile int* cancel, double seconds = 0);
 
 // A set-ip or set-dhcp of one tracker, with its outcome in the command line's words.
 struct SetResult {

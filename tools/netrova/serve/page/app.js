@@ -97,6 +97,7 @@ function drawSite() {
   }
   $("site-table").replaceChild(body, $("site-table").tBodies[0]);
   drawSummary();
+  drawMap();
 }
 
 function onChange(change) {
@@ -146,6 +147,108 @@ async function setOne(dhcp) {
   }
 }
 
+// ---- The address map
+
+let map = null;            // what /api/map says
+let mapPage = 0;
+let lastAddressInput = null; // the plan's address cell the map fills
+
+function dotted(n) { return [24, 16, 8, 0].map((s) => (n >>> s) & 255).join("."); }
+
+function mapNetwork() {
+  if (!map || !map.networks.length) return null;
+  return map.networks[Math.min(Number($("map-network").value) || 0, map.networks.length - 1)];
+}
+
+// The addresses of the page shown: a /24 at most.
+function mapRange() {
+  const net = mapNetwork();
+  if (!net) return null;
+  const size = 2 ** (32 - net.prefix);
+  const pageSize = Math.min(256, size);
+  const pages = size / pageSize;
+  mapPage = Math.max(0, Math.min(mapPage, pages - 1));
+  const low = addressKey(net.network);
+  return {net, low, size, first: low + mapPage * pageSize, count: pageSize, pages};
+}
+
+function describeCell(n, range) {
+  const address = dotted(n);
+  const tracker = [...site.values()].find((r) => !r.gone && r.address === address);
+  if (map.networks.some((net) => net.address === address)) return ["self", "this host", "host"];
+  if (map.gateways.includes(address)) return ["gateway", "the gateway", "gw"];
+  if (tracker) return ["tracker", `tracker ${tracker.serial}`, String(tracker.serial)];
+  const neighbour = map.neighbours.find((e) => e.address === address);
+  if (neighbour) return ["host", `another host (answered ARP: ${neighbour.mac})`, "ARP"];
+  if (map.probed[address] === "answered") return ["host", "another host (answered ping)", "ping"];
+  if (range.size > 2 && (n === range.low || n === range.low + range.size - 1))
+    return ["edge", n === range.low ? "the network's address" : "the broadcast address", ""];
+  const probed = map.probed[address];
+  return ["free", probed ? `free (the probe: ${probed})` : "free (nothing seen there)", ""];
+}
+
+function drawMap() {
+  const select = $("map-network");
+  if (map && select.options.length !== map.networks.length) {
+    select.replaceChildren(...map.networks.map((net, i) => {
+      const option = document.createElement("option");
+      option.value = i;
+      option.textContent = `${net.network}/${net.prefix} (${net.interface})`;
+      return option;
+    }));
+  }
+  const range = mapRange();
+  const grid = $("map-grid");
+  grid.replaceChildren();
+  if (!range) return;
+  $("map-page").textContent = `${dotted(range.first)} – ${dotted(range.first + range.count - 1)}` +
+    (range.pages > 1 ? ` (page ${mapPage + 1} of ${range.pages})` : "");
+  for (let n = range.first; n < range.first + range.count; n++) {
+    const [kind, words, label] = describeCell(n, range);
+    const div = document.createElement("div");
+    div.className = `cell ${kind}`;
+    div.dataset.address = dotted(n);
+    div.title = `${dotted(n)}: ${words}`;
+    div.textContent = `.${n & 255}\n${label}`;
+    if (kind !== "edge") div.addEventListener("click", () => fillFromMap(dotted(n)));
+    grid.appendChild(div);
+  }
+}
+
+function fillFromMap(address) {
+  if (!lastAddressInput || !document.body.contains(lastAddressInput)) {
+    $("map-state").textContent = "choose an address cell of the plan first";
+    return;
+  }
+  lastAddressInput.value = address;
+  lastAddressInput.dispatchEvent(new Event("change"));
+  $("map-state").textContent = `${address} put into the plan`;
+}
+
+async function loadMap() {
+  try {
+    map = await api("/api/map");
+    drawMap();
+  } catch (e) {
+    $("map-state").textContent = e.message;
+  }
+}
+
+async function probeMap() {
+  const range = mapRange();
+  if (!range) return;
+  $("map-probe").disabled = true;
+  $("map-state").textContent = "probing…";
+  try {
+    map = await api("/api/map/probe", {first: dotted(range.first), count: range.count});
+    $("map-state").textContent = "probed";
+    drawMap();
+  } catch (e) {
+    $("map-state").textContent = e.message;
+  }
+  $("map-probe").disabled = false;
+}
+
 // ---- The plan
 
 function csvField(text) {
@@ -174,10 +277,11 @@ function drawPlan() {
       const input = document.createElement("input");
       input.value = r[field] || "";
       input.name = field;
+      if (field === "address") input.addEventListener("focus", () => { lastAddressInput = input; });
       input.addEventListener("change", () => {
         r[field] = input.value.trim();
         planEdited = true;
-        r.line = i + 2;
+        plan.rows.forEach((row, n) => { row.line = n + 2; }); // as the plan is written out again
         clearJudgement();
       });
       td.appendChild(input);
@@ -326,6 +430,7 @@ function connect() {
   events.addEventListener("round", (e) => {
     round = JSON.parse(e.data);
     drawSummary();
+    loadMap();
   });
   events.addEventListener("apply", (e) => onApply(JSON.parse(e.data)));
   events.onerror = () => {
@@ -355,6 +460,10 @@ document.addEventListener("DOMContentLoaded", () => {
     reader.readAsText(file);
   });
   $("plan-judge").addEventListener("click", judgePlan);
+  $("map-network").addEventListener("change", () => { mapPage = 0; drawMap(); });
+  $("map-prev").addEventListener("click", () => { mapPage--; drawMap(); });
+  $("map-next").addEventListener("click", () => { mapPage++; drawMap(); });
+  $("map-probe").addEventListener("click", probeMap);
   $("apply").addEventListener("click", applyPlan);
   $("cancel").addEventListener("click", () => api("/api/apply/cancel", {}).catch((e) => { $("apply-state").textContent = e.message; }));
   $("report-csv").href = `/api/report.csv?token=${encodeURIComponent(token)}`;
