@@ -71,7 +71,7 @@ def wait_for(what, check, seconds, step=0.1):
 
 
 class Server:
-    """netrova serve on a free port of loopback, stopped by SIGTERM at the end."""
+    """netrova serve on a free port of loopback, stopped as Ctrl-C stops it at the end."""
 
     def __init__(self, port=0):
         self.err = open(os.path.join(LAN_DIR, "serve.err"), "ab")
@@ -124,8 +124,9 @@ class Server:
             return response.status, text
 
     def stop(self):
+        """Stops it as Ctrl-C does (under Wine SIGTERM would end it at once)."""
         if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
+            self.process.send_signal(signal.SIGINT)
             try:
                 self.process.wait(60)
             except subprocess.TimeoutExpired:
@@ -227,7 +228,7 @@ def page_group():
         rows = wait_for("20 rows", lambda: len(browser.site_rows()) == 20 and browser.site_rows(), 30)
         verdict("the page lists the 20 trackers", rows and sorted(r["serial"] for r in rows) == list(range(71000, 71020)),
                 rows)
-        browser.picture("table.png", "site")
+        browser.picture("serve-table.png", "site")
 
         # The map: the trackers, this host, and the gateway once probed, not before.
         cells = wait_for("map", lambda: len([c for c in browser.map_cells() if c["kind"] == "tracker"]) == 20 and
@@ -243,7 +244,7 @@ def page_group():
         verdict("the map's probe finds the other host at .1, named by its check",
                 gateway and gateway[0]["kind"] == "host" and "answered" in gateway[0]["title"],
                 "before: %s" % gateway_before, gateway)
-        browser.picture("map.png", "map")
+        browser.picture("serve-map.png", "map")
 
         # A move by another process: the row follows within a round.
         code, out, err = netrova("set-ip", "71019", "192.168.0.99/24", "0.0.0.0")
@@ -271,13 +272,13 @@ def page_group():
         verdict("judging sends no command", len(commands_obeyed()) == before, commands_obeyed()[before:])
         browser.click("apply")
         if wait_for("in progress", lambda: apply_state(browser) in ("running", "cancelling", "done"), 10) != "done":
-            browser.picture("apply.png", "plan")
+            browser.picture("serve-apply.png", "plan")
         wait_for("applied", lambda: apply_state(browser) == "done", 120)
         rows = browser.plan_rows()
         verdict("every row of the plan ends confirmed on the page",
                 apply_state(browser) == "done" and [r["progress"] for r in rows] == ["confirmed"] * 4,
                 rows, browser.text("apply-state"))
-        browser.picture("plan.png", "plan")
+        browser.picture("serve-plan.png", "plan")
 
         # The simulators obeyed exactly the plan's commands: the ring's first tracker twice.
         obeyed = [re.sub(r"^.*\] ", "", l) for l in commands_obeyed()[before:]]
@@ -333,7 +334,7 @@ def page_group():
     finally:
         browser.quit()
         code = server.stop()
-    verdict("SIGTERM stops the server", code == 0 or UNDER_WINE, "exit %s" % code)
+    verdict("Ctrl-C stops the server with exit 0", code == 0, "exit %s" % code)
 
 
 def cancel_group():
@@ -353,7 +354,7 @@ def cancel_group():
         wait_for("a row done", lambda: re.search(r"applying: [1-9]\d* of 20", browser.text("apply-state")), 120)
         browser.click("cancel")
         wait_for("cancelling", lambda: apply_state(browser) in ("cancelling", "done"), 10)
-        browser.picture("cancel.png", "plan")
+        browser.picture("serve-cancel.png", "plan")
         wait_for("ended", lambda: apply_state(browser) == "done", 90)
         rows = browser.plan_rows()
         results = [r["progress"] for r in rows]
@@ -369,20 +370,19 @@ def cancel_group():
                 rows and not set(unsent) & set(targets) and sum(r["sends"] for r in rows) == len(obeyed),
                 "sent to: %s" % targets, "not attempted: %s" % unsent, report)
 
-        # SIGTERM while the rest is applied ends the plan as Cancel does, tells
-        # the page, then stops the server.
-        if UNDER_WINE:
-            return  # Wine ends the program at SIGTERM, without its console's stop event
+        # A stop while the rest is applied ends the plan as Cancel does, tells
+        # the page, then stops the server: SIGTERM, and under Wine SIGINT (the
+        # console's Ctrl-C; Wine ends a process at SIGTERM before it can act).
         browser.click("plan-judge")
         wait_for("judged", lambda: browser.text("plan-state").startswith("judged"), 60)
         before = len(commands_obeyed())
         browser.click("apply")
         wait_for("a row sent", lambda: len(commands_obeyed()) > before, 60)
-        server.process.send_signal(signal.SIGTERM)
+        server.process.send_signal(signal.SIGINT if UNDER_WINE else signal.SIGTERM)
         wait_for("ended", lambda: apply_state(browser) == "done", 90)
         results = [r["progress"] for r in browser.plan_rows()]
         code = server.stop()
-        verdict("SIGTERM during apply ends the plan truthfully on the page, then the server with exit 130",
+        verdict("a stop during apply ends the plan truthfully on the page, then the server with exit 130",
                 code == 130 and "not-attempted" in results and "confirmed" in results and
                 set(results) <= {"confirmed", "already", "not-attempted"}, "exit %s" % code, results)
     finally:
@@ -426,8 +426,7 @@ def security_group():
                 commands_obeyed()[before:])
     finally:
         code = server.stop()
-    if not UNDER_WINE:
-        verdict("SIGTERM stops the server with exit 0", code == 0, code)
+    verdict("Ctrl-C stops the server with exit 0", code == 0, code)
     # The port is given back: nobody answers there, and a new server takes it.
     probe = socket.socket()
     refused = probe.connect_ex((server.address, server.port)) != 0
