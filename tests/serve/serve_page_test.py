@@ -226,7 +226,7 @@ def page_group():
     try:
         browser.driver.get(server.url)
         rows = wait_for("20 rows", lambda: len(browser.site_rows()) == 20 and browser.site_rows(), 30)
-        verdict("the page lists the 20 trackers", rows and sorted(r["serial"] for r in rows) == list(range(71000, 71020)),
+        verdict("the page lists the 20 trackers", rows and sorted(r["serial"] for r in rows) == list(range(71000, 71019)) + [72001],
                 rows)
         browser.picture("serve-table.png", "site")
 
@@ -247,15 +247,15 @@ def page_group():
         browser.picture("serve-map.png", "map")
 
         # A move by another process: the row follows within a round.
-        code, out, err = netrova("set-ip", "71019", "192.168.0.99/24", "0.0.0.0")
+        code, out, err = netrova("set-ip", "71018", "192.168.0.99/24", "0.0.0.0")
         moved_at = time.monotonic()
         seen = wait_for("moved row", lambda: [r for r in browser.site_rows()
-                                              if r["serial"] == 71019 and r["address"] == "192.168.0.99"],
+                                              if r["serial"] == 71018 and r["address"] == "192.168.0.99"],
                         2 * EVERY + 3)
         delay = time.monotonic() - moved_at
         verdict("set-ip from another process moves the row within a round", code == 0 and seen and
-                seen[0]["change"] == "moved from 192.168.0.49" and
-                not [r for r in browser.site_rows() if r["address"] == "192.168.0.49"],
+                seen[0]["change"] == "moved from 192.168.0.48" and
+                not [r for r in browser.site_rows() if r["address"] == "192.168.0.48"],
                 "set-ip exit %d: %s %s" % (code, out, err), "after %.1f s: %s" % (delay, browser.site_rows()))
 
         # A plan with a swap: judged with no errors, applied, every row confirmed.
@@ -325,6 +325,25 @@ def page_group():
                           .startswith("answered"), 20)
         verdict("a row's probe answers in the command line's words", probed,
                 browser.run("return document.querySelector('#site-table tr[data-serial=\"71005\"]').textContent"))
+
+        # Set static and set DHCP from a row, with the command line's words.
+        def set_from_row(serial, fill, button):
+            browser.run("document.querySelector('#site-table tr[data-serial=\"%d\"] button.set').click()" % serial)
+            for element_id, value in fill.items():
+                browser.run("document.getElementById(arguments[0]).value = arguments[1]", element_id, value)
+            browser.click(button)
+            return wait_for("set", lambda: browser.text("one-result") not in ("", "sending…") and
+                            browser.text("one-result"), 60)
+        said = set_from_row(71005, {"one-address": "192.168.0.90", "one-mask": "255.255.255.0"}, "one-static")
+        moved = wait_for("row", lambda: [r for r in browser.site_rows() if r["serial"] == 71005 and
+                                         r["address"] == "192.168.0.90"], 2 * EVERY + 3)
+        verdict("Set static from a row is confirmed and the row follows",
+                said == "confirmed at 192.168.0.90" and moved, said, browser.site_rows())
+        said = set_from_row(72001, {}, "one-dhcp")
+        lease = re.match(r"^confirmed at (192\.168\.0\.1\d\d)$", said or "")
+        code, out, _ = netrova("discover", "--csv", "--seconds", "1")
+        verdict("Set DHCP from a row takes a lease, as set-dhcp says it",
+                lease and ("72001," + lease.group(1)) in out, said, out)
 
         # A click on the map fills the plan's address cell last chosen.
         browser.run("document.querySelector('#plan-table tbody tr input[name=address]').focus()")

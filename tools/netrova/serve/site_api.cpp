@@ -271,7 +271,8 @@ SetResult SetStatic(uint32_t serial, const std::string& address, const std::stri
                     const std::string& at, const volatile int* cancel, const std::function<void(const char*)>& stage) {
   const NetrovaSetOptions options = SetOptionsOf(at, cancel, &stage);
   NetrovaOutcome outcome{};
-  netrova_set_static(serial, address.c_str(), mask.c_str(), gateway.empty() ? nullptr : gateway.c_str(), &options,
+  // No gateway is 0.0.0.0, as set-ip is given it.
+  netrova_set_static(serial, address.c_str(), mask.c_str(), gateway.empty() ? "0.0.0.0" : gateway.c_str(), &options,
                      &outcome);
   return SetResultOf(outcome);
 }
