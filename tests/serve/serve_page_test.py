@@ -468,4 +468,8 @@ def security_group():
 
 
 {"page": page_group, "cancel": cancel_group, "security": security_group}[GROUP]()
+# What the servers said on standard error: a sanitizer's report fails the run.
+with open(os.path.join(LAN_DIR, "serve.err"), errors="replace") as said:
+    reports = [line for line in said.read().splitlines() if re.search(r"Sanitizer|runtime error:", line)]
+verdict("the servers ran without a sanitizer's report", not reports, *reports[:20])
 sys.exit(1 if failures else 0)

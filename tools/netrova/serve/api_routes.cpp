@@ -103,6 +103,10 @@ bool NumberMember(const json& body, const char* name, double least, double most,
 bool SettingsOf(const json& body, ApplySettings* settings, std::string* why) {
   double parallel = settings->parallel;
   if (!NumberMember(body, "parallel", 1, 64, &parallel, why)) return false;
+  if (parallel != double(int(parallel))) {
+    *why = "\"parallel\" must be a whole number from 1 to 64";
+    return false;
+  }
   settings->parallel = int(parallel);
   if (!NumberMember(body, "timeout", 1, 600, &settings->timeout, why)) return false;
   return AddressMember(body, "scratch", false, &settings->scratch, why);
@@ -153,7 +157,7 @@ HttpResponse Asset(const PageFile& file) {
 } // namespace
 
 HttpResponse ApiRoutes::Handle(const HttpRequest& request) {
-  const bool get = request.method == "GET" || request.method == "HEAD";
+  const bool get = request.method == "GET";
   const bool post = request.method == "POST";
   if (get) {
     if (const PageFile* file = FindPageFile(request.path == "/" ? "/index.html" : request.path)) return Asset(*file);
@@ -181,6 +185,7 @@ HttpResponse ApiRoutes::Handle(const HttpRequest& request) {
     if (request.path == "/api/set-ip") return SetRoute(request, false);
     if (request.path == "/api/set-dhcp") return SetRoute(request, true);
   }
+  if (!get && !post) return Refused(405, "only GET and POST are answered");
   return Refused(404, "no such page");
 }
 
@@ -249,7 +254,7 @@ HttpResponse ApiRoutes::ApplyRoute(const HttpRequest& request) {
     response.body = JsonText(answer);
     return response;
   }
-  if (*stop_) return Refused(503, "the server is stopping");
+  if (Stopping()) return Refused(503, "the server is stopping");
   if (!job_.Start(plan, settings)) return Refused(409, "a plan is being applied already");
   return JsonResponse(202, {{"rows", PlanRowsJson(plan)}});
 }
@@ -298,7 +303,7 @@ HttpResponse ApiRoutes::SetRoute(const HttpRequest& request, bool dhcp) {
     else
       return Refused(400, NotDottedAddress("mask", typedMask.c_str()));
   }
-  if (*stop_) return Refused(503, "the server is stopping");
+  if (Stopping()) return Refused(503, "the server is stopping");
   const SetResult set = dhcp ? SetDhcp(serial, at, stop_, {}) : SetStatic(serial, address, mask, gateway, at, stop_, {});
   return JsonResponse(200, {{"serial", serial}, {"result", set.result}, {"address", set.address}, {"from", set.from},
                             {"sends", set.sends}, {"reason", set.reason}});
@@ -362,7 +367,7 @@ HttpResponse ApiRoutes::MapProbeRoute(const HttpRequest& request) {
   std::vector<uint32_t> targets;
   for (uint64_t a = start.number; a < end; ++a)
     if ((within->prefix >= 31 || (a != low && a != broadcast)) && a != within->address) targets.push_back(uint32_t(a));
-  if (*stop_) return Refused(503, "the server is stopping");
+  if (Stopping()) return Refused(503, "the server is stopping");
   std::vector<std::string> reaches(targets.size());
   std::atomic<size_t> next{0};
   std::vector<std::thread> probes;

@@ -31,6 +31,8 @@ class ApiRoutes {
   HttpResponse ProbeRoute(const HttpRequest& request);
   HttpResponse SetRoute(const HttpRequest& request, bool dhcp);
   HttpResponse MapRoute();
+  // Read as the library reads it: atomically.
+  bool Stopping() const { return __atomic_load_n(stop_, __ATOMIC_SEQ_CST) != 0; }
   HttpResponse MapProbeRoute(const HttpRequest& request);
 
   SiteWatch& watch_;

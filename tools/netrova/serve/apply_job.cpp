@@ -29,7 +29,7 @@ ApplyJob::ApplyJob(EventHub& hub) : hub_(hub) {
 }
 
 ApplyJob::~ApplyJob() {
-  Cancel();
+  Close();
   Wait();
   if (thread_.joinable()) thread_.join();
 }
@@ -44,7 +44,7 @@ void ApplyJob::Greet(const EventHub::Sink& sink) const { sink(EventHub::Frame("a
 
 bool ApplyJob::Start(const Plan& plan, const ApplySettings& settings) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (running_) return false;
+  if (running_ || closed_) return false;
   if (thread_.joinable()) thread_.join(); // the last run's thread has ended its work
   running_ = true;
   cancels_ = 0;
@@ -94,9 +94,12 @@ bool ApplyJob::Cancel() {
   return true;
 }
 
-bool ApplyJob::Running() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return running_;
+bool ApplyJob::Close() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    closed_ = true;
+  }
+  return Cancel();
 }
 
 void ApplyJob::Wait() {

@@ -19,12 +19,13 @@ class ApplyJob {
   ApplyJob(const ApplyJob&) = delete;
   ApplyJob& operator=(const ApplyJob&) = delete;
 
-  // False when a plan is being applied already.
+  // False when a plan is being applied already, or after Close.
   bool Start(const Plan& plan, const ApplySettings& settings);
+  // No plan starts from now on; the running one is cancelled. True when one ran.
+  bool Close();
   // The first: no new command, the sent ones watched; the next: their watch ends too.
   // False when nothing runs.
   bool Cancel();
-  bool Running();
   // Waits for the running plan's end.
   void Wait();
 
@@ -39,6 +40,7 @@ class ApplyJob {
   std::mutex lock_;
   std::condition_variable ended_;
   bool running_ = false;
+  bool closed_ = false;
   int cancels_ = 0;
   volatile int cancel_ = 0, cutShort_ = 0; // read by the library atomically
   std::thread thread_;

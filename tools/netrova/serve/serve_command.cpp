@@ -144,7 +144,9 @@ int RunServeCommand(int argc, char** argv) {
   std::atomic<bool> applying{false};
   stop.OnStop([&] {
     __atomic_store_n(&stopping, 1, __ATOMIC_SEQ_CST);
-    if (job.Cancel()) applying = true;
+    // The first stop closes the job (no plan starts any more); a second
+    // one cuts the watch of the sent commands short.
+    if (job.Close()) applying = true;
   });
   watch.Start();
   server.Start();
