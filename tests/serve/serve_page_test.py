@@ -73,9 +73,10 @@ def wait_for(what, check, seconds, step=0.1):
 class Server:
     """netrova serve on a free port of loopback, stopped as Ctrl-C stops it at the end."""
 
-    def __init__(self, port=0):
+    def __init__(self, port=0, *extra):
         self.err = open(os.path.join(LAN_DIR, "serve.err"), "ab")
-        self.process = subprocess.Popen(NETROVA + ["serve", "--listen", "127.0.0.1:%d" % port, "--every", str(EVERY)],
+        self.process = subprocess.Popen(NETROVA + ["serve", "--listen", "127.0.0.1:%d" % port, "--every", str(EVERY)] +
+                                        list(extra),
                                         stdout=subprocess.PIPE, stderr=self.err)
         line = b""
         end = time.monotonic() + (90 if UNDER_WINE else 20)
@@ -362,6 +363,21 @@ def cancel_group():
     try:
         browser.driver.get(server.url)
         wait_for("20 rows", lambda: len(browser.site_rows()) == 20, 30)
+        # A plan with errors: each on its cell, Apply stays off, nothing is sent.
+        before = len(commands_obeyed())
+        wrong = write_plan("wrong.csv", ["serial,address,mask,gateway", "71000,192.168.0.130,255.0.255.0,",
+                                         "71001,192.168.0.131,/24,", "71002,192.168.0.131,/24,", "71003,192.168.0.20,/24,"])
+        judged = judge_and_apply(browser, wrong)
+        marked = browser.run("return [...document.querySelectorAll('#plan-table tbody tr')].map(tr => "
+                             "[...tr.querySelectorAll('td.error')].map(td => td.className.split(' ')[0]).join(' '))")
+        errors = browser.run("return [...document.querySelectorAll('#plan-errors li')].map(li => li.textContent)")
+        verdict("a plan's errors are shown on their cells, and Apply stays off",
+                judged and not judged.startswith("judged: no errors") and marked[0] == "mask" and "address" in marked[2]
+                and marked[1] == "" and errors and browser.run("return document.getElementById('apply').disabled"),
+                judged, marked, errors)
+        verdict("judging a plan with errors sends no command", len(commands_obeyed()) == before,
+                commands_obeyed()[before:])
+
         plan = write_plan("all.csv", ["serial,address,mask,gateway"] +
                           ["%d,192.168.0.%d,/24," % (71000 + i, 130 + i) for i in range(20)])
         browser.run("document.getElementById('plan-parallel').value = 1")
@@ -460,6 +476,20 @@ def security_group():
         if again is not None:
             again.stop()
     verdict("the port is given back", refused and taken is True, "connect refused: %s" % refused, taken)
+
+    # --open hands the address to the system's browser (here a stand-in that notes it).
+    if not UNDER_WINE:
+        folder = tempfile.mkdtemp(dir=LAN_DIR)
+        noted = os.path.join(folder, "opened")
+        with open(os.path.join(folder, "xdg-open"), "w") as stand_in:
+            stand_in.write('#!/bin/sh\nprintf "%%s\\n" "$@" > %s\n' % noted)
+        os.chmod(os.path.join(folder, "xdg-open"), 0o755)
+        os.environ["PATH"] = folder + os.pathsep + os.environ["PATH"]
+        opened = Server(0, "--open")
+        os.environ["PATH"] = os.environ["PATH"].split(os.pathsep, 1)[1]
+        opened.stop()
+        said = open(noted).read().strip() if os.path.exists(noted) else ""
+        verdict("--open gives the browser the printed address with its token", said == opened.url, said, opened.url)
 
     # Every address without a token: no start.
     code, out, err = netrova("serve", "--listen", "0.0.0.0:%d" % server.port, timeout=60)

@@ -207,21 +207,25 @@ HttpResponse ApiRoutes::JudgeRoute(const HttpRequest& request) {
   std::string why;
   if (!SettingsOf(body, &settings, &why)) return Refused(400, why);
   json answer = {{"rows", PlanRowsJson(plan)}, {"errors", PlanErrorsJson(plan.errors)}, {"steps", json::array()}};
-  if (!plan.errors.empty() || plan.rows.empty()) {
+  if (plan.rows.empty()) {
     answer["end"] = "plan-refused";
     return JsonResponse(200, answer);
   }
+  // A plan with errors is still judged, as apply judges it, to list them all.
   const Judgement judged = JudgePlan(plan, settings, stop_);
-  answer["end"] = judged.end;
+  answer["end"] = plan.errors.empty() ? judged.end : "plan-refused";
   answer["reason"] = judged.reason;
   answer["rings"] = judged.rings;
   answer["scratch"] = judged.scratch;
   for (size_t i = 0; i < judged.rows.size() && i < plan.rows.size(); ++i) {
     const JudgedRow& row = judged.rows[i];
     json& out = answer["rows"][i];
+    // A line the reader found wrong already needs no second error.
+    bool read = false;
+    for (const PlanError& error : plan.errors) read = read || error.line == plan.rows[i].line;
     out["judged"] = row.result;
-    out["planError"] = row.planError;
-    out["errorField"] = row.field;
+    out["planError"] = row.planError && !read;
+    out["errorField"] = row.planError && !read ? row.field : "";
     out["from"] = row.from;
     out["reason"] = row.reason;
     out["viaScratch"] = row.viaScratch;
