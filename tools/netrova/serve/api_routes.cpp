@@ -12,6 +12,7 @@
 #include "tools/netrova/serve/json_text.h"
 #include "tools/netrova/serve/page_files.h"
 #include "tools/netrova/serve/site_api.h"
+#include "ipv4/ipv4.h"
 #include "tools/netrova/typed_input.h"
 
 namespace netrova::serve {
@@ -301,7 +302,7 @@ HttpResponse ApiRoutes::SetRoute(const HttpRequest& request, bool dhcp) {
     TypedAddress dotted;
     if (typedMask.size() > 1 && typedMask[0] == '/' && typedMask.size() <= 3 &&
         typedMask.find_first_not_of("0123456789", 1) == std::string::npos && (prefix = std::stoul(typedMask.substr(1))) <= 32)
-      mask = DottedText(MaskOfLength(prefix));
+      mask = DottedText(MaskOfPrefix(prefix));
     else if (ReadTypedAddress(typedMask.c_str(), &dotted))
       mask = dotted.text;
     else
