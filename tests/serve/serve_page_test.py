@@ -73,9 +73,9 @@ def wait_for(what, check, seconds, step=0.1):
 class Server:
     """netrova serve on a free port of loopback, stopped as Ctrl-C stops it at the end."""
 
-    def __init__(self, port=0, *extra):
+    def __init__(self, port=0, *extra, address="127.0.0.1"):
         self.err = open(os.path.join(LAN_DIR, "serve.err"), "ab")
-        self.process = subprocess.Popen(NETROVA + ["serve", "--listen", "127.0.0.1:%d" % port, "--every", str(EVERY)] +
+        self.process = subprocess.Popen(NETROVA + ["serve", "--listen", "%s:%d" % (address, port), "--every", str(EVERY)] +
                                         list(extra),
                                         stdout=subprocess.PIPE, stderr=self.err)
         line = b""
@@ -196,6 +196,10 @@ class Browser:
 
 def Server_on(port):
     return Server(port)
+
+
+def Server_at(address):
+    return Server(0, address=address)
 
 
 def write_plan(name, lines):
@@ -351,6 +355,16 @@ def page_group():
         browser.run("document.querySelector('#map-grid .cell[data-address=\"192.168.0.150\"]').click()")
         filled = browser.run("return document.querySelector('#plan-table tbody tr input[name=address]').value")
         verdict("a click on the map fills the plan's address cell", filled == "192.168.0.150", filled)
+
+        # The survey as a plan: every tracker present where it is, with its network's mask.
+        browser.click("plan-survey")
+        wait_for("survey", lambda: browser.text("plan-state").startswith("20 rows read"), 30)
+        rows = browser.run("return [...document.querySelectorAll('#plan-table tbody tr')].map(tr => "
+                           "[tr.dataset.serial, ...[...tr.querySelectorAll('input')].map(i => i.value)].join(' '))")
+        site = set("%d %s" % (r["serial"], r["address"]) for r in browser.site_rows())
+        verdict("the survey starts a plan of the trackers where they are, with the mask of their network",
+                len(rows) == 20 and all(r.endswith(" 255.255.255.0 ") and r.rsplit(" ", 2)[0] in site for r in rows),
+                rows, site)
     finally:
         browser.quit()
         code = server.stop()
@@ -490,6 +504,15 @@ def security_group():
         opened.stop()
         said = open(noted).read().strip() if os.path.exists(noted) else ""
         verdict("--open gives the browser the printed address with its token", said == opened.url, said, opened.url)
+
+    # Another address than loopback without --token: a token is made and printed.
+    elsewhere = Server_at("192.168.0.20")
+    status, _ = elsewhere.request("POST", "/api/probe", body={"address": "192.168.0.30"})
+    loopback, _ = elsewhere.request("GET", "/", headers={"Host": "127.0.0.1:%d" % elsewhere.port, "Origin": None})
+    elsewhere.stop()
+    verdict("another address gets a generated token in the printed address, and only its own Host",
+            elsewhere.address == "192.168.0.20" and len(elsewhere.token) == 32 and status == 200 and loopback == 403,
+            elsewhere.url, status, loopback)
 
     # Every address without a token: no start.
     code, out, err = netrova("serve", "--listen", "0.0.0.0:%d" % server.port, timeout=60)

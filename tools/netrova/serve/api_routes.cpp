@@ -148,6 +148,25 @@ bool PlanOf(const json& body, Plan* plan, HttpResponse* refusal) {
   return true;
 }
 
+uint32_t MaskOf(unsigned prefix) { return prefix == 0 ? 0 : 0xFFFFFFFFu << (32 - prefix); }
+
+// The survey as a plan's template: each tracker present where it is, with
+// the mask of this host's network it lies on (blank when on none), no gateway.
+std::string SurveyCsv(const std::vector<std::pair<uint32_t, std::string>>& present) {
+  const HostView view = ReadHostView();
+  std::string csv = "serial,address,mask,gateway\r\n";
+  for (const auto& tracker : present) {
+    TypedAddress address;
+    std::string mask;
+    if (ReadTypedAddress(tracker.second.c_str(), &address))
+      for (const HostNetwork& network : view.networks)
+        if (mask.empty() && ((address.number ^ network.address) & MaskOf(network.prefix)) == 0)
+          mask = DottedText(MaskOf(network.prefix));
+    csv += std::to_string(tracker.first) + "," + tracker.second + "," + mask + ",\r\n";
+  }
+  return csv;
+}
+
 HttpResponse Asset(const PageFile& file) {
   HttpResponse response;
   response.contentType = file.contentType;
@@ -165,7 +184,7 @@ HttpResponse ApiRoutes::Handle(const HttpRequest& request) {
     if (request.path == "/api/survey.csv") {
       HttpResponse response;
       response.contentType = "text/csv; charset=utf-8";
-      response.body = watch_.SurveyCsv();
+      response.body = SurveyCsv(watch_.Present());
       return response;
     }
     if (request.path == "/api/report.csv") return ReportRoute(false);
@@ -323,8 +342,6 @@ namespace {
 constexpr unsigned kMostProbed = 256;  // addresses per press of the button: one page of the map
 constexpr unsigned kProbesAtOnce = 32;
 constexpr double kMapProbeSeconds = 1; // a LAN answers within milliseconds
-
-uint32_t MaskOf(unsigned prefix) { return prefix == 0 ? 0 : 0xFFFFFFFFu << (32 - prefix); }
 
 } // namespace
 

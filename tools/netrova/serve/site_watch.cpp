@@ -59,16 +59,14 @@ void SiteWatch::Greet(const EventHub::Sink& sink) const {
   sink(EventHub::Frame("round", RoundJson()));
 }
 
-std::string SiteWatch::SurveyCsv() {
-  std::string csv = "serial,address,mask,gateway\r\n";
+std::vector<std::pair<uint32_t, std::string>> SiteWatch::Present() {
+  std::vector<std::pair<uint32_t, std::string>> present;
   hub_.Change([&](const auto&) {
-    std::vector<WatchRow> rows;
     for (const WatchRow& row : table_.Rows())
-      if (!row.gone) rows.push_back(row);
-    std::sort(rows.begin(), rows.end(), [](const WatchRow& a, const WatchRow& b) { return a.serial < b.serial; });
-    for (const WatchRow& row : rows) csv += std::to_string(row.serial) + "," + row.address + ",,\r\n";
+      if (!row.gone) present.push_back({row.serial, row.address});
   });
-  return csv;
+  std::sort(present.begin(), present.end());
+  return present;
 }
 
 void SiteWatch::Run() {

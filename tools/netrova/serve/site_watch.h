@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tools/netrova/serve/event_hub.h"
 #include "tools/netrova/serve/site_api.h"
@@ -25,8 +27,8 @@ class SiteWatch {
   void Start();
   void Stop();
 
-  // The trackers present now as a plan's first rows: "serial,address,mask,gateway".
-  std::string SurveyCsv();
+  // The trackers present now, by serial: (serial, address).
+  std::vector<std::pair<uint32_t, std::string>> Present();
 
  private:
   void Run();
