@@ -44,7 +44,8 @@ TEST(EventHub, ASubscriberMissesNoChangeAndSeesNoneTwice) {
     }
     hub.Unsubscribe(id);
     ASSERT_GT(seen.size(), 1u);
-    for (size_t i = 1; i < seen.size(); ++i) ASSERT_EQ(seen[i], seen[0] + int(i)) << "page " << page << " at " << i;
+    for (size_t i = 1; i < seen.size(); ++i)
+      ASSERT_EQ(seen[i], seen[0] + int(i)) << "page " << page << " at " << i;
   }
   stop = true;
   source.join();
@@ -52,7 +53,8 @@ TEST(EventHub, ASubscriberMissesNoChangeAndSeesNoneTwice) {
 
 TEST(EventHub, AFrameKeepsItsDataOnOneLine) {
   // A line break in the data would end the event early, or start a field of its own.
-  EXPECT_EQ(EventHub::Frame("change", "a\nevent: x\r\ndata: y"), "event: change\ndata: a event: x  data: y\n\n");
+  EXPECT_EQ(EventHub::Frame("change", "a\nevent: x\r\ndata: y"),
+            "event: change\ndata: a event: x  data: y\n\n");
 }
 
 } // namespace

@@ -85,16 +85,19 @@ bool SerialMember(const json& body, uint32_t* serial, std::string* why) {
     *serial = uint32_t(found->get<uint64_t>());
     return true;
   }
-  if (found != body.end() && found->is_string() && ParseSerial(found->get<std::string>().c_str(), serial)) return true;
+  if (found != body.end() && found->is_string() && ParseSerial(found->get<std::string>().c_str(), serial))
+    return true;
   *why = "\"serial\" must be a decimal number from 0 to 4294967295";
   return false;
 }
 
-bool NumberMember(const json& body, const char* name, double least, double most, double* value, std::string* why) {
+bool NumberMember(const json& body, const char* name, double least, double most, double* value,
+                  std::string* why) {
   const auto found = body.find(name);
   if (found == body.end() || found->is_null()) return true;
   if (!found->is_number() || !(found->get<double>() >= least) || found->get<double>() > most) {
-    *why = std::string("\"") + name + "\" must be a number from " + json(least).dump() + " to " + json(most).dump();
+    *why = std::string("\"") + name + "\" must be a number from " + json(least).dump() + " to " +
+           json(most).dump();
     return false;
   }
   *value = found->get<double>();
@@ -180,7 +183,8 @@ HttpResponse ApiRoutes::Handle(const HttpRequest& request) {
   const bool get = request.method == "GET";
   const bool post = request.method == "POST";
   if (get) {
-    if (const PageFile* file = FindPageFile(request.path == "/" ? "/index.html" : request.path)) return Asset(*file);
+    if (const PageFile* file = FindPageFile(request.path == "/" ? "/index.html" : request.path))
+      return Asset(*file);
     if (request.path == "/api/survey.csv") {
       HttpResponse response;
       response.contentType = "text/csv; charset=utf-8";
@@ -214,8 +218,9 @@ HttpResponse ApiRoutes::ReadPlanRoute(const HttpRequest& request) {
   HttpResponse refusal;
   Plan plan;
   if (!ReadBody(request, &body, &refusal) || !PlanOf(body, &plan, &refusal)) return refusal;
-  return JsonResponse(200,
-                      {{"columns", plan.extra_columns}, {"rows", PlanRowsJson(plan)}, {"errors", PlanErrorsJson(plan.errors)}});
+  return JsonResponse(200, {{"columns", plan.extra_columns},
+                            {"rows", PlanRowsJson(plan)},
+                            {"errors", PlanErrorsJson(plan.errors)}});
 }
 
 HttpResponse ApiRoutes::JudgeRoute(const HttpRequest& request) {
@@ -226,7 +231,8 @@ HttpResponse ApiRoutes::JudgeRoute(const HttpRequest& request) {
   ApplySettings settings;
   std::string why;
   if (!SettingsOf(body, &settings, &why)) return Refused(400, why);
-  json answer = {{"rows", PlanRowsJson(plan)}, {"errors", PlanErrorsJson(plan.errors)}, {"steps", json::array()}};
+  json answer = {
+      {"rows", PlanRowsJson(plan)}, {"errors", PlanErrorsJson(plan.errors)}, {"steps", json::array()}};
   if (plan.rows.empty()) {
     answer["end"] = "plan-refused";
     return JsonResponse(200, answer);
@@ -301,8 +307,9 @@ HttpResponse ApiRoutes::ProbeRoute(const HttpRequest& request) {
   std::string address, why;
   if (!AddressMember(body, "address", true, &address, &why)) return Refused(400, why);
   const ProbeResult probed = Probe(address, stop_);
-  return JsonResponse(200, {{"address", address}, {"reach", probed.reach}, {"rttMs", probed.rttMs},
-                            {"reason", probed.reason}});
+  return JsonResponse(
+      200,
+      {{"address", address}, {"reach", probed.reach}, {"rttMs", probed.rttMs}, {"reason", probed.reason}});
 }
 
 HttpResponse ApiRoutes::SetRoute(const HttpRequest& request, bool dhcp) {
@@ -311,16 +318,18 @@ HttpResponse ApiRoutes::SetRoute(const HttpRequest& request, bool dhcp) {
   if (!ReadBody(request, &body, &refusal)) return refusal;
   uint32_t serial = 0;
   std::string address, mask, gateway, at, why;
-  if (!SerialMember(body, &serial, &why) || !AddressMember(body, "at", false, &at, &why)) return Refused(400, why);
+  if (!SerialMember(body, &serial, &why) || !AddressMember(body, "at", false, &at, &why))
+    return Refused(400, why);
   if (!dhcp) {
     std::string typedMask;
-    if (!AddressMember(body, "address", true, &address, &why) || !TextMember(body, "mask", &typedMask, &why) ||
-        !AddressMember(body, "gateway", false, &gateway, &why))
+    if (!AddressMember(body, "address", true, &address, &why) ||
+        !TextMember(body, "mask", &typedMask, &why) || !AddressMember(body, "gateway", false, &gateway, &why))
       return Refused(400, why);
     unsigned prefix = 0;
     TypedAddress dotted;
     if (typedMask.size() > 1 && typedMask[0] == '/' && typedMask.size() <= 3 &&
-        typedMask.find_first_not_of("0123456789", 1) == std::string::npos && (prefix = std::stoul(typedMask.substr(1))) <= 32)
+        typedMask.find_first_not_of("0123456789", 1) == std::string::npos &&
+        (prefix = std::stoul(typedMask.substr(1))) <= 32)
       mask = DottedText(MaskOfPrefix(prefix));
     else if (ReadTypedAddress(typedMask.c_str(), &dotted))
       mask = dotted.text;
@@ -328,9 +337,14 @@ HttpResponse ApiRoutes::SetRoute(const HttpRequest& request, bool dhcp) {
       return Refused(400, NotDottedAddress("mask", typedMask.c_str()));
   }
   if (Stopping()) return Refused(503, "the server is stopping");
-  const SetResult set = dhcp ? SetDhcp(serial, at, stop_, {}) : SetStatic(serial, address, mask, gateway, at, stop_, {});
-  return JsonResponse(200, {{"serial", serial}, {"result", set.result}, {"address", set.address}, {"from", set.from},
-                            {"sends", set.sends}, {"reason", set.reason}});
+  const SetResult set =
+      dhcp ? SetDhcp(serial, at, stop_, {}) : SetStatic(serial, address, mask, gateway, at, stop_, {});
+  return JsonResponse(200, {{"serial", serial},
+                            {"result", set.result},
+                            {"address", set.address},
+                            {"from", set.from},
+                            {"sends", set.sends},
+                            {"reason", set.reason}});
 }
 
 } // namespace netrova::serve
@@ -339,7 +353,7 @@ namespace netrova::serve {
 
 namespace {
 
-constexpr unsigned kMostProbed = 256;  // addresses per press of the button: one page of the map
+constexpr unsigned kMostProbed = 256; // addresses per press of the button: one page of the map
 constexpr unsigned kProbesAtOnce = 32;
 constexpr double kMapProbeSeconds = 1; // a LAN answers within milliseconds
 
@@ -347,7 +361,8 @@ constexpr double kMapProbeSeconds = 1; // a LAN answers within milliseconds
 
 HttpResponse ApiRoutes::MapRoute() {
   const HostView view = ReadHostView();
-  json networks = json::array(), gateways = json::array(), neighbours = json::array(), probed = json::object();
+  json networks = json::array(), gateways = json::array(), neighbours = json::array(),
+       probed = json::object();
   for (const HostNetwork& network : view.networks)
     networks.push_back({{"interface", network.interfaceName},
                         {"address", DottedText(network.address)},
@@ -360,7 +375,8 @@ HttpResponse ApiRoutes::MapRoute() {
     std::lock_guard<std::mutex> hold(probedLock_);
     for (const auto& entry : probed_) probed[DottedText(entry.first)] = entry.second;
   }
-  return JsonResponse(200, {{"networks", networks}, {"gateways", gateways}, {"neighbours", neighbours}, {"probed", probed}});
+  return JsonResponse(
+      200, {{"networks", networks}, {"gateways", gateways}, {"neighbours", neighbours}, {"probed", probed}});
 }
 
 // Probes one page of the map (at most 256 addresses), only within a network
@@ -388,14 +404,16 @@ HttpResponse ApiRoutes::MapProbeRoute(const HttpRequest& request) {
   const uint32_t broadcast = low | ~MaskOf(within->prefix);
   std::vector<uint32_t> targets;
   for (uint64_t a = start.number; a < end; ++a)
-    if ((within->prefix >= 31 || (a != low && a != broadcast)) && a != within->address) targets.push_back(uint32_t(a));
+    if ((within->prefix >= 31 || (a != low && a != broadcast)) && a != within->address)
+      targets.push_back(uint32_t(a));
   if (Stopping()) return Refused(503, "the server is stopping");
   std::vector<std::string> reaches(targets.size());
   std::atomic<size_t> next{0};
   std::vector<std::thread> probes;
   for (unsigned i = 0; i < kProbesAtOnce && i < targets.size(); ++i)
     probes.emplace_back([&] {
-      for (size_t t; (t = next++) < targets.size();) reaches[t] = Probe(DottedText(targets[t]), stop_, kMapProbeSeconds).reach;
+      for (size_t t; (t = next++) < targets.size();)
+        reaches[t] = Probe(DottedText(targets[t]), stop_, kMapProbeSeconds).reach;
     });
   for (std::thread& probe : probes) probe.join();
   {

@@ -19,7 +19,8 @@ constexpr char kEventsPath[] = "/api/events";
 class ApiRoutes {
  public:
   // `stop`: nonzero once the server stops, which ends the waits of the one-tracker commands.
-  ApiRoutes(SiteWatch& watch, ApplyJob& job, const volatile int* stop) : watch_(watch), job_(job), stop_(stop) {}
+  ApiRoutes(SiteWatch& watch, ApplyJob& job, const volatile int* stop)
+      : watch_(watch), job_(job), stop_(stop) {}
 
   HttpResponse Handle(const HttpRequest& request);
 

@@ -35,7 +35,8 @@ ApplyJob::~ApplyJob() {
 }
 
 std::string ApplyJob::StateJson() const {
-  nlohmann::json state = {{"state", state_}, {"done", done_}, {"total", total_}, {"end", end_}, {"reason", reason_}};
+  nlohmann::json state = {
+      {"state", state_}, {"done", done_}, {"total", total_}, {"end", end_}, {"reason", reason_}};
   if (hasReport_ && state_ == "done") state["rows"] = ReportRowsJson(report_);
   return JsonText(state);
 }

@@ -30,7 +30,8 @@ class EventHub {
   void Unsubscribe(int id);
 
   // Runs `change` under the hub's lock; `publish` within it reaches every subscriber.
-  void Change(const std::function<void(const std::function<void(const std::string&, const std::string&)>&)>& change);
+  void Change(
+      const std::function<void(const std::function<void(const std::string&, const std::string&)>&)>& change);
 
  private:
   std::mutex lock_;

@@ -4,9 +4,13 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+// In this order: Winsock's types first.
 #include <winsock2.h>
+
 #include <ws2tcpip.h>
+
 #include <iphlpapi.h>
+
 #include <vector>
 #else
 #include <arpa/inet.h>
@@ -61,16 +65,19 @@ HostView ReadHostView() {
                                reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
   }
   if (got == NO_ERROR) {
-    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter; adapter = adapter->Next) {
+    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter;
+         adapter = adapter->Next) {
       if (adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK || adapter->OperStatus != IfOperStatusUp) continue;
       for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
         const auto* in = reinterpret_cast<const sockaddr_in*>(unicast->Address.lpSockaddr);
         if (in->sin_family != AF_INET) continue;
-        view.networks.push_back({adapter->AdapterName, ntohl(in->sin_addr.s_addr), unicast->OnLinkPrefixLength});
+        view.networks.push_back(
+            {adapter->AdapterName, ntohl(in->sin_addr.s_addr), unicast->OnLinkPrefixLength});
       }
       for (auto* gateway = adapter->FirstGatewayAddress; gateway; gateway = gateway->Next) {
         const auto* in = reinterpret_cast<const sockaddr_in*>(gateway->Address.lpSockaddr);
-        if (in->sin_family == AF_INET && in->sin_addr.s_addr != 0) view.gateways.push_back(ntohl(in->sin_addr.s_addr));
+        if (in->sin_family == AF_INET && in->sin_addr.s_addr != 0)
+          view.gateways.push_back(ntohl(in->sin_addr.s_addr));
       }
     }
   }
@@ -81,7 +88,8 @@ HostView ReadHostView() {
     if (GetIpNetTable(rows, &tableSize, FALSE) == NO_ERROR) {
       for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
         const MIB_IPNETROW& row = rows->table[i];
-        if (row.dwType == MIB_IPNET_TYPE_INVALID || row.dwPhysAddrLen == 0 || AllZero(row.bPhysAddr, row.dwPhysAddrLen))
+        if (row.dwType == MIB_IPNET_TYPE_INVALID || row.dwPhysAddrLen == 0 ||
+            AllZero(row.bPhysAddr, row.dwPhysAddrLen))
           continue;
         view.neighbours.push_back({ntohl(row.dwAddr), MacText(row.bPhysAddr, row.dwPhysAddrLen)});
       }

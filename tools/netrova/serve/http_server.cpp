@@ -39,7 +39,8 @@ const char kSecurityHeaders[][2][64] = {
     {"X-Frame-Options", "DENY"},
     {"Referrer-Policy", "no-referrer"},
 };
-const char kContentPolicy[] = "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; form-action 'none'";
+const char kContentPolicy[] =
+    "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; form-action 'none'";
 
 } // namespace
 
@@ -88,8 +89,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Start() {
     stream_.expires_after(kRequestTime);
-    http::async_read_header(stream_, buffer_, parser_,
-                            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
+    http::async_read_header(
+        stream_, buffer_, parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
   }
 
   // Ends the connection and its stream, at once.
@@ -106,7 +108,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   void OnHeader(beast::error_code ec) {
-    if (ec == http::error::header_limit) return Respond(ErrorResponse(431, "argument", "the headers are too large"), true);
+    if (ec == http::error::header_limit)
+      return Respond(ErrorResponse(431, "argument", "the headers are too large"), true);
     // The parser refuses a declared length past the bound as soon as it has the header.
     if (ec == http::error::body_limit) return Respond(TooLarge(), true);
     if (ec) return Close();
@@ -124,7 +127,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (facts.token.empty() && !Changes(facts.method)) facts.token = QueryValue(query_, "token");
     if (parser_.content_length() && *parser_.content_length() > kBodyLimit) return Respond(TooLarge(), true);
     const Verdict verdict = Judge(facts, server_.listening);
-    if (verdict.status != 200) return Respond(ErrorResponse(verdict.status, "argument", verdict.reason), true);
+    if (verdict.status != 200)
+      return Respond(ErrorResponse(verdict.status, "argument", verdict.reason), true);
     facts_ = facts;
     if (facts.path == server_.eventsPath && facts.method == "GET") return StartStream();
     http::async_read(stream_, buffer_, parser_,
@@ -181,11 +185,12 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Reads and drops what the client still sends, up to a bound, then closes.
   void Drain() {
-    stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, size_t got) {
-      self->drained_ += got;
-      if (ec || self->drained_ > kDrainLimit) return self->Close();
-      self->Drain();
-    });
+    stream_.async_read_some(net::buffer(scratch_),
+                            [self = shared_from_this()](beast::error_code ec, size_t got) {
+                              self->drained_ += got;
+                              if (ec || self->drained_ > kDrainLimit) return self->Close();
+                              self->Drain();
+                            });
   }
 
   void StartStream() {
@@ -194,11 +199,12 @@ class Session : public std::enable_shared_from_this<Session> {
         "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
         "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n");
     writing_ = true;
-    net::async_write(stream_, net::buffer(*header), [self = shared_from_this(), header](beast::error_code ec, size_t) {
-      self->writing_ = false;
-      if (ec) return self->Close();
-      self->WriteNext();
-    });
+    net::async_write(stream_, net::buffer(*header),
+                     [self = shared_from_this(), header](beast::error_code ec, size_t) {
+                       self->writing_ = false;
+                       if (ec) return self->Close();
+                       self->WriteNext();
+                     });
     std::weak_ptr<Session> weak = shared_from_this();
     net::io_context& io = server_.io;
     subscription_ = server_.hub.Subscribe([weak, &io](const std::string& frame) {
@@ -207,8 +213,8 @@ class Session : public std::enable_shared_from_this<Session> {
       });
     });
     // The page sends nothing more: whatever comes, or the end, closes the stream.
-    stream_.socket().async_read_some(net::buffer(scratch_),
-                                     [self = shared_from_this()](beast::error_code, size_t) { self->Close(); });
+    stream_.socket().async_read_some(
+        net::buffer(scratch_), [self = shared_from_this()](beast::error_code, size_t) { self->Close(); });
   }
 
   void Queue(const std::string& frame) {
@@ -298,7 +304,8 @@ bool HttpServer::Open(std::string* error) {
       if (!ec) return true;
     }
   }
-  *error = "cannot listen on " + impl_->listening.address + ":" + std::to_string(endpoint.port()) + ": " + ec.message();
+  *error = "cannot listen on " + impl_->listening.address + ":" + std::to_string(endpoint.port()) + ": " +
+           ec.message();
   beast::error_code ignored;
   acceptor.close(ignored);
   return false;

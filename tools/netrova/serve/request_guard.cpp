@@ -58,7 +58,8 @@ std::string QueryValue(const std::string& query, const std::string& name) {
       std::string value;
       const std::string coded = pair.substr(equals + 1);
       for (size_t i = 0; i < coded.size(); ++i) {
-        if (coded[i] == '%' && i + 2 < coded.size() && HexValue(coded[i + 1]) >= 0 && HexValue(coded[i + 2]) >= 0) {
+        if (coded[i] == '%' && i + 2 < coded.size() && HexValue(coded[i + 1]) >= 0 &&
+            HexValue(coded[i + 2]) >= 0) {
           value += char(HexValue(coded[i + 1]) * 16 + HexValue(coded[i + 2]));
           i += 2;
         } else {

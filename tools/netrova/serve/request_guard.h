@@ -20,12 +20,12 @@ struct Listening {
 
 // What a request shows of itself.
 struct RequestFacts {
-  std::string method;     // "GET", "POST", ...
-  std::string path;       // the target without its query
-  std::string host;       // the Host header; empty when absent
+  std::string method; // "GET", "POST", ...
+  std::string path;   // the target without its query
+  std::string host;   // the Host header; empty when absent
   bool hasOrigin = false;
-  std::string origin;     // the Origin header
-  std::string token;      // the X-Netrova-Token header, or for a GET the query's token=
+  std::string origin; // the Origin header
+  std::string token;  // the X-Netrova-Token header, or for a GET the query's token=
 };
 
 struct Verdict {

@@ -9,7 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#include <shellapi.h>
+
+#include <shellapi.h> // after windows.h
 #else
 #include <spawn.h>
 #include <sys/wait.h>
@@ -75,7 +76,8 @@ std::string NewToken() {
 // Starts the system's browser on `url`, without a shell; false when it cannot.
 bool OpenBrowser(const std::string& url) {
 #ifdef _WIN32
-  return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+  return reinterpret_cast<INT_PTR>(
+             ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 #else
   pid_t child = 0;
   char opener[] = "xdg-open";
@@ -93,8 +95,8 @@ bool OpenBrowser(const std::string& url) {
 int RunServeCommand(int argc, char** argv) {
   CommandLine line;
   const bool read = line.Read(
-      {{"--listen", 0, "ADDRESS:PORT"}, {"--token", 0, "TOKEN"}, {"--every", 0, "S"}, {"--open", 0, nullptr}}, argc,
-      argv);
+      {{"--listen", 0, "ADDRESS:PORT"}, {"--token", 0, "TOKEN"}, {"--every", 0, "S"}, {"--open", 0, nullptr}},
+      argc, argv);
   if (line.Help()) {
     std::fputs(CommandHelpText(*FindCommandHelp(kCommand)).c_str(), stdout);
     return kExitOk;
@@ -115,26 +117,29 @@ int RunServeCommand(int argc, char** argv) {
       return UsageError(kCommand, "--token wants 16 to 128 letters, digits, '-' or '_'");
   }
   if (listening.address == "0.0.0.0" && !tokenGiven)
-    return UsageError(kCommand, "--listen 0.0.0.0 (every address of this host) needs --token; nothing was started");
+    return UsageError(kCommand,
+                      "--listen 0.0.0.0 (every address of this host) needs --token; nothing was started");
   double every = 2;
   if (const char* text = line.Value("--every")) {
     if (!ParseSeconds(text, &every) || !(every >= 1) || every > 3600)
-      return UsageError(kCommand, std::string("--every wants seconds from 1 to 3600, not \"") + EchoText(text) + "\"");
+      return UsageError(kCommand,
+                        std::string("--every wants seconds from 1 to 3600, not \"") + EchoText(text) + "\"");
   }
   if (!tokenGiven) listening.token = NewToken();
   if (listening.token.empty()) {
-    std::fprintf(stderr, "netrova serve: the system gives no random numbers for a token; give one with --token\n");
+    std::fprintf(stderr,
+                 "netrova serve: the system gives no random numbers for a token; give one with --token\n");
     return kExitNetworkError;
   }
 
-  StopRequest stop; // before any thread starts
+  StopRequest stop;                 // before any thread starts
   static volatile int stopping = 0; // ends the waits of the one-tracker commands
   EventHub hub;
   SiteWatch watch(hub, every);
   ApplyJob job(hub);
   ApiRoutes routes(watch, job, &stopping);
-  HttpServer server(listening, [&routes](const HttpRequest& request) { return routes.Handle(request); }, hub,
-                    kEventsPath);
+  HttpServer server(
+      listening, [&routes](const HttpRequest& request) { return routes.Handle(request); }, hub, kEventsPath);
   std::string error;
   if (!server.Open(&error)) {
     std::fprintf(stderr, "netrova serve: %s\n", error.c_str());
@@ -151,11 +156,13 @@ int RunServeCommand(int argc, char** argv) {
   watch.Start();
   server.Start();
   const std::string shown = listening.address == "0.0.0.0" ? "127.0.0.1" : listening.address;
-  const std::string url = "http://" + shown + ":" + std::to_string(server.Port()) + "/?token=" + listening.token;
+  const std::string url =
+      "http://" + shown + ":" + std::to_string(server.Port()) + "/?token=" + listening.token;
   std::printf("netrova serve: %s\n", url.c_str());
   std::fflush(stdout);
   if (line.Has("--open") && !OpenBrowser(url))
-    std::fprintf(stderr, "netrova serve: the system's browser could not be started; open the address above\n");
+    std::fprintf(stderr,
+                 "netrova serve: the system's browser could not be started; open the address above\n");
   while (!stop.WaitFor(60 * 60 * 1000)) {
   }
   job.Wait();

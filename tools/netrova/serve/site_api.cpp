@@ -180,7 +180,8 @@ Judgement JudgePlan(const Plan& plan, const ApplySettings& settings, const volat
   std::vector<NetrovaRowOutcome> outcomes(rows.rows.size());
   std::vector<NetrovaApplyStep> steps(2 * rows.rows.size() + 1);
   NetrovaApplySummary summary{};
-  netrova_apply(rows.rows.data(), rows.rows.size(), &options, outcomes.data(), steps.data(), steps.size(), &summary);
+  netrova_apply(rows.rows.data(), rows.rows.size(), &options, outcomes.data(), steps.data(), steps.size(),
+                &summary);
   Judgement judged;
   judged.end = EndWord(summary.end);
   judged.reason = summary.end == NETROVA_APPLY_NETWORK_ERROR ? EngineWords(summary.error) : summary.reason;
@@ -267,13 +268,14 @@ ProbeResult Probe(const std::string& address, const volatile int* cancel, double
   return result;
 }
 
-SetResult SetStatic(uint32_t serial, const std::string& address, const std::string& mask, const std::string& gateway,
-                    const std::string& at, const volatile int* cancel, const std::function<void(const char*)>& stage) {
+SetResult SetStatic(uint32_t serial, const std::string& address, const std::string& mask,
+                    const std::string& gateway, const std::string& at, const volatile int* cancel,
+                    const std::function<void(const char*)>& stage) {
   const NetrovaSetOptions options = SetOptionsOf(at, cancel, &stage);
   NetrovaOutcome outcome{};
   // No gateway is 0.0.0.0, as set-ip is given it.
-  netrova_set_static(serial, address.c_str(), mask.c_str(), gateway.empty() ? "0.0.0.0" : gateway.c_str(), &options,
-                     &outcome);
+  netrova_set_static(serial, address.c_str(), mask.c_str(), gateway.empty() ? "0.0.0.0" : gateway.c_str(),
+                     &options, &outcome);
   return SetResultOf(outcome);
 }
 

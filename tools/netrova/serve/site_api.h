@@ -21,8 +21,8 @@ namespace netrova::serve {
 // A failure to run, in the API's words.
 struct RunFailure {
   bool failed = false;
-  std::string name;   // the status name: "port-taken", "system", ...
-  std::string words;  // the system's words, when it has any
+  std::string name;  // the status name: "port-taken", "system", ...
+  std::string words; // the system's words, when it has any
 };
 
 // One round of discovery, cancellable from another thread.
@@ -44,7 +44,7 @@ class DiscoveryRounds {
 struct JudgedRow {
   std::string result; // the row's word as a run would start it ("not-attempted", "already", "in-use", ...)
   bool planError = false;
-  std::string field;  // "serial", "address", "mask", "gateway" or ""
+  std::string field; // "serial", "address", "mask", "gateway" or ""
   std::string from;
   std::string reason;
   bool viaScratch = false;
@@ -54,7 +54,7 @@ struct JudgedStep {
   size_t row = 0;
   std::string from, to; // to "dhcp" for a DHCP row
   bool toScratch = false;
-  long after = -1;      // index of the step it waits for, -1 none
+  long after = -1; // index of the step it waits for, -1 none
 };
 
 struct Judgement {
@@ -102,8 +102,9 @@ struct SetResult {
   int sends = 0;
   std::string reason;
 };
-SetResult SetStatic(uint32_t serial, const std::string& address, const std::string& mask, const std::string& gateway,
-                    const std::string& at, const volatile int* cancel, const std::function<void(const char*)>& stage);
+SetResult SetStatic(uint32_t serial, const std::string& address, const std::string& mask,
+                    const std::string& gateway, const std::string& at, const volatile int* cancel,
+                    const std::function<void(const char*)>& stage);
 SetResult SetDhcp(uint32_t serial, const std::string& at, const volatile int* cancel,
                   const std::function<void(const char*)>& stage);
 

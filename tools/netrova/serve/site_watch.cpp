@@ -30,7 +30,9 @@ SiteWatch::SiteWatch(EventHub& hub, double every) : hub_(hub), every_(every) {
 
 SiteWatch::~SiteWatch() { Stop(); }
 
-void SiteWatch::Start() { thread_ = std::thread([this] { Run(); }); }
+void SiteWatch::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
 
 void SiteWatch::Stop() {
   {

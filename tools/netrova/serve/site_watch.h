@@ -38,8 +38,8 @@ class SiteWatch {
   EventHub& hub_;
   double every_;
   DiscoveryRounds rounds_;
-  WatchTable table_;      // guarded by the hub's lock
-  int round_ = 0;         // guarded by the hub's lock
+  WatchTable table_; // guarded by the hub's lock
+  int round_ = 0;    // guarded by the hub's lock
   int64_t roundAt_ = 0;
   std::string warning_;
   std::mutex lock_;
