@@ -350,6 +350,20 @@ def page_group():
         verdict("Set DHCP from a row takes a lease, as set-dhcp says it",
                 lease and ("72001," + lease.group(1)) in out, said, out)
 
+        # Sorted by address as numbers (.100 after .99), by serial, and filtered.
+        def key(address):
+            return tuple(int(p) for p in address.split("."))
+        by_address = [r["address"] for r in browser.site_rows()]
+        browser.run("const s = document.getElementById('sort'); s.value = 'serial'; s.dispatchEvent(new Event('change'))")
+        by_serial = [r["serial"] for r in browser.site_rows()]
+        browser.run("const f = document.getElementById('filter'); f.value = '71012'; f.dispatchEvent(new Event('input'))")
+        filtered = browser.site_rows()
+        browser.run("const f = document.getElementById('filter'); f.value = ''; f.dispatchEvent(new Event('input'))")
+        verdict("the table sorts by address as numbers, by serial, and filters",
+                by_address == sorted(by_address, key=key) and any(key(a)[3] >= 100 for a in by_address) and
+                by_serial == sorted(by_serial) and [r["serial"] for r in filtered] == [71012],
+                by_address, by_serial, filtered)
+
         # A click on the map fills the plan's address cell last chosen.
         browser.run("document.querySelector('#plan-table tbody tr input[name=address]').focus()")
         browser.run("document.querySelector('#map-grid .cell[data-address=\"192.168.0.150\"]').click()")

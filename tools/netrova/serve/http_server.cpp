@@ -22,7 +22,7 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-constexpr size_t kWorkers = 4;
+constexpr size_t kWorkers = 8;
 constexpr size_t kMostConnections = 64;
 constexpr size_t kHeaderLimit = 16 * 1024;
 // A refused body is read and dropped up to this much, so that the client,

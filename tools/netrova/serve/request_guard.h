@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <string>
 
+#include "tools/netrova/plan_file.h"
+
 namespace netrova::serve {
 
-// The bound on a request's body: a plan of the largest size, written as JSON.
-constexpr size_t kBodyLimit = 6 * 1024 * 1024;
+// The bound on a request's body: a plan of the largest size, written as JSON
+// (where a line end takes twice its bytes), with room for the rest.
+constexpr size_t kBodyLimit = 2 * kPlanMaxBytes + 64 * 1024;
 
 struct Listening {
   std::string address; // dotted decimal
