@@ -164,7 +164,7 @@ class Browser:
     def plan_rows(self):
         return self.run("return [...document.querySelectorAll('#plan-table tbody tr')].map(tr => "
                         "({line: Number(tr.dataset.line), serial: Number(tr.dataset.serial), "
-                        "progress: tr.querySelector('td.progress').textContent, "
+                        "progress: tr.querySelector('td.progress').textContent, sent: Number(tr.dataset.sent), "
                         "reason: tr.querySelector('td.reason').textContent}))")
 
     def text(self, element_id):
@@ -283,6 +283,8 @@ def page_group():
         verdict("every row of the plan ends confirmed on the page",
                 apply_state(browser) == "done" and [r["progress"] for r in rows] == ["confirmed"] * 4,
                 rows, browser.text("apply-state"))
+        verdict("the page saw each command go out: the ring's first tracker twice, the others once",
+                [r["sent"] for r in rows] == [2, 1, 1, 1], rows)
         browser.picture("serve-plan.png", "plan")
 
         # The simulators obeyed exactly the plan's commands: the ring's first tracker twice.
@@ -429,6 +431,9 @@ def cancel_group():
         targets = [re.match(r"static ([0-9.]+)/", l).group(1) for l in obeyed if l.startswith("static ")]
         rows = report.get("rows", []) if isinstance(report, dict) else []
         unsent = ["192.168.0.%d" % (130 + r["serial"] - 71000) for r in rows if r["result"] == "not-attempted"]
+        sent_seen = sum(r["sent"] for r in browser.plan_rows())
+        verdict("the page saw each command go out, and only those", sent_seen == len(obeyed),
+                "seen %d, obeyed %d" % (sent_seen, len(obeyed)))
         verdict("no command went to a not-attempted row, and the report counts every command sent",
                 rows and not set(unsent) & set(targets) and sum(r["sends"] for r in rows) == len(obeyed),
                 "sent to: %s" % targets, "not attempted: %s" % unsent, report)

@@ -239,6 +239,10 @@ HttpResponse ApiRoutes::JudgeRoute(const HttpRequest& request) {
   }
   // A plan with errors is still judged, as apply judges it, to list them all.
   const Judgement judged = JudgePlan(plan, settings, stop_);
+  if (plan.errors.empty() && judged.end == "done") {
+    std::lock_guard<std::mutex> hold(judgedLock_);
+    judged_ = {body.value("csv", std::string()), settings.parallel, settings.timeout, settings.scratch, judged.steps};
+  }
   answer["end"] = plan.errors.empty() ? judged.end : "plan-refused";
   answer["reason"] = judged.reason;
   answer["rings"] = judged.rings;
@@ -285,7 +289,14 @@ HttpResponse ApiRoutes::ApplyRoute(const HttpRequest& request) {
     return response;
   }
   if (Stopping()) return Refused(503, "the server is stopping");
-  if (!job_.Start(plan, settings)) return Refused(409, "a plan is being applied already");
+  std::vector<JudgedStep> steps;
+  {
+    std::lock_guard<std::mutex> hold(judgedLock_);
+    if (judged_.csv == body.value("csv", std::string()) && judged_.parallel == settings.parallel &&
+        judged_.timeout == settings.timeout && judged_.scratch == settings.scratch)
+      steps = judged_.steps;
+  }
+  if (!job_.Start(plan, settings, steps)) return Refused(409, "a plan is being applied already");
   return JsonResponse(202, {{"rows", PlanRowsJson(plan)}});
 }
 

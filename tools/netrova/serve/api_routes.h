@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "tools/netrova/serve/apply_job.h"
 #include "tools/netrova/serve/http_server.h"
@@ -39,6 +40,16 @@ class ApiRoutes {
   SiteWatch& watch_;
   ApplyJob& job_;
   const volatile int* stop_;
+  // The last judgement, whose order a run of the same plan is watched by.
+  struct Judged {
+    std::string csv;
+    int parallel = 0;
+    double timeout = 0;
+    std::string scratch;
+    std::vector<JudgedStep> steps;
+  };
+  std::mutex judgedLock_;
+  Judged judged_;
   std::mutex probedLock_;
   std::map<uint32_t, std::string> probed_; // address -> the reach of the map's last probe of it
 };

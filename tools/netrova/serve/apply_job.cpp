@@ -43,7 +43,7 @@ std::string ApplyJob::StateJson() const {
 
 void ApplyJob::Greet(const EventHub::Sink& sink) const { sink(EventHub::Frame("apply", StateJson())); }
 
-bool ApplyJob::Start(const Plan& plan, const ApplySettings& settings) {
+bool ApplyJob::Start(const Plan& plan, const ApplySettings& settings, const std::vector<JudgedStep>& steps) {
   std::lock_guard<std::mutex> hold(lock_);
   if (running_ || closed_) return false;
   if (thread_.joinable()) thread_.join(); // the last run's thread has ended its work
@@ -58,16 +58,26 @@ bool ApplyJob::Start(const Plan& plan, const ApplySettings& settings) {
     end_.clear();
     reason_.clear();
     plan_ = plan;
+    steps_ = steps;
     publish("apply", StateJson());
   });
   thread_ = std::thread([this, settings] {
-    const ApplyRun run = ApplyPlan(plan_, settings, &cancel_, &cutShort_, [this](size_t done, size_t total) {
+    const auto progress = [this](size_t done, size_t total) {
       hub_.Change([&](const auto& publish) {
         done_ = done;
         total_ = total;
         publish("apply", StateJson());
       });
-    });
+    };
+    // On a thread of the library, while it sends: short.
+    const auto sent = [this](size_t s) {
+      const JudgedStep& step = steps_[s];
+      const PlanRow& row = plan_.rows[step.row];
+      const std::string event = JsonText(
+          {{"step", s + 1}, {"line", row.line}, {"serial", row.serial}, {"to", step.to}, {"scratch", step.toScratch}});
+      hub_.Change([&](const auto& publish) { publish("apply-sent", event); });
+    };
+    const ApplyRun run = ApplyPlan(plan_, settings, &cancel_, &cutShort_, progress, steps_, sent);
     hub_.Change([&](const auto& publish) {
       state_ = "done";
       end_ = run.end;

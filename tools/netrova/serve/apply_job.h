@@ -19,8 +19,10 @@ class ApplyJob {
   ApplyJob(const ApplyJob&) = delete;
   ApplyJob& operator=(const ApplyJob&) = delete;
 
-  // False when a plan is being applied already, or after Close.
-  bool Start(const Plan& plan, const ApplySettings& settings);
+  // False when a plan is being applied already, or after Close. `steps`: a
+  // judgement's order of the same plan, whose commands are told to the page
+  // as they go out (none: only the rows' ends are).
+  bool Start(const Plan& plan, const ApplySettings& settings, const std::vector<JudgedStep>& steps = {});
   // No plan starts from now on; the running one is cancelled. True when one ran.
   bool Close();
   // The first: no new command, the sent ones watched; the next: their watch ends too.
@@ -51,6 +53,7 @@ class ApplyJob {
   bool hasReport_ = false;
   ApplyReport report_;
   Plan plan_;
+  std::vector<JudgedStep> steps_;
 };
 
 } // namespace netrova::serve

@@ -93,6 +93,24 @@ NetrovaApplyOptions OptionsOf(const ApplySettings& settings) {
   return options;
 }
 
+// The commands of a run, told apart by their bytes among the datagrams sent.
+struct SentWatch {
+  const std::vector<JudgedStep>* steps;
+  const std::function<void(size_t)>* sent;
+};
+
+void OnTrace(const NetrovaTraceDatagram* datagram, void* user) {
+  if (datagram->kind != NETROVA_TRACE_SENT || datagram->system_code != 0 || datagram->bytes == nullptr) return;
+  const auto* watch = static_cast<const SentWatch*>(user);
+  for (size_t s = 0; s < watch->steps->size(); ++s) {
+    const std::vector<unsigned char>& bytes = (*watch->steps)[s].datagram;
+    if (bytes.size() == datagram->length && std::memcmp(bytes.data(), datagram->bytes, bytes.size()) == 0) {
+      (*watch->sent)(s);
+      return;
+    }
+  }
+}
+
 void OnApplyProgress(size_t done, size_t total, void* user) {
   (*static_cast<const std::function<void(size_t, size_t)>*>(user))(done, total);
 }
@@ -207,13 +225,15 @@ Judgement JudgePlan(const Plan& plan, const ApplySettings& settings, const volat
     step.to = steps[s].to[0] ? steps[s].to : "dhcp";
     step.toScratch = steps[s].to_scratch != 0;
     step.after = steps[s].after == static_cast<size_t>(-1) ? -1 : long(steps[s].after);
+    step.datagram.assign(steps[s].datagram, steps[s].datagram + steps[s].datagram_size);
     judged.steps.push_back(step);
   }
   return judged;
 }
 
 ApplyRun ApplyPlan(const Plan& plan, const ApplySettings& settings, const volatile int* cancel,
-                   const volatile int* cutShort, const std::function<void(size_t, size_t)>& progress) {
+                   const volatile int* cutShort, const std::function<void(size_t, size_t)>& progress,
+                   const std::vector<JudgedStep>& steps, const std::function<void(size_t)>& sent) {
   LibraryRows rows(plan);
   NetrovaApplyOptions options = OptionsOf(settings);
   options.cancel = cancel;
@@ -224,7 +244,10 @@ ApplyRun ApplyPlan(const Plan& plan, const ApplySettings& settings, const volati
   }
   std::vector<NetrovaRowOutcome> outcomes(rows.rows.size());
   NetrovaApplySummary summary{};
+  const SentWatch watch{&steps, &sent};
+  const bool traced = sent && !steps.empty() && netrova_set_trace(OnTrace, const_cast<SentWatch*>(&watch)) == NETROVA_OK;
   netrova_apply(rows.rows.data(), rows.rows.size(), &options, outcomes.data(), nullptr, 0, &summary);
+  if (traced) netrova_set_trace(nullptr, nullptr); // when it returns, the hook no longer runs
   ApplyRun run;
   run.end = EndWord(summary.end);
   run.reason = summary.end == NETROVA_APPLY_NETWORK_ERROR ? EngineWords(summary.error) : summary.reason;

@@ -55,6 +55,7 @@ struct JudgedStep {
   std::string from, to; // to "dhcp" for a DHCP row
   bool toScratch = false;
   long after = -1; // index of the step it waits for, -1 none
+  std::vector<unsigned char> datagram; // the command it sends
 };
 
 struct Judgement {
@@ -76,14 +77,18 @@ struct ApplySettings {
 Judgement JudgePlan(const Plan& plan, const ApplySettings& settings, const volatile int* cancel);
 
 // Applies `plan`; `progress(done, total)` after each row's end. The report
-// in the form of `netrova apply --report`; `end` as in Judgement.
+// in the form of `netrova apply --report`; `end` as in Judgement. With the
+// steps of a judgement of the same plan, `sent(step)` is called (on a thread
+// of the library) each time one of their commands goes out, as the library's
+// trace of the tracker port shows it.
 struct ApplyRun {
   std::string end;
   std::string reason;
   ApplyReport report;
 };
 ApplyRun ApplyPlan(const Plan& plan, const ApplySettings& settings, const volatile int* cancel,
-                   const volatile int* cutShort, const std::function<void(size_t, size_t)>& progress);
+                   const volatile int* cutShort, const std::function<void(size_t, size_t)>& progress,
+                   const std::vector<JudgedStep>& steps = {}, const std::function<void(size_t)>& sent = {});
 
 // One echo request.
 struct ProbeResult {

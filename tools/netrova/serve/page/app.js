@@ -270,6 +270,7 @@ function drawPlan() {
     const tr = document.createElement("tr");
     tr.dataset.line = r.line;
     tr.dataset.serial = r.serial;
+    tr.dataset.sent = r.sent || 0;
     cell(tr, r.line, "num");
     cell(tr, r.serial, "serial");
     for (const field of ["address", "mask", "gateway"]) {
@@ -374,7 +375,7 @@ async function judgePlan() {
 
 async function applyPlan() {
   $("apply").disabled = true;
-  for (const r of plan.rows) Object.assign(r, {progress: "waiting", reason: ""});
+  for (const r of plan.rows) Object.assign(r, {progress: "waiting", reason: "", sent: 0});
   drawPlan();
   try {
     await api("/api/apply", {csv: planCsv(), parallel: Number($("plan-parallel").value)});
@@ -389,7 +390,7 @@ async function applyPlan() {
 function notePlanSighting(serial, address) {
   if (applyState.state !== "running" && applyState.state !== "cancelling") return;
   const r = plan.rows.find((row) => row.serial === serial);
-  if (r && r.address === address && r.progress === "waiting") {
+  if (r && r.address === address && (r.progress === "waiting" || r.progress === "sent")) {
     r.progress = "seen at its address";
     drawPlan();
   }
@@ -414,6 +415,16 @@ function onApply(state) {
   }
 }
 
+// A command of the running plan went out.
+function onSent(step) {
+  if (!plan) return;
+  const r = plan.rows.find((row) => row.line === step.line && row.serial === step.serial);
+  if (!r) return;
+  r.sent = (r.sent || 0) + 1;
+  r.progress = step.scratch ? "sent to the scratch address" : "sent";
+  drawPlan();
+}
+
 // ---- The live feed
 
 function connect() {
@@ -433,6 +444,7 @@ function connect() {
     loadMap();
   });
   events.addEventListener("apply", (e) => onApply(JSON.parse(e.data)));
+  events.addEventListener("apply-sent", (e) => onSent(JSON.parse(e.data)));
   events.onerror = () => {
     $("connection").hidden = false;
     $("connection").textContent = "the connection to netrova serve is lost; trying again…";
