@@ -10,6 +10,12 @@ namespace netrova::serve {
 
 namespace {
 
+// The server's stops are flags that its threads set; a started call's wait
+// looks at them between slices, and cancels the call once one is set.
+constexpr int kWaitSliceMs = 50;
+
+bool Set(const volatile int* flag) { return flag != nullptr && __atomic_load_n(flag, __ATOMIC_RELAXED) != 0; }
+
 std::string EngineWords(const NetrovaError& error) {
   char text[512] = "";
   netrova_error_text(&error, text, sizeof text);
@@ -19,7 +25,7 @@ std::string EngineWords(const NetrovaError& error) {
 RunFailure FailureOf(int code, const NetrovaError& error) {
   RunFailure failure;
   failure.failed = code != NETROVA_OK;
-  failure.name = netrova_error_name(code);
+  failure.name = netrova_status_name(NetrovaStatus(code));
   failure.words = EngineWords(error);
   return failure;
 }
@@ -75,6 +81,7 @@ struct LibraryRows {
       texts[3 * i + 1] = DottedText(given.mask);
       texts[3 * i + 2] = DottedText(given.gateway);
       NetrovaPlanRow& row = rows[i];
+      row = NetrovaPlanRow(NETROVA_PLAN_ROW_INIT);
       row.serial = given.serial;
       row.dhcp = given.dhcp;
       row.address = texts[3 * i].c_str();
@@ -86,7 +93,7 @@ struct LibraryRows {
 };
 
 NetrovaApplyOptions OptionsOf(const ApplySettings& settings) {
-  NetrovaApplyOptions options{};
+  NetrovaApplyOptions options = NETROVA_APPLY_OPTIONS_INIT;
   options.parallel = settings.parallel;
   options.timeout = settings.timeout;
   options.scratch = settings.scratch.empty() ? nullptr : settings.scratch.c_str();
@@ -126,7 +133,7 @@ const char* StageWord(int stage) {
   return "unknown";
 }
 
-void OnSetStage(int stage, void* user) {
+void OnSetStage(NetrovaStage stage, void* user) {
   (*static_cast<const std::function<void(const char*)>*>(user))(StageWord(stage));
 }
 
@@ -140,11 +147,9 @@ SetResult SetResultOf(const NetrovaOutcome& outcome) {
   return result;
 }
 
-NetrovaSetOptions SetOptionsOf(const std::string& at, const volatile int* cancel,
-                               const std::function<void(const char*)>* stage) {
-  NetrovaSetOptions options{};
+NetrovaSetOptions SetOptionsOf(const std::string& at, const std::function<void(const char*)>* stage) {
+  NetrovaSetOptions options = NETROVA_SET_OPTIONS_INIT;
   options.at = at.empty() ? nullptr : at.c_str();
-  options.cancel = cancel;
   if (*stage) {
     options.progress = OnSetStage;
     options.progress_user = const_cast<std::function<void(const char*)>*>(stage);
@@ -152,28 +157,76 @@ NetrovaSetOptions SetOptionsOf(const std::string& at, const volatile int* cancel
   return options;
 }
 
+// Waits for a started set call, cancelling it once `cancel` is set.
+NetrovaOutcome WaitForSet(NetrovaSet* set, const volatile int* cancel) {
+  NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
+  bool cancelled = false;
+  while (netrova_set_wait(set, kWaitSliceMs, &outcome) == NETROVA_E_TIMEOUT)
+    if (!cancelled && Set(cancel)) {
+      netrova_set_cancel(set);
+      cancelled = true;
+    }
+  netrova_set_free(set);
+  return outcome;
+}
+
+// Runs a plan to its end: `cancel` set stops new commands (the sent ones are
+// still watched, and a run still checking its addresses ends at once),
+// `cutShort` set ends the watch of the sent ones too.
+void RunApply(const LibraryRows& rows, const NetrovaApplyOptions& options, const volatile int* cancel,
+              const volatile int* cutShort, std::vector<NetrovaRowOutcome>* outcomes,
+              std::vector<NetrovaApplyStep>* steps, NetrovaApplySummary* summary) {
+  NetrovaApply* run = nullptr;
+  if (netrova_apply_start(rows.rows.data(), rows.rows.size(), &options, nullptr, nullptr, &run, &summary->error) !=
+      NETROVA_OK) {
+    summary->end = NETROVA_APPLY_NETWORK_ERROR; // nothing was sent
+    return;
+  }
+  bool stopped = false, cutShortDone = false;
+  while (netrova_apply_wait(run, kWaitSliceMs, outcomes->data(), steps->empty() ? nullptr : steps->data(),
+                            steps->size(), summary) == NETROVA_E_TIMEOUT) {
+    if (!stopped && Set(cancel)) {
+      netrova_apply_stop(run);
+      stopped = true;
+    }
+    if (!cutShortDone && Set(cutShort)) {
+      netrova_apply_cancel(run);
+      cutShortDone = true;
+    }
+  }
+  netrova_apply_free(run);
+}
+
+// A set call that could not be started: nothing was sent.
+SetResult StartFailure(const NetrovaError& error) {
+  SetResult result;
+  result.result = netrova_result_name(NETROVA_NETWORK_ERROR);
+  result.reason = EngineWords(error);
+  return result;
+}
+
 } // namespace
 
 bool DiscoveryRounds::Round(double seconds, std::vector<Sighting>* heard, RunFailure* failure) {
-  NetrovaDiscoverOptions options{};
+  NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
   options.seconds = seconds;
   NetrovaError error{};
   std::vector<Sighting> found;
   std::unique_lock<std::mutex> hold(lock_);
   if (cancelled_) {
     failure->failed = true;
-    failure->name = netrova_error_name(NETROVA_E_CANCELLED);
+    failure->name = netrova_status_name(NETROVA_E_CANCELLED);
     return false;
   }
   NetrovaDiscovery* discovery = nullptr;
-  int code = netrova_discovery_start(&options, CollectTracker, &found, &discovery, &error);
+  int code = netrova_discovery_start(&options, CollectTracker, nullptr, &found, &discovery, &error);
   if (code != NETROVA_OK) {
     *failure = FailureOf(code, error);
     return false;
   }
   running_ = discovery;
   hold.unlock();
-  code = netrova_discovery_wait(discovery, &error);
+  code = netrova_discovery_wait(discovery, -1, &error);
   hold.lock();
   running_ = nullptr;
   netrova_discovery_free(discovery);
@@ -194,17 +247,15 @@ Judgement JudgePlan(const Plan& plan, const ApplySettings& settings, const volat
   LibraryRows rows(plan);
   NetrovaApplyOptions options = OptionsOf(settings);
   options.dry_run = 1;
-  options.cancel = cancel;
-  std::vector<NetrovaRowOutcome> outcomes(rows.rows.size());
-  std::vector<NetrovaApplyStep> steps(2 * rows.rows.size() + 1);
-  NetrovaApplySummary summary{};
-  netrova_apply(rows.rows.data(), rows.rows.size(), &options, outcomes.data(), steps.data(), steps.size(),
-                &summary);
+  std::vector<NetrovaRowOutcome> outcomes(rows.rows.size(), NetrovaRowOutcome(NETROVA_ROW_OUTCOME_INIT));
+  std::vector<NetrovaApplyStep> steps(2 * rows.rows.size() + 1, NetrovaApplyStep(NETROVA_APPLY_STEP_INIT));
+  NetrovaApplySummary summary = NETROVA_APPLY_SUMMARY_INIT;
+  RunApply(rows, options, cancel, nullptr, &outcomes, &steps, &summary);
   Judgement judged;
   judged.end = EndWord(summary.end);
   judged.reason = summary.end == NETROVA_APPLY_NETWORK_ERROR ? EngineWords(summary.error) : summary.reason;
   if (judged.reason.empty() && summary.end == NETROVA_APPLY_NETWORK_ERROR)
-    judged.reason = netrova_error_name(summary.error.code);
+    judged.reason = netrova_status_name(summary.error.code);
   judged.rings = summary.rings;
   judged.scratch = summary.scratch;
   for (const NetrovaRowOutcome& done : outcomes) {
@@ -236,17 +287,16 @@ ApplyRun ApplyPlan(const Plan& plan, const ApplySettings& settings, const volati
                    const std::vector<JudgedStep>& steps, const std::function<void(size_t)>& sent) {
   LibraryRows rows(plan);
   NetrovaApplyOptions options = OptionsOf(settings);
-  options.cancel = cancel;
-  options.cut_short = cutShort;
   if (progress) {
     options.progress = OnApplyProgress;
     options.progress_user = const_cast<std::function<void(size_t, size_t)>*>(&progress);
   }
-  std::vector<NetrovaRowOutcome> outcomes(rows.rows.size());
-  NetrovaApplySummary summary{};
+  std::vector<NetrovaRowOutcome> outcomes(rows.rows.size(), NetrovaRowOutcome(NETROVA_ROW_OUTCOME_INIT));
+  std::vector<NetrovaApplyStep> noSteps;
+  NetrovaApplySummary summary = NETROVA_APPLY_SUMMARY_INIT;
   const SentWatch watch{&steps, &sent};
   const bool traced = sent && !steps.empty() && netrova_set_trace(OnTrace, const_cast<SentWatch*>(&watch)) == NETROVA_OK;
-  netrova_apply(rows.rows.data(), rows.rows.size(), &options, outcomes.data(), nullptr, 0, &summary);
+  RunApply(rows, options, cancel, cutShort, &outcomes, &noSteps, &summary);
   if (traced) netrova_set_trace(nullptr, nullptr); // when it returns, the hook no longer runs
   ApplyRun run;
   run.end = EndWord(summary.end);
@@ -272,17 +322,26 @@ ApplyRun ApplyPlan(const Plan& plan, const ApplySettings& settings, const volati
 }
 
 ProbeResult Probe(const std::string& address, const volatile int* cancel, double seconds) {
-  NetrovaProbeOptions options{};
+  NetrovaProbeOptions options = NETROVA_PROBE_OPTIONS_INIT;
   options.seconds = seconds;
-  options.cancel = cancel;
-  NetrovaProbeReport report{};
+  NetrovaProbeReport report = NETROVA_PROBE_REPORT_INIT;
   NetrovaError error{};
-  const int code = netrova_probe_report(address.c_str(), &options, &report, &error);
+  NetrovaProbe* probe = nullptr;
+  NetrovaStatus code = netrova_probe_start(address.c_str(), &options, nullptr, nullptr, &probe, &error);
+  if (code == NETROVA_OK) {
+    bool cancelled = false;
+    while ((code = netrova_probe_wait(probe, kWaitSliceMs, &report, &error)) == NETROVA_E_TIMEOUT)
+      if (!cancelled && Set(cancel)) {
+        netrova_probe_cancel(probe);
+        cancelled = true;
+      }
+    netrova_probe_free(probe);
+  }
   ProbeResult result;
   if (code != NETROVA_OK && code != NETROVA_E_CANCELLED) {
     result.reach = "failed";
     result.reason = EngineWords(error);
-    if (result.reason.empty()) result.reason = netrova_error_name(code);
+    if (result.reason.empty()) result.reason = netrova_status_name(code);
     return result;
   }
   result.reach = netrova_reach_name(report.reach);
@@ -294,23 +353,27 @@ ProbeResult Probe(const std::string& address, const volatile int* cancel, double
 SetResult SetStatic(uint32_t serial, const std::string& address, const std::string& mask,
                     const std::string& gateway, const std::string& at, const volatile int* cancel,
                     const std::function<void(const char*)>& stage) {
-  const NetrovaSetOptions options = SetOptionsOf(at, cancel, &stage);
-  NetrovaOutcome outcome{};
-  // No gateway is 0.0.0.0, as set-ip is given it.
-  netrova_set_static(serial, address.c_str(), mask.c_str(), gateway.empty() ? "0.0.0.0" : gateway.c_str(),
-                     &options, &outcome);
-  return SetResultOf(outcome);
+  const NetrovaSetOptions options = SetOptionsOf(at, &stage);
+  NetrovaSet* set = nullptr;
+  NetrovaError error{};
+  // No gateway is none, as a plan row has it.
+  if (netrova_set_static_start(serial, address.c_str(), mask.c_str(), gateway.empty() ? nullptr : gateway.c_str(),
+                               &options, nullptr, nullptr, &set, &error) != NETROVA_OK)
+    return StartFailure(error);
+  return SetResultOf(WaitForSet(set, cancel));
 }
 
 SetResult SetDhcp(uint32_t serial, const std::string& at, const volatile int* cancel,
                   const std::function<void(const char*)>& stage) {
-  const NetrovaSetOptions options = SetOptionsOf(at, cancel, &stage);
-  NetrovaOutcome outcome{};
-  netrova_set_dhcp(serial, &options, &outcome);
-  return SetResultOf(outcome);
+  const NetrovaSetOptions options = SetOptionsOf(at, &stage);
+  NetrovaSet* set = nullptr;
+  NetrovaError error{};
+  if (netrova_set_dhcp_start(serial, &options, nullptr, nullptr, &set, &error) != NETROVA_OK)
+    return StartFailure(error);
+  return SetResultOf(WaitForSet(set, cancel));
 }
 
-std::string StatusName(int code) { return netrova_error_name(code); }
+std::string StatusName(int code) { return netrova_status_name(NetrovaStatus(code)); }
 int ArgumentStatus() { return NETROVA_E_ARGUMENT; }
 std::string LibraryVersion() { return netrova_version(); }
 
