@@ -2,6 +2,7 @@
 public header declares them (ctypes lays them out with the C alignment)."""
 
 import ctypes
+from typing import Dict, Type
 from ctypes import POINTER, c_char, c_char_p, c_double, c_int, c_size_t, c_ubyte, c_uint32, c_void_p
 
 ADDRESS_SIZE = 16  # "255.255.255.255" and its NUL
@@ -100,8 +101,75 @@ class TraceDatagramRecord(ctypes.Structure):
 TraceCallback = ctypes.CFUNCTYPE(None, POINTER(TraceDatagramRecord), c_void_p)
 
 
+class PlanRowRecord(ctypes.Structure):
+    _fields_ = [
+        ("serial", c_uint32),
+        ("dhcp", c_int),
+        ("address", c_char_p),
+        ("mask", c_char_p),
+        ("gateway", c_char_p),
+        ("dhcp_at", c_char_p),
+    ]
+
+
+ApplyProgressCallback = ctypes.CFUNCTYPE(None, c_size_t, c_size_t, c_void_p)
+
+
+class ApplyOptions(ctypes.Structure):
+    _fields_ = [
+        ("parallel", c_int),
+        ("scratch", c_char_p),
+        ("timeout", c_double),
+        ("dry_run", c_int),
+        ("cancel", POINTER(c_int)),
+        ("cut_short", POINTER(c_int)),
+        ("progress", ApplyProgressCallback),
+        ("progress_user", c_void_p),
+    ]
+
+
+class RowOutcomeRecord(ctypes.Structure):
+    _fields_ = [
+        ("result", c_int),
+        ("plan_error", c_int),
+        ("field", c_int),
+        ("from", c_char * ADDRESS_SIZE),
+        ("to", c_char * ADDRESS_SIZE),
+        ("sends", c_int),
+        ("via_scratch", c_int),
+        ("scratch", c_char * ADDRESS_SIZE),
+        ("check", c_int),
+        ("hardware", c_char * MAC_SIZE),
+        ("other_serial", c_uint32),
+        ("reason", c_char * 256),
+    ]
+
+
+class ApplyStepRecord(ctypes.Structure):
+    _fields_ = [
+        ("row", c_size_t),
+        ("from", c_char * ADDRESS_SIZE),
+        ("to", c_char * ADDRESS_SIZE),
+        ("to_scratch", c_int),
+        ("after", c_size_t),
+        ("datagram", c_ubyte * 32),
+        ("datagram_size", c_size_t),
+    ]
+
+
+class ApplySummaryRecord(ctypes.Structure):
+    _fields_ = [
+        ("end", c_int),
+        ("error", ErrorRecord),
+        ("reason", c_char * 256),
+        ("step_count", c_size_t),
+        ("rings", c_size_t),
+        ("scratch", c_char * ADDRESS_SIZE),
+    ]
+
+
 # Each record's C name, for the layout check against the header.
-C_NAMES = {
+C_NAMES: Dict[Type[ctypes.Structure], str] = {
     ErrorRecord: "NetrovaError",
     TrackerRecord: "NetrovaTracker",
     DiscoverOptions: "NetrovaDiscoverOptions",
@@ -110,9 +178,15 @@ C_NAMES = {
     TraceDatagramRecord: "NetrovaTraceDatagram",
     ProbeOptions: "NetrovaProbeOptions",
     ProbeReport: "NetrovaProbeReport",
+    PlanRowRecord: "NetrovaPlanRow",
+    ApplyOptions: "NetrovaApplyOptions",
+    RowOutcomeRecord: "NetrovaRowOutcome",
+    ApplyStepRecord: "NetrovaApplyStep",
+    ApplySummaryRecord: "NetrovaApplySummary",
 }
 
 
-def text(field: bytes) -> str:
+def text(field: object) -> str:
     """A fixed text field of a record, up to its NUL."""
+    assert isinstance(field, bytes)
     return field.decode("utf-8", errors="replace")

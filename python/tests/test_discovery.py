@@ -4,6 +4,7 @@ several threads and in forked children; Ctrl-C sent to this process."""
 
 from __future__ import annotations
 
+import json
 import multiprocessing
 import re
 import socket
@@ -79,14 +80,19 @@ def test_a_taken_port_raises_port_taken_not_an_empty_list():
     assert found(netrova.discover(0.5)) == THREE  # and a later call is not spoiled by it
 
 
-@requires("netrova_probe")
-@pytest.mark.parametrize("address, reach", [
-    ("192.168.0.1", netrova.Reach.ANSWERED),
-    ("192.168.0.77", netrova.Reach.SILENT),
-    ("192.168.0.255", netrova.Reach.CANNOT_SEND),
+@requires("netrova_probe_report")
+@pytest.mark.parametrize("address, reach, reason", [
+    ("192.168.0.1", netrova.Reach.ANSWERED, ""),
+    ("192.168.0.77", netrova.Reach.SILENT, ""),
+    ("192.168.0.255", netrova.Reach.CANNOT_SEND, "cannot probe: the echo request to 192.168.0.255 could not be sent"),
 ])
-def test_probe(address, reach):
-    assert netrova.probe(address, 1.0) is reach
+def test_probe_reports_the_reach_the_round_trip_and_why_none_was_sent(address, reach, reason):
+    report = netrova.probe(address, 1.0)
+    assert (report.address, report.reach) == (address, reach)
+    assert (report.rtt_ms > 0) == (reach is netrova.Reach.ANSWERED)
+    assert report.reason.startswith(reason) and bool(report.reason) == bool(reason)
+    assert (report.system_code != 0) == (reach is netrova.Reach.CANNOT_SEND)
+    json.dumps(report.to_dict())
 
 
 @requires("netrova_probe_report")
@@ -124,7 +130,7 @@ def test_calls_from_several_threads_at_once_each_get_every_tracker():
 def _in_child(task):
     if task == "discover":
         return found(netrova.discover(0.5))
-    return netrova.probe(task, 1.0)
+    return netrova.probe(task, 1.0).reach
 
 
 @discovers
@@ -146,7 +152,7 @@ def _remember(parent_done):
 
 
 def _discover_once_free():
-    reach = netrova.probe("192.168.0.1", 1.0)
+    reach = netrova.probe("192.168.0.1", 1.0).reach
     _parent_done.wait(20)
     return reach, found(netrova.discover(0.5))
 
