@@ -4,7 +4,9 @@ several threads and in forked children; Ctrl-C sent to this process."""
 
 from __future__ import annotations
 
+import asyncio
 import json
+import logging
 import multiprocessing
 import re
 import socket
@@ -15,6 +17,7 @@ import pytest
 from conftest import interrupt_after, lan_address, port_free, port_held, requires
 
 import netrova
+import netrova.aio
 from netrova import errors
 from netrova.types import EventKind
 
@@ -225,3 +228,77 @@ def test_ctrl_c_ends_a_watch_within_200_ms():
         for _ in events:
             pass
     assert time.monotonic() - begun < 0.5 + 0.2
+
+
+@discovers
+def test_ctrl_c_ends_the_discoveries_of_worker_threads_within_200_ms():
+    ended, raised = {}, {}
+
+    def one(n):
+        try:
+            netrova.discover(10.0)
+        except BaseException as failure:
+            raised[n] = failure
+        finally:
+            ended[n] = time.monotonic()
+
+    threads = [threading.Thread(target=one, args=(n,)) for n in range(4)]
+    begun = time.monotonic()
+    for thread in threads:
+        thread.start()
+    with pytest.raises(KeyboardInterrupt), interrupt_after(0.5):
+        for thread in threads:
+            thread.join()
+    for thread in threads:
+        thread.join()
+    assert all(isinstance(raised.get(n), netrova.Cancelled) for n in range(4)), raised
+    assert max(ended.values()) - begun < 0.5 + 0.2
+    assert port_free()
+
+
+@discovers
+def test_watch_for_a_time_wakes_when_idle_and_ends_by_itself():
+    begun = time.monotonic()
+    seen = list(netrova.watch(every=0.5, seconds=3.0, idle=1.0))
+    elapsed = time.monotonic() - begun
+    kinds = [change.kind for change in seen]
+    assert kinds[:3] == [EventKind.APPEARED] * 3 and kinds[3:] and set(kinds[3:]) == {EventKind.IDLE}
+    assert all(found(change.trackers) == THREE for change in seen[3:])
+    assert 3.0 <= elapsed < 3.0 + 0.7
+
+
+@discovers
+@requires("netrova_set_trace")
+@pytest.mark.parametrize("requests", [1, 3])
+def test_watch_sends_as_many_requests_a_round_as_asked(requests):
+    seen = []
+    with netrova.tracing(seen.append):
+        list(netrova.watch(every=1.0, seconds=0.9, requests=requests))  # one round
+    assert len([d for d in seen if d.kind is netrova.DatagramKind.SENT]) == requests
+
+
+@discovers
+@requires("netrova_set_trace")
+def test_tracing_logs_each_datagram_at_debug(caplog):
+    caplog.set_level(logging.DEBUG, logger="netrova")
+    with netrova.tracing():
+        netrova.discover(0.5)
+    logged = [record.getMessage() for record in caplog.records if record.levelno == logging.DEBUG]
+    assert f"sent 255.255.255.255:40975 via {lan_address()} {REQUEST.hex(' ')}" in logged
+    assert {line.split(":")[0] for line in logged if line.startswith("reply")} == {
+        f"reply {address}" for _, address, _ in THREE}
+
+
+@discovers
+def test_asyncio_watch_yields_the_changes_and_ends_its_thread_when_the_loop_breaks():
+    async def first_three():
+        seen = []
+        async for change in netrova.aio.watch(every=1.0):
+            seen.append((change.kind, change.tracker.serial))
+            if len(seen) == 3:
+                break
+        return seen
+
+    assert asyncio.run(first_three()) == [(EventKind.APPEARED, serial) for serial, _, _ in THREE]
+    assert port_free()
+    assert not [thread for thread in threading.enumerate() if thread.name.startswith("netrova")]

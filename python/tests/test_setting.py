@@ -10,6 +10,7 @@ import asyncio
 import concurrent.futures
 import csv
 import json
+import logging
 import os
 import re
 import signal
@@ -99,12 +100,17 @@ STATIC_CASES = {
 
 @sets
 @pytest.mark.parametrize("case", STATIC_CASES.values(), ids=STATIC_CASES.keys())
-def test_set_static(case, sandbox):
+def test_set_static(case, sandbox, caplog):
     for other in case.others:
         sandbox.add_tracker(other)
     if case.tracker:
         sandbox.add_tracker(f"--address {case.tracker}/24 --serial {case.serial}")
+    caplog.set_level(logging.INFO, logger="netrova")
     outcome = netrova.set_static(case.serial, case.address, MASK, case.gateway, timeout=10)
+    logged = [record.getMessage() for record in caplog.records if record.name == "netrova"]
+    sent_line = f"tracker {case.serial}: command sent (static {case.address} {MASK} {case.gateway})"
+    assert (sent_line in logged) == case.sent
+    assert logged[-1].startswith(f"tracker {case.serial}: {case.result.value}")
     assert (outcome.result, outcome.serial, outcome.sends > 0) == (case.result, case.serial, case.sent)
     assert outcome.check is case.check
     assert case.reason in outcome.reason and "--" not in outcome.reason
@@ -195,20 +201,23 @@ def test_ctrl_c_cancels_set_static_within_200_ms_with_the_outcome(serial, tracke
 EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "test_rig.py"
 
 
-@sets
-@pytest.mark.parametrize("serial, tracker, result, status", [
-    (73001, "192.168.0.216", "confirmed", 0),
-    (79997, None, "not-found", 1),
+@requires("netrova_apply")
+@pytest.mark.parametrize("serial, tracker, runs", [
+    (73001, "192.168.0.216", [("192.168.0.216", "confirmed", 0), ("192.168.0.66", "already", 0)]),
+    (79997, None, [("", "not-found", 1)]),
 ])
-def test_the_rig_example_gives_the_station_address_and_logs_a_line(serial, tracker, result, status, sandbox,
-                                                                    tmp_path):
-    if tracker:
-        sandbox.add_tracker(f"--address {tracker}/24 --serial {serial}")
+def test_the_rig_example_run_again_sends_nothing_new_and_logs_a_line_each_time(serial, tracker, runs, sandbox,
+                                                                               tmp_path):
+    sim_log = sandbox.add_tracker(f"--address {tracker}/24 --serial {serial}") if tracker else None
     log = tmp_path / "rig.csv"
-    done = subprocess.run([sys.executable, str(EXAMPLE), str(serial), "--address", "192.168.0.66", "--log", str(log)],
-                          env={**os.environ, "PYTHONPATH": str(Path(netrova.__file__).parents[1])}, timeout=120)
-    (row,) = list(csv.reader(log.open()))
-    assert (done.returncode, row[1], row[3], row[4]) == (status, str(serial), tracker or "", result)
+    for number, (before, result, status) in enumerate(runs):
+        done = subprocess.run([sys.executable, str(EXAMPLE), str(serial), "--address", "192.168.0.66", "--log",
+                               str(log)], env={**os.environ, "PYTHONPATH": str(Path(netrova.__file__).parents[1])},
+                              timeout=120)
+        row = list(csv.reader(log.open()))[number]
+        assert (done.returncode, row[1], row[3], row[4], row[5]) == (status, str(serial), before, result, "192.168.0.66")
+        if sim_log:  # the one command of the first run, and none of the second
+            assert len(commands_in(sim_log)) == 1
     if tracker:
         assert where(serial) == ["192.168.0.66"]
 
