@@ -4,6 +4,7 @@ sockets can probe, as net.ipv4.ping_group_range allows."""
 
 from __future__ import annotations
 
+import json
 import subprocess
 
 import pytest
@@ -43,6 +44,7 @@ def test_a_probe_that_cannot_be_sent_says_why_and_set_static_sends_nothing(state
     assert (outcome.result, outcome.sends) == (Result.UNCHECKED, 0)
     assert "cannot probe" in outcome.reason and "check=False sends without the check" in outcome.reason
     assert "--" not in outcome.reason
+    assert json.loads(json.dumps(outcome.to_dict()))["result"] == "unchecked"
     assert [t.address for t in netrova.discover(1.0) if t.serial == 70001] == ["192.168.0.168"]
 
 
