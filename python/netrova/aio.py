@@ -8,10 +8,9 @@
 
 Each call runs on a thread of the loop's default executor. A task that is
 cancelled cancels the library's call: nothing is sent after the cancel, and a
-command already sent is watched to its outcome (as the blocking calls do when
-stopped, but to the end), which is logged; the task then ends with
-asyncio.CancelledError, whose __cause__ is the netrova.Cancelled holding that
-outcome (its ``outcome``, ``report`` or ``trackers``)."""
+command already sent is watched to its outcome, which is logged; the task
+then ends with asyncio.CancelledError, whose __cause__ is a netrova.Cancelled
+holding what the call did (its ``outcome``, ``report`` or ``trackers``)."""
 
 from __future__ import annotations
 
@@ -43,18 +42,28 @@ async def _in_thread(work: Callable[[CancelToken], T], *, stop_now: Callable[[],
             token.cancel()
         ended: Optional[BaseException] = None
         try:
-            await asyncio.shield(running)
+            ended = _finished(await asyncio.shield(running))
         except Cancelled as stopped:
             ended = stopped
         except asyncio.CancelledError:
             # Cancelled again while it ends: stop it now, and still wait.
             token.cancel()
             try:
-                await running
+                ended = _finished(await running)
             except Cancelled as stopped:
                 ended = stopped
         token.cancel()
         raise cancelled_task from ended
+
+
+def _finished(value: object) -> Cancelled:
+    """A call that ran to its end after its task was cancelled: what it did,
+    as the Cancelled beside the task's cancel."""
+    outcome = value if isinstance(value, Outcome) else None
+    report = value if isinstance(value, ApplyReport) else None
+    trackers = value if isinstance(value, list) else None
+    return Cancelled("cancelled; the call was watched to its end", why="cancel", outcome=outcome, report=report,
+                     trackers=trackers)
 
 
 async def discover(seconds: float = 2.0, interface: Optional[AddressText] = None,

@@ -320,6 +320,25 @@ def test_an_asyncio_task_cancelled_at_1_s_sends_nothing_more(sandbox):
 
 
 @sets
+def test_an_asyncio_task_cancelled_after_its_command_went_out_is_watched_to_the_outcome(sandbox):
+    log = sandbox.add_tracker("--address 192.168.0.237/24 --serial 76002")
+
+    async def cancelled_once_sent():
+        task = asyncio.ensure_future(netrova.aio.set_static(76002, "192.168.0.87", MASK, None, check=False,
+                                                            timeout=10))
+        await asyncio.get_running_loop().run_in_executor(None, wait_for_line, log, r"^static 192\.168\.0\.87/24")
+        task.cancel()
+        with pytest.raises(asyncio.CancelledError) as raised:
+            await task
+        return raised.value
+
+    cancelled = asyncio.run(cancelled_once_sent())
+    outcome = cancelled.__cause__.outcome
+    assert (outcome.result, outcome.sends, outcome.from_address) == (Result.CONFIRMED, 1, "192.168.0.237")
+    assert where(76002) == ["192.168.0.87"] and len(commands_in(log)) == 1
+
+
+@sets
 def test_asyncio_discovers_and_sets():
     async def both():
         return await netrova.aio.discover(1.0), await netrova.aio.set_static(70001, "192.168.1.50", MASK, None,
