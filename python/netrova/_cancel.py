@@ -10,6 +10,7 @@ had done."""
 from __future__ import annotations
 
 import ctypes
+import os
 import signal
 import threading
 import types
@@ -103,6 +104,15 @@ class Call:
 # The calls running now, on every thread; read by the signal handlers without
 # a lock (one that the interrupted thread may hold), so a dict, copied.
 _running: Dict[int, Call] = {}
+
+
+def _none_running_in_child() -> None:
+    # The calls of the parent's other threads do not run in a forked child.
+    _running.clear()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_none_running_in_child)
 
 
 def flag_stopper(flag: "ctypes.c_int") -> Callable[[], None]:

@@ -366,6 +366,24 @@ def test_apply_of_a_plan_confirms_each_row_then_finds_them_already_there(sandbox
 
 
 @requires("netrova_apply")
+def test_apply_stopped_after_its_first_command_sends_no_other_and_watches_that_one_to_its_end(sandbox):
+    log = sandbox.add_tracker("--address 192.168.0.239/24 --address 192.168.0.240/24 --serial 78101")
+    token = netrova.CancelToken()
+
+    def stop_once_sent():
+        wait_for_line(log, r"^static 192\.168\.0\.9[56]/24")
+        token.cancel()
+
+    threading.Thread(target=stop_once_sent, daemon=True).start()
+    plan = [netrova.PlanRow(78101, "192.168.0.95", MASK), netrova.PlanRow(78102, "192.168.0.96", MASK)]
+    with pytest.raises(netrova.Cancelled) as raised:
+        netrova.apply(plan, parallel=1, cancel=token)
+    rows = sorted((row.result, row.sends) for row in raised.value.report.rows)
+    assert rows == [(RowResult.CONFIRMED, 1), (RowResult.NOT_ATTEMPTED, 0)]
+    assert raised.value.why == "cancel" and raised.value.sends == 1 and len(commands_in(log)) == 1
+
+
+@requires("netrova_apply")
 def test_a_plan_with_a_tracker_that_does_not_answer_is_refused_whole_and_nothing_is_sent():
     report = netrova.apply([{"serial": 70001, "address": "192.168.0.98", "mask": MASK, "gateway": None},
                             {"serial": 79996, "address": "192.168.0.99", "mask": MASK, "gateway": None}])
