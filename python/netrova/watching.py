@@ -135,7 +135,8 @@ def _rounds(period: float, interface: Optional[AddressText], total: Optional[flo
     with _cancel.Call(cancel) as running:
         while end is None or time.monotonic() < end:
             try:
-                heard: Optional[List[Tracker]] = discovery.discover(listen, interface, asked, cancel=running.stopped)
+                # The round is a call of its own: the token and the signals stop it too.
+                heard: Optional[List[Tracker]] = discovery.discover(listen, interface, asked, cancel=cancel)
             except PortTaken:
                 heard = None
             except Cancelled as cancelled:

@@ -302,3 +302,19 @@ def test_asyncio_watch_yields_the_changes_and_ends_its_thread_when_the_loop_brea
     assert asyncio.run(first_three()) == [(EventKind.APPEARED, serial) for serial, _, _ in THREE]
     assert port_free()
     assert not [thread for thread in threading.enumerate() if thread.name.startswith("netrova")]
+
+
+@discovers
+def test_a_token_set_during_a_round_of_watch_ends_it_within_200_ms():
+    token = netrova.CancelToken()
+    timer = threading.Timer(0.3, token.cancel)  # within the first round, which listens 1 s
+    begun = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(netrova.Cancelled) as raised:
+            for _ in netrova.watch(every=4.0, cancel=token):
+                pass
+    finally:
+        timer.cancel()
+    assert time.monotonic() - begun < 0.3 + 0.2 and raised.value.why == "cancel"
+    assert port_free()
