@@ -133,6 +133,14 @@ def test_a_dry_run_gives_the_exact_command_and_sends_nothing():
     assert where(70001) == ["192.168.0.168"]
 
 
+@sets
+@pytest.mark.parametrize("gateway", [None, ""])
+def test_no_gateway_may_be_given_as_none(gateway):
+    none = netrova.set_static(70001, "192.168.1.50", MASK, gateway, dry_run=True)
+    zeros = netrova.set_static(70001, "192.168.1.50", MASK, "0.0.0.0", dry_run=True)
+    assert (none.result, none.datagram) == (Result.DRY_RUN, zeros.datagram)
+
+
 @dhcp
 def test_set_dhcp_leases_then_keeps_the_lease_and_a_short_look_cannot_tell(sandbox):
     sandbox.add_tracker("--address 192.168.0.201/24 --serial 72001 --fallback 192.168.0.250/24")

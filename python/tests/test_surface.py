@@ -179,13 +179,6 @@ def test_probe_refuses_what_no_host_holds_before_anything_is_sent(address):
     assert refused.value.argument == "address"
 
 
-@requires("netrova_set_static")
-def test_gateway_none_means_no_gateway():
-    none = netrova.set_static(70001, "192.168.1.50", "255.255.255.0", None, dry_run=True)
-    zeros = netrova.set_static(70001, "192.168.1.50", "255.255.255.0", "0.0.0.0", dry_run=True)
-    assert (none.result, none.datagram) == (netrova.Result.DRY_RUN, zeros.datagram)
-
-
 def test_an_address_may_be_an_ipv4address_object():
     from netrova import _arguments
 
