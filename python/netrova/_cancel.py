@@ -13,6 +13,7 @@ import ctypes
 import os
 import signal
 import threading
+import time
 import types
 from typing import Any, Callable, Dict, List, Optional, Union
 
@@ -49,7 +50,6 @@ class Call:
     def __init__(self, token: Token) -> None:
         self.token = token
         self.why: Optional[str] = None
-        self.stopped = threading.Event()
         self._stoppers: List[Callable[[], None]] = []
         self._stopped_twice: List[Callable[[], None]] = []
 
@@ -63,7 +63,10 @@ class Call:
             stopper()
 
     def stop(self, why: str) -> None:
-        """Safe from a signal handler: no lock, and each stopper may run twice."""
+        """Safe from a signal handler, which runs on the main thread between
+        any two steps of it: no lock and no threading.Event is touched here
+        (the main thread may hold the very lock inside Event.wait), and each
+        stopper may run twice."""
         if self.why is not None:
             if why != CANCEL:
                 for again in tuple(self._stopped_twice):
@@ -72,7 +75,6 @@ class Call:
         self.why = why
         for stopper in tuple(self._stoppers):
             stopper()
-        self.stopped.set()
 
     def poll(self) -> bool:
         """True once the call is stopped; a caller's set token stops it here."""
@@ -81,16 +83,17 @@ class Call:
         return self.why is not None
 
     def wait(self, seconds: float) -> bool:
-        """Waits up to ``seconds``, or until the call is stopped (True)."""
-        if self.poll():
-            return True
-        remaining = seconds
-        while remaining > 0:
-            step = min(remaining, SLICE_SECONDS)
-            if self.stopped.wait(step) or self.poll():
-                return True
-            remaining -= step
-        return False
+        """Waits up to ``seconds``, or until the call is stopped (True). A stop
+        comes as a flag that nothing can wake a waiter for (see stop; a
+        caller's Event cannot wake a second one either), so the wait looks at
+        it every slice, where Ctrl-C can reach the main thread too."""
+        end = time.monotonic() + seconds
+        while not self.poll():
+            remaining = end - time.monotonic()
+            if remaining <= 0:
+                return False
+            time.sleep(min(remaining, SLICE_SECONDS))
+        return True
 
     def __enter__(self) -> "Call":
         _running[id(self)] = self

@@ -211,7 +211,7 @@ def test_ctrl_c_stops_the_calls_of_other_threads_too():
 
     def work(call):
         with call:
-            ends.append(call.stopped.wait(10))
+            ends.append(call.wait(10))
 
     threads = [threading.Thread(target=work, args=(call,)) for call in calls]
     for thread in threads:
