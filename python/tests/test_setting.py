@@ -288,25 +288,43 @@ def test_sigint_at_2_s_to_a_pool_of_8_sends_no_command_after_it_and_each_call_ra
 
 
 @sets
-def test_sigterm_through_stop_on_sigterm_yields_cancelled_with_what_was_sent(sandbox):
-    log = sandbox.add_tracker("--address 192.168.0.234/24 --serial 77001")
+@pytest.mark.parametrize("serial, old, new, on_worker", [
+    (77001, "192.168.0.234", "192.168.0.89", False),
+    (77002, "192.168.0.238", "192.168.0.86", True),
+], ids=["on the main thread", "on a worker thread"])
+def test_sigterm_through_stop_on_sigterm_yields_cancelled_with_what_was_sent(serial, old, new, on_worker, sandbox):
+    log = sandbox.add_tracker(f"--address {old}/24 --serial {serial}")
     replaced = netrova.stop_on_sigterm()
     returned = threading.Event()
 
     def terminate():
-        wait_for_line(log, r"^static 192\.168\.0\.89/24")
+        wait_for_line(log, rf"^static {re.escape(new)}/24")
         if not returned.is_set():
             os.kill(os.getpid(), signal.SIGTERM)
 
+    def move():
+        return netrova.set_static(serial, new, MASK, None, check=False, timeout=30)
+
     threading.Thread(target=terminate, daemon=True).start()
     try:
-        with pytest.raises(netrova.Cancelled) as raised:
-            netrova.set_static(77001, "192.168.0.89", MASK, None, check=False, timeout=30)
+        if on_worker:
+            with concurrent.futures.ThreadPoolExecutor(1) as pool:
+                moving = pool.submit(move)
+                with pytest.raises(netrova.Cancelled) as on_main:  # raised where the main thread waits
+                    moving.result(timeout=60)
+                assert on_main.value.why == "SIGTERM"
+                concurrent.futures.wait([moving])
+            failure = moving.exception()
+        else:
+            with pytest.raises(netrova.Cancelled) as raised:
+                move()
+            failure = raised.value
     finally:
         returned.set()
         signal.signal(signal.SIGTERM, replaced)
-    assert (raised.value.why, raised.value.sends, raised.value.from_address) == ("SIGTERM", 1, "192.168.0.234")
-    assert raised.value.outcome.result is Result.INTERRUPTED
+    assert isinstance(failure, netrova.Cancelled)
+    assert (failure.why, failure.sends, failure.from_address) == ("SIGTERM", 1, old)
+    assert failure.outcome.result is Result.INTERRUPTED
 
 
 @sets
