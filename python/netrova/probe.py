@@ -12,8 +12,6 @@ from ._records import ErrorRecord, ProbeOptions, ProbeReport as ProbeReportRecor
 from .errors import E_CANCELLED, OK, Cancelled, LibraryError, from_record
 from .types import REACH_CODES, ProbeReport
 
-_CANCELLED_REACH = len(REACH_CODES)  # the library's last reach: the cancel ended the wait
-
 
 def probe(address: AddressText, seconds: float = 5.0, *, no_raw: bool = False,
           cancel: _cancel.Token = None) -> ProbeReport:

@@ -37,7 +37,7 @@ def set_static(
     ``timeout`` seconds. ``gateway`` None (or "", "0.0.0.0") means none.
     ``at`` picks the tracker's current address when its serial answers from
     several; ``dry_run`` judges and fills the datagram without sending;
-    ``progress`` gets each Stage on the calling thread.
+    ``progress`` gets each Stage, on a thread of netrova's.
 
     Every finding is an Outcome (in-use, refused, ...); a tracker that
     answered at ``address`` already is ``already``, with nothing sent. A
