@@ -1,6 +1,7 @@
 """discover, probe and watch in a LAN of three trackers (70001 at .168, 70002
 at .169, 70003 at .170) and a gateway at .1 that answers echo requests; from
-several threads and in forked children; Ctrl-C sent to this process."""
+several threads, in forked children and from asyncio; Ctrl-C sent to this
+process; tracing's log."""
 
 from __future__ import annotations
 

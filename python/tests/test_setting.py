@@ -1,5 +1,7 @@
-"""set_static and set_dhcp in a LAN with a DHCP server at .1 (which answers
-echo requests) and tracker 70001 at .168; every case that may move a tracker
+"""set_static, set_dhcp and apply, blocking and from asyncio, stopped by
+Ctrl-C, SIGINT to a pool, SIGTERM and a cancelled task, and the rig example,
+in a LAN with a DHCP server at .1 (which answers echo requests) and tracker
+70001 at .168; every case that may move a tracker
 adds one of its own, outside the server's range (.100 to .199): the tracker
 that takes a lease keeps it for the rest of the session, wherever the server
 put it."""

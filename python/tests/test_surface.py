@@ -1,6 +1,8 @@
 """The package's own surface, against the library but sending nothing: the
 words and records of the header, the lookup order, arguments refused before
-they reach ctypes, the Ctrl-C mechanism, and watch's judgement of rounds."""
+they reach ctypes and the argument each names, records as JSON and enums as
+words, the stop mechanism (tokens, Ctrl-C on any thread, SIGTERM), plan files
+and rows, and watch's judgement of rounds."""
 
 from __future__ import annotations
 
