@@ -56,6 +56,8 @@ def read_plan(path: Union[str, "os.PathLike[str]"]) -> List[PlanRow]:
         raise ArgumentError(f"the plan {os.fspath(path)!r} is empty: it needs a header naming serial, address, mask "
                             "and gateway", argument="plan")
     names = {name.strip().lower(): name for name in reader.fieldnames}
+    if len(names) != len(reader.fieldnames):
+        raise ArgumentError("the plan's header names a column twice", argument="plan")
     missing = [name for name in ("serial", "address", "mask", "gateway") if name not in names]
     if missing:
         raise ArgumentError(f"the plan's header has no column {missing[0]!r}", argument="plan")

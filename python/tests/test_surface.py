@@ -374,6 +374,7 @@ def test_plan_rows_come_as_dicts_or_dataclasses(given):
 @pytest.mark.parametrize("plan, argument", [
     ("", "plan"),
     ("serial,address,mask\n70001,192.168.0.60,/24\n", "plan"),
+    ("serial,address,mask,gateway,Serial\n70001,192.168.0.60,/24,,70002\n", "plan"),
     ("serial,address,mask,gateway\n70001,192.168.0.60,,\n", "plan line 2.mask"),
     ("serial,address,mask,gateway\n0x11,192.168.0.60,/24,\n", "plan line 2.serial"),
 ])
