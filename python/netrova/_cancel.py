@@ -2,14 +2,13 @@
 stop_on_sigterm() is installed), on whichever thread the call runs.
 
 Every running call is a Call, registered while it runs. A stop reaches the
-library through the call's stoppers (the cancel flag of its options, or its
-discovery's cancel), the one place where Python's stop becomes the library's;
+library through the call's stoppers (its handle's _cancel, or apply's
+_stop and then _cancel), the one place where Python's stop becomes the library's;
 the call then ends as the library ends it, and raises Cancelled with what it
 had done."""
 
 from __future__ import annotations
 
-import ctypes
 import os
 import signal
 import threading
@@ -104,6 +103,33 @@ class Call:
         _running.pop(id(self), None)
 
 
+class Handle:
+    """A started call's handle, as its stoppers see it: they may come from a
+    signal handler on another thread while the handle is being freed, so
+    each acts only while it lives, and one that finds it being freed has
+    nothing left to stop."""
+
+    def __init__(self) -> None:
+        self._guard = threading.Lock()
+        self._live = True
+
+    def guarded(self, action: Callable[[], object]) -> Callable[[], None]:
+        def act() -> None:
+            if self._guard.acquire(blocking=False):
+                try:
+                    if self._live:
+                        action()
+                finally:
+                    self._guard.release()
+
+        return act
+
+    def free(self, release: Callable[[], object]) -> None:
+        with self._guard:
+            self._live = False
+            release()
+
+
 # The calls running now, on every thread; read by the signal handlers without
 # a lock (one that the interrupted thread may hold), so a dict, copied.
 _running: Dict[int, Call] = {}
@@ -116,15 +142,6 @@ def _none_running_in_child() -> None:
 
 if hasattr(os, "register_at_fork"):
     os.register_at_fork(after_in_child=_none_running_in_child)
-
-
-def flag_stopper(flag: "ctypes.c_int") -> Callable[[], None]:
-    """Sets a cancel flag of the library's options (a store of one int)."""
-
-    def stop() -> None:
-        flag.value = 1
-
-    return stop
 
 
 def stop_every_call(why: str) -> None:

@@ -1,8 +1,10 @@
 """The C records of the configuration API, field for field as the library's
-public header declares them (ctypes lays them out with the C alignment)."""
+public header declares them (ctypes lays them out with the C alignment).
+Each begins with its size: make them with ``sized``, which sets it, as the
+header's init macros do."""
 
 import ctypes
-from typing import Dict, Type
+from typing import Any, Dict, Type, TypeVar
 from ctypes import POINTER, c_char, c_char_p, c_double, c_int, c_size_t, c_ubyte, c_uint32, c_void_p
 
 ADDRESS_SIZE = 16  # "255.255.255.255" and its NUL
@@ -19,6 +21,7 @@ class ErrorRecord(ctypes.Structure):
 
 class TrackerRecord(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("serial", c_uint32),
         ("status", c_uint32),
         ("address", c_char * ADDRESS_SIZE),
@@ -28,6 +31,7 @@ class TrackerRecord(ctypes.Structure):
 
 class DiscoverOptions(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("seconds", c_double),
         ("interface_name", c_char_p),
         ("requests", c_int),
@@ -35,16 +39,18 @@ class DiscoverOptions(ctypes.Structure):
 
 
 TrackerCallback = ctypes.CFUNCTYPE(None, POINTER(TrackerRecord), c_void_p)
+DoneCallback = ctypes.CFUNCTYPE(None, c_void_p)
+NO_DONE_CALLBACK = DoneCallback()  # type: ignore[call-overload]  # a null one: the calls here wait for their end
 ProgressCallback = ctypes.CFUNCTYPE(None, c_int, c_void_p)
 
 
 class SetOptions(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("timeout", c_double),
         ("at", c_char_p),
         ("no_check", c_int),
         ("dry_run", c_int),
-        ("cancel", POINTER(c_int)),
         ("progress", ProgressCallback),
         ("progress_user", c_void_p),
     ]
@@ -52,6 +58,7 @@ class SetOptions(ctypes.Structure):
 
 class OutcomeRecord(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("result", c_int),
         ("serial", c_uint32),
         ("address", c_char * ADDRESS_SIZE),
@@ -70,14 +77,15 @@ class OutcomeRecord(ctypes.Structure):
 
 class ProbeOptions(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("seconds", c_double),
         ("no_raw", c_int),
-        ("cancel", POINTER(c_int)),
     ]
 
 
 class ProbeReport(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("reach", c_int),
         ("system_code", c_int),
         ("reason", c_char * 192),
@@ -87,6 +95,7 @@ class ProbeReport(ctypes.Structure):
 
 class TraceDatagramRecord(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("kind", c_int),
         ("reason", c_char_p),
         ("peer", c_char * ADDRESS_SIZE),
@@ -103,6 +112,7 @@ TraceCallback = ctypes.CFUNCTYPE(None, POINTER(TraceDatagramRecord), c_void_p)
 
 class PlanRowRecord(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("serial", c_uint32),
         ("dhcp", c_int),
         ("address", c_char_p),
@@ -117,12 +127,11 @@ ApplyProgressCallback = ctypes.CFUNCTYPE(None, c_size_t, c_size_t, c_void_p)
 
 class ApplyOptions(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("parallel", c_int),
         ("scratch", c_char_p),
         ("timeout", c_double),
         ("dry_run", c_int),
-        ("cancel", POINTER(c_int)),
-        ("cut_short", POINTER(c_int)),
         ("progress", ApplyProgressCallback),
         ("progress_user", c_void_p),
     ]
@@ -130,6 +139,7 @@ class ApplyOptions(ctypes.Structure):
 
 class RowOutcomeRecord(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("result", c_int),
         ("plan_error", c_int),
         ("field", c_int),
@@ -147,6 +157,7 @@ class RowOutcomeRecord(ctypes.Structure):
 
 class ApplyStepRecord(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("row", c_size_t),
         ("from", c_char * ADDRESS_SIZE),
         ("to", c_char * ADDRESS_SIZE),
@@ -159,6 +170,7 @@ class ApplyStepRecord(ctypes.Structure):
 
 class ApplySummaryRecord(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("end", c_int),
         ("error", ErrorRecord),
         ("reason", c_char * 256),
@@ -184,6 +196,22 @@ C_NAMES: Dict[Type[ctypes.Structure], str] = {
     ApplyStepRecord: "NetrovaApplyStep",
     ApplySummaryRecord: "NetrovaApplySummary",
 }
+
+
+R = TypeVar("R", bound=ctypes.Structure)
+
+
+def sized(record_type: Type[R], **fields: Any) -> R:
+    """A record with its ``size`` set and the given fields."""
+    return record_type(size=ctypes.sizeof(record_type), **fields)
+
+
+def sized_array(record_type: Type[R], count: int) -> "ctypes.Array[R]":
+    """``count`` records (at least one), each with its ``size`` set."""
+    records = (record_type * max(1, count))()
+    for record in records:
+        record.size = ctypes.sizeof(record_type)
+    return records
 
 
 def text(field: object) -> str:

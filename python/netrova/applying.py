@@ -19,13 +19,19 @@ from ._records import (
     ApplyProgressCallback,
     ApplyStepRecord,
     ApplySummaryRecord,
+    NO_DONE_CALLBACK,
+    ErrorRecord,
     PlanRowRecord,
     RowOutcomeRecord,
+    sized,
+    sized_array,
     text,
 )
-from .errors import E_CANCELLED, ArgumentError, Cancelled, LibraryError, from_record
+from .errors import E_ARGUMENT, E_CANCELLED, OK, ArgumentError, Cancelled, LibraryError, from_record
 from .types import (
     APPLY_END_CODES,
+    APPLY_END_FIRST,
+    ROW_RESULT_FIRST,
     CHECK_CODES,
     FIELD_CODES,
     ROW_RESULT_CODES,
@@ -165,7 +171,7 @@ def apply(
         texts.append(encoded)
         return encoded
 
-    records = (PlanRowRecord * max(1, len(rows)))()
+    records = sized_array(PlanRowRecord, len(rows))
     for record, row in zip(records, rows):
         record.serial = row.serial
         record.dhcp = 1 if row.dhcp else 0
@@ -173,7 +179,6 @@ def apply(
         record.mask = keep(row.mask)
         record.gateway = keep(row.gateway)
         record.dhcp_at = keep(row.dhcp_at)
-    stop_flag, cut_flag = ctypes.c_int(0), ctypes.c_int(0)
     failures: List[BaseException] = []
 
     def on_progress(done: int, total: int, _user: object) -> None:
@@ -184,30 +189,43 @@ def apply(
             failures.append(failure)
 
     progressed = ApplyProgressCallback(on_progress)
-    options = ApplyOptions(
+    options = sized(
+        ApplyOptions,
         parallel=_arguments.count(parallel, "parallel", _arguments.MOST_PARALLEL),
         scratch=keep(None if scratch is None else _arguments.address(scratch, "scratch").decode("ascii")),
         timeout=_arguments.seconds(timeout, "timeout", _arguments.LONGEST_TIMEOUT),
         dry_run=1 if dry_run else 0,
-        cancel=ctypes.pointer(stop_flag),
-        cut_short=ctypes.pointer(cut_flag),
         progress=progressed,
     )
-    outcomes = (RowOutcomeRecord * max(1, len(rows)))()
+    outcomes = sized_array(RowOutcomeRecord, len(rows))
     capacity = 2 * len(rows)  # a row moves twice at most: through the scratch address of its ring
-    steps = (ApplyStepRecord * max(1, capacity))()
-    summary = ApplySummaryRecord()
+    steps = sized_array(ApplyStepRecord, capacity)
+    summary = sized(ApplySummaryRecord)
     api = library()
     with _cancel.Call(cancel) as running:
         if running.why is not None:  # the library would look for the trackers first
             raise Cancelled("apply cancelled; nothing was sent", why=running.why,
                             report=ApplyReport(ApplyEnd.CANCELLED, (), ()))
-        running.on_stop(_cancel.flag_stopper(stop_flag), again=_cancel.flag_stopper(cut_flag))
-        finished = _blocking.run(
-            lambda: int(api.netrova_apply(records, len(rows), ctypes.byref(options), outcomes, steps, capacity,
-                                          ctypes.byref(summary))),
-            running)
-    if not 0 <= summary.end < len(APPLY_END_CODES):
+        handle = ctypes.c_void_p()
+        error = ErrorRecord()
+        status = int(api.netrova_apply_start(records, len(rows), ctypes.byref(options),
+                                             NO_DONE_CALLBACK, None, ctypes.byref(handle), ctypes.byref(error)))
+        if status == E_ARGUMENT:  # the blocking call says which argument, in words, with nothing sent
+            api.netrova_apply(records, len(rows), ctypes.byref(options), outcomes, steps, capacity,
+                              ctypes.byref(summary))
+            raise ArgumentError(text(summary.reason) or "the library refused an argument", code=status)
+        if status != OK:
+            raise from_record(error)
+        started = _cancel.Handle()
+        try:
+            running.on_stop(started.guarded(lambda: api.netrova_apply_stop(handle)),
+                            again=started.guarded(lambda: api.netrova_apply_cancel(handle)))
+            finished = _blocking.run(
+                lambda: int(api.netrova_apply_wait(handle, -1, outcomes, steps, capacity, ctypes.byref(summary))),
+                running)
+        finally:
+            started.free(lambda: api.netrova_apply_free(handle))
+    if not 0 <= summary.end - APPLY_END_FIRST < len(APPLY_END_CODES):
         raise LibraryError(f"the library ended apply with an unknown end {summary.end}")
     report = _report(rows, outcomes, steps, summary, capacity)
     for ended in report.rows:
@@ -231,11 +249,11 @@ def _report(rows: Sequence[PlanRow], outcomes: Any, steps: Any, summary: ApplySu
             capacity: int) -> ApplyReport:
     reports = []
     for row, o in zip(rows, outcomes):
-        if not 0 <= o.result < len(ROW_RESULT_CODES):
+        if not 0 <= o.result - ROW_RESULT_FIRST < len(ROW_RESULT_CODES):
             raise LibraryError(f"the library gave a row an unknown result {o.result}")
         reports.append(RowReport(
             serial=row.serial,
-            result=ROW_RESULT_CODES[o.result],
+            result=ROW_RESULT_CODES[o.result - ROW_RESULT_FIRST],
             plan_error=bool(o.plan_error),
             field=FIELD_CODES[o.field] if 0 <= o.field < len(FIELD_CODES) else Field.NONE,
             from_address=text(getattr(o, "from")) or None,
@@ -259,7 +277,7 @@ def _report(rows: Sequence[PlanRow], outcomes: Any, steps: Any, summary: ApplySu
             datagram=bytes(s.datagram[:size]),
         ))
     return ApplyReport(
-        end=APPLY_END_CODES[summary.end],
+        end=APPLY_END_CODES[summary.end - APPLY_END_FIRST],
         rows=tuple(reports),
         steps=tuple(ordered),
         rings=int(summary.rings),

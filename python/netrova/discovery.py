@@ -4,13 +4,12 @@ from __future__ import annotations
 
 import ctypes
 import ipaddress
-import threading
 from typing import List, Optional, Tuple
 
 from . import _arguments, _blocking, _cancel
 from ._arguments import AddressText
 from ._library import library
-from ._records import DiscoverOptions, ErrorRecord, TrackerCallback, text
+from ._records import NO_DONE_CALLBACK, DiscoverOptions, ErrorRecord, TrackerCallback, sized, text
 from .errors import E_CANCELLED, OK, Cancelled, from_record
 from .types import Tracker
 
@@ -37,7 +36,8 @@ def discover(
     program holds the tracker port, NoInterface, SystemFailure, and Cancelled
     when ``cancel`` is set, on Ctrl-C or SIGTERM (see stop_on_sigterm), with
     the trackers the library had reported."""
-    options = DiscoverOptions(
+    options = sized(
+        DiscoverOptions,
         seconds=_arguments.seconds(seconds, "seconds", _arguments.LONGEST_DISCOVERY),
         interface_name=_arguments.interface(interface),
         requests=_arguments.count(requests, "requests", _arguments.MOST_REQUESTS),
@@ -61,31 +61,16 @@ def discover(
             raise Cancelled("discovery cancelled before it began", why=running.why, trackers=[])
         handle = ctypes.c_void_p()
         error = ErrorRecord()
-        if api.netrova_discovery_start(ctypes.byref(options), callback, None, ctypes.byref(handle),
-                                       ctypes.byref(error)) != OK:
+        if api.netrova_discovery_start(ctypes.byref(options), callback, NO_DONE_CALLBACK, None,
+                                       ctypes.byref(handle), ctypes.byref(error)) != OK:
             raise from_record(error)
-        # A stop may come from a signal handler on another thread while the
-        # handle is being freed: it is cancelled only while it lives, and a
-        # stop that finds it being freed has nothing left to stop.
-        guard = threading.Lock()
-        live = [True]
-
-        def stop() -> None:
-            if guard.acquire(blocking=False):
-                try:
-                    if live[0]:
-                        api.netrova_discovery_cancel(handle)
-                finally:
-                    guard.release()
-
+        started = _cancel.Handle()
         try:
-            running.on_stop(stop)
+            running.on_stop(started.guarded(lambda: api.netrova_discovery_cancel(handle)))
             waited = ErrorRecord()
-            finished = _blocking.run(lambda: int(api.netrova_discovery_wait(handle, ctypes.byref(waited))), running)
+            finished = _blocking.run(lambda: int(api.netrova_discovery_wait(handle, -1, ctypes.byref(waited))), running)
         finally:
-            with guard:
-                live[0] = False
-                api.netrova_discovery_free(handle)
+            started.free(lambda: api.netrova_discovery_free(handle))
     if failures:
         raise failures[0]
     trackers = sorted(heard, key=_by_address)

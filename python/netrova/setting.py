@@ -10,12 +10,13 @@ from . import _arguments, _blocking, _cancel, _words
 from ._arguments import AddressText
 from ._library import Library, library
 from ._log import log
-from ._records import OutcomeRecord, ProgressCallback, SetOptions, text
-from .errors import E_CANCELLED, Cancelled, LibraryError, SystemFailure, from_record
-from .types import CHECK_CODES, RESULT_CODES, STAGE_CODES, Check, Outcome, Result, Stage
+from ._records import NO_DONE_CALLBACK, ErrorRecord, OutcomeRecord, ProgressCallback, SetOptions, sized, text
+from .errors import E_ARGUMENT, E_CANCELLED, OK, Cancelled, LibraryError, SystemFailure, from_record
+from .types import CHECK_CODES, RESULT_CODES, RESULT_FIRST, STAGE_CODES, Check, Outcome, Result, Stage
 
 Progress = Optional[Callable[[Stage], None]]
 _Call = Callable[[Library, Any, Any], int]
+_Start = Callable[[Library, Any, Any, Any], int]
 
 
 def set_static(
@@ -50,9 +51,10 @@ def set_static(
     netmask = _arguments.address(mask, "mask")
     router = _arguments.gateway(gateway)
     what = f"static {new.decode()} {netmask.decode()} {router.decode()}"
-    return _run(lambda api, options, record: int(api.netrova_set_static(number, new, netmask, router, options,
-                                                                         record)),
-                number, what, new.decode(), timeout, at, check, dry_run, cancel, progress)
+    return _run(lambda api, options, handle, error: int(api.netrova_set_static_start(
+        number, new, netmask, router, options, NO_DONE_CALLBACK, None, handle, error)),
+        lambda api, options, record: int(api.netrova_set_static(number, new, netmask, router, options, record)),
+        number, what, new.decode(), timeout, at, check, dry_run, cancel, progress)
 
 
 def set_dhcp(
@@ -68,13 +70,17 @@ def set_dhcp(
     it for ``timeout`` seconds; otherwise as set_static. A tracker that keeps
     its lease is ``same-address``."""
     number = _arguments.serial(serial)
-    return _run(lambda api, options, record: int(api.netrova_set_dhcp(number, options, record)),
-                number, "dhcp", None, timeout, at, True, dry_run, cancel, progress)
+    return _run(lambda api, options, handle, error: int(api.netrova_set_dhcp_start(
+        number, options, NO_DONE_CALLBACK, None, handle, error)),
+        lambda api, options, record: int(api.netrova_set_dhcp(number, options, record)),
+        number, "dhcp", None, timeout, at, True, dry_run, cancel, progress)
 
 
-def _run(call: _Call, serial: int, what: str, new: Optional[str], timeout: float, at: Optional[AddressText],
-         check: bool, dry_run: bool, cancel: _cancel.Token, progress: Progress) -> Outcome:
-    flag = ctypes.c_int(0)
+def _run(start: _Start, refusal: _Call, serial: int, what: str, new: Optional[str], timeout: float,
+         at: Optional[AddressText], check: bool, dry_run: bool, cancel: _cancel.Token, progress: Progress) -> Outcome:
+    """Runs a started set call to its end, a stop cancelling it. Arguments
+    that the start refuses are refused by the blocking call too, at once and
+    with nothing sent, in words: that refusal is the outcome."""
     at_text = _arguments.optional_address(at, "at")  # kept alive for the call
     seconds = _arguments.seconds(timeout, "timeout", _arguments.LONGEST_TIMEOUT)
     failures: list[BaseException] = []
@@ -91,16 +97,30 @@ def _run(call: _Call, serial: int, what: str, new: Optional[str], timeout: float
             failures.append(failure)
 
     stages = ProgressCallback(on_stage)  # lives until the call has returned
-    options = SetOptions(timeout=seconds, at=at_text, no_check=0 if check else 1, dry_run=1 if dry_run else 0,
-                         cancel=ctypes.pointer(flag), progress=stages)
+    options = sized(SetOptions, timeout=seconds, at=at_text, no_check=0 if check else 1,
+                    dry_run=1 if dry_run else 0, progress=stages)
     api = library()
-    record = OutcomeRecord()
+    record = sized(OutcomeRecord)
     with _cancel.Call(cancel) as running:
         if running.why is not None:  # the library would look for the tracker first
             nothing = Outcome(Result.INTERRUPTED, serial, new or "", 0, b"", "cancelled before anything was sent")
             raise Cancelled("cancelled; nothing was sent", why=running.why, outcome=nothing)
-        running.on_stop(_cancel.flag_stopper(flag))
-        finished = _blocking.run(lambda: call(api, ctypes.byref(options), ctypes.byref(record)), running)
+        handle = ctypes.c_void_p()
+        error = ErrorRecord()
+        status = start(api, ctypes.byref(options), ctypes.byref(handle), ctypes.byref(error))
+        if status == E_ARGUMENT:
+            refusal(api, ctypes.byref(options), ctypes.byref(record))
+            refused = _outcome(record, new)
+            log.info("tracker %d: %s (%s)", serial, refused.result.value, refused.reason)
+            return refused
+        if status != OK:
+            raise from_record(error)
+        started = _cancel.Handle()
+        try:
+            running.on_stop(started.guarded(lambda: api.netrova_set_cancel(handle)))
+            finished = _blocking.run(lambda: int(api.netrova_set_wait(handle, -1, ctypes.byref(record))), running)
+        finally:
+            started.free(lambda: api.netrova_set_free(handle))
     outcome = _outcome(record, new)
     log.info("tracker %d: %s%s", serial, outcome.result.value, f" ({outcome.reason})" if outcome.reason else "")
     failure = record.error
@@ -125,11 +145,12 @@ def _sent_words(what: str, outcome: Outcome) -> str:
 
 
 def _outcome(record: OutcomeRecord, new: Optional[str]) -> Outcome:
-    if not 0 <= record.result < len(RESULT_CODES):
+    index = record.result - RESULT_FIRST
+    if not 0 <= index < len(RESULT_CODES):
         raise LibraryError(f"the library gave an unknown result {record.result}")
     size = min(record.datagram_size, len(record.datagram))
     count = max(0, min(record.address_count, len(record.addresses)))
-    result = RESULT_CODES[record.result]
+    result = RESULT_CODES[index]
     from_address = text(getattr(record, "from")) or None
     reason = _words.reason(text(record.reason))
     # The library refuses a static address the tracker answers at already,

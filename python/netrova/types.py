@@ -73,9 +73,11 @@ class Reach(StrEnum):
         return self in (Reach.ANSWERED, Reach.SILENT)
 
 
-# The library's codes, in the order of its header (its last, cancelled, is
-# raised as Cancelled).
+# The library's codes (NetrovaReach), in the order of its header, from
+# REACH_FIRST; its last, cancelled, is raised as Cancelled.
+REACH_FIRST = 200
 REACH_CODES = (Reach.ANSWERED, Reach.SILENT, Reach.NO_ROUTE, Reach.CANNOT_SEND, Reach.NO_MEANS)
+REACH_CANCELLED = REACH_FIRST + 5
 
 
 @dataclass(frozen=True)
@@ -111,8 +113,10 @@ class Result(StrEnum):
     ALREADY = "already"  # (static) the tracker answered at the new address before: nothing sent
 
 
-# The library's codes, in the order of its header; ALREADY has none (the
-# package reads it from the library's refusal of a tracker's own address).
+# The library's codes (NetrovaSetResult), in the order of its header, from
+# RESULT_FIRST; ALREADY has none (the package reads it from the library's
+# refusal of a tracker's own address).
+RESULT_FIRST = 100
 RESULT_CODES = (
     Result.CONFIRMED,
     Result.SAME_ADDRESS,
@@ -230,6 +234,8 @@ class RowResult(StrEnum):
     NOT_ATTEMPTED = "not-attempted"  # not sent: the run stopped first, or the tracker it waits for did not move
 
 
+# The library's codes (NetrovaRowResult), in the order of its header, from ROW_RESULT_FIRST.
+ROW_RESULT_FIRST = 300
 ROW_RESULT_CODES = tuple(RowResult)
 
 
@@ -255,6 +261,8 @@ class ApplyEnd(StrEnum):
     CANCELLED = "cancelled"  # cancelled before the plan was judged: nothing sent (raised)
 
 
+# The library's codes (NetrovaApplyEnd), in the order of its header, from APPLY_END_FIRST.
+APPLY_END_FIRST = 400
 APPLY_END_CODES = tuple(ApplyEnd)
 
 

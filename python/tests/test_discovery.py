@@ -84,7 +84,7 @@ def test_a_taken_port_raises_port_taken_not_an_empty_list():
     assert found(netrova.discover(0.5)) == THREE  # and a later call is not spoiled by it
 
 
-@requires("netrova_probe_report")
+@requires("netrova_probe_start")
 @pytest.mark.parametrize("address, reach, reason", [
     ("192.168.0.1", netrova.Reach.ANSWERED, ""),
     ("192.168.0.77", netrova.Reach.SILENT, ""),
@@ -99,7 +99,7 @@ def test_probe_reports_the_reach_the_round_trip_and_why_none_was_sent(address, r
     json.dumps(report.to_dict())
 
 
-@requires("netrova_probe_report")
+@requires("netrova_probe_start")
 def test_ctrl_c_ends_a_probe_of_a_silent_address_at_once():
     begun = time.monotonic()
     with pytest.raises(netrova.Cancelled), interrupt_after(0.5):

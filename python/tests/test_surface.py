@@ -24,7 +24,7 @@ from conftest import interrupt_after, requires
 
 import netrova
 from netrova import _blocking, _cancel, _library, _records, _words, errors
-from netrova.types import REACH_CODES, RESULT_CODES, EventKind, Tracker
+from netrova.types import REACH_CODES, REACH_FIRST, RESULT_CODES, RESULT_FIRST, EventKind, Tracker
 from netrova.watching import WatchTable
 
 
@@ -41,18 +41,18 @@ def api():
 
 
 @requires("netrova_result_name")
-@pytest.mark.parametrize("code, result", list(enumerate(RESULT_CODES)))
+@pytest.mark.parametrize("code, result", list(enumerate(RESULT_CODES, RESULT_FIRST)))
 def test_results_carry_the_command_lines_words(code, result):
     assert api().netrova_result_name(code).decode() == result.value
 
 
 @requires("netrova_reach_name")
-@pytest.mark.parametrize("code, reach", list(enumerate(REACH_CODES)))
+@pytest.mark.parametrize("code, reach", list(enumerate(REACH_CODES, REACH_FIRST)))
 def test_reaches_carry_the_librarys_words(code, reach):
     assert api().netrova_reach_name(code).decode() == reach.value
 
 
-@requires("netrova_error_name")
+@requires("netrova_status_name")
 @pytest.mark.parametrize("name, raised, family", [
     ("argument", netrova.ArgumentError, netrova.Error),
     ("port-taken", netrova.PortTaken, netrova.Error),
@@ -61,11 +61,12 @@ def test_reaches_carry_the_librarys_words(code, reach):
     ("cancelled", netrova.Cancelled, KeyboardInterrupt),
 ])
 def test_each_failure_of_the_library_raises_its_own_exception(name, raised, family):
-    codes = {api().netrova_error_name(code).decode(): code for code in range(8)}
+    codes = {api().netrova_status_name(code).decode(): code for code in range(8)}
     failure = errors.from_record(_records.ErrorRecord(codes[name], 98, b"bind"))
     assert type(failure) is raised
     assert isinstance(failure, family)
     assert (failure.code, failure.step, failure.system_code) == (codes[name], "bind", 98)
+    assert failure.errno == 98  # the system's own code, as an OSError carries it
     # What a rig's log shows of it: the words, then code, step and system code.
     assert f"code {codes[name]}, step 'bind', system code 98" in str(failure)
     json.dumps(failure.to_dict())
@@ -244,7 +245,7 @@ def test_the_blocking_calls_own_exception_is_raised():
         _blocking.run(work, _cancel.Call(None))
 
 
-@requires("netrova_discovery_start", "netrova_set_static", "netrova_probe_report", "netrova_apply")
+@requires("netrova_discovery_start", "netrova_set_static", "netrova_probe_start", "netrova_apply")
 @pytest.mark.parametrize("call", [
     lambda token: netrova.discover(5.0, cancel=token),
     lambda token: netrova.probe("192.168.0.77", 5.0, cancel=token),
@@ -330,7 +331,7 @@ def test_enums_are_their_words_in_text_json_and_csv(enum, tmp_path):
 
 
 @requires("netrova_row_result_name")
-@pytest.mark.parametrize("code, result", list(enumerate(netrova.RowResult)))
+@pytest.mark.parametrize("code, result", list(enumerate(netrova.RowResult, 300)))
 def test_row_results_carry_the_librarys_words(code, result):
     assert api().netrova_row_result_name(code).decode() == result.value
 
