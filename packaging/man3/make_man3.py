@@ -22,7 +22,8 @@ Pages: a long call's family (the blocking call, its _start, _wait, _cancel,
 _stop and _free, all of one handle type) shares one page, named after the
 first of them, with a ".so" page for each other name; every other function
 has a page of its own; netrova_config(3) lists them all. Every page must have
-an example: a page without one stops the build.
+an example: a page without one is written without EXAMPLES, with a warning,
+and the test of the pages fails on it.
 
 --examples writes each page's examples as a C file, for the test that
 compiles them."""
@@ -372,11 +373,12 @@ def page_text(page, sections, rules, status_enum, version, date):
     out.append(".SH THREAD SAFETY")
     out += thread_safety(rules, family)
 
-    if not examples:
-        raise SystemExit(f"make_man3: {page.name}(3) has no Example: block in the header's comments")
-    out.append(".SH EXAMPLES")
-    for example in examples:
-        out += code(example)
+    if examples:
+        out.append(".SH EXAMPLES")
+        for example in examples:
+            out += code(example)
+    else:  # the build goes on; docs.man3_pages fails on the missing section
+        print(f"make_man3: warning: {page.name}(3) has no Example: block in the header's comments", file=sys.stderr)
 
     others = [p for p in pages_of(sections) if p.name != page.name and p.section is page.section]
     see = ["netrova_config (3)"] + [f"{p.name} (3)" for p in others] + ["netrova (1)"]
@@ -413,11 +415,13 @@ def overview_text(pages, sections, rules, status_enum, version, date):
     out += [".SH RETURN VALUE"] + prose(rule(rules, "Status and results."))
     out += [".SH ERRORS"] + errors_lines(sections, status_enum)
     out += [".SH THREAD SAFETY"] + thread_safety(rules, True)
-    if not examples:
-        raise SystemExit("make_man3: netrova_config(3) has no Example: block in the header's leading comment")
-    out.append(".SH EXAMPLES")
-    for example in examples:
-        out += code(example)
+    if examples:
+        out.append(".SH EXAMPLES")
+        for example in examples:
+            out += code(example)
+    else:
+        print("make_man3: warning: netrova_config(3) has no Example: block in the header's leading comment",
+              file=sys.stderr)
     out += [".SH SEE ALSO", ",\n".join(f".BR {p.name} (3)" for p in pages) + ",\n.BR netrova (1)"]
     return "\n".join(out) + "\n"
 
