@@ -164,7 +164,8 @@ def rule(rules, title, keep_title=True):
             if keep_title:
                 return paragraph
             return [paragraph[0][len(title):].lstrip()] + paragraph[1:]
-    raise SystemExit(f'make_man3: the header\'s leading comment has no paragraph "{title}"')
+    print(f'make_man3: warning: the header\'s leading comment has no paragraph "{title}"', file=sys.stderr)
+    return []
 
 
 def handle_types(section):
@@ -315,7 +316,8 @@ def thread_safety(rules, family):
     joined = " ".join(line.strip() for line in rules)
     threads = re.search(r"Every function may be called.*?\)\.", joined)
     if not threads:
-        raise SystemExit('make_man3: the header\'s leading comment does not say "Every function may be called ..."')
+        print('make_man3: warning: the header\'s leading comment does not say "Every function may be called ..."',
+              file=sys.stderr)
     out = prose([threads.group(0)] if threads else [])
     out += prose(rule(rules, "Callbacks."))
     if family:

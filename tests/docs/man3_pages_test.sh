@@ -2,7 +2,7 @@
 # The built section-3 pages: every function the header declares has a page
 # (or a ".so" page that leads to one that exists); each real page passes
 # lexgrog and `man --warnings`, and shows NAME, SYNOPSIS, DESCRIPTION, RETURN
-# VALUE, ERRORS, THREAD SAFETY and EXAMPLES.
+# VALUE, ERRORS, THREAD SAFETY and EXAMPLES, each with text under it.
 #
 #   man3_pages_test.sh PAGES_DIR HEADER
 set -eu
@@ -28,7 +28,10 @@ for page in "$pages"/*.3; do
   [ -z "$warnings" ] || fail "man --warnings on $name: $warnings"
   shown="$(MANWIDTH=80 man -l "$page" 2>/dev/null)"
   for section in NAME SYNOPSIS DESCRIPTION "RETURN VALUE" ERRORS "THREAD SAFETY" EXAMPLES; do
-    printf '%s\n' "$shown" | grep -qx "$section" || fail "$name shows no $section"
+    # The heading, and text under it before the next heading.
+    printf '%s\n' "$shown" | awk -v want="$section" '$0 == want { on = 1; next }
+      on && /^[^ ]/ { exit } on && /^ +[^ ]/ { found = 1; exit } END { exit !found }' ||
+      fail "$name shows no $section, or nothing under it"
   done
 done
 [ "$failed" = 0 ] || exit 1
