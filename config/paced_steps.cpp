@@ -119,7 +119,8 @@ std::optional<uint32_t> CommandWatch::Answers() const {
   return elsewhere_;
 }
 
-DhcpWatch::DhcpWatch(uint32_t serial, std::vector<uint32_t> before) : serial_(serial), before_(std::move(before)) {}
+DhcpWatch::DhcpWatch(uint32_t serial, std::vector<uint32_t> before)
+    : serial_(serial), before_(std::move(before)) {}
 
 void DhcpWatch::Heard(uint32_t serial, uint32_t address) {
   if (serial != serial_ || verdict_ != Verdict::Watching) return;
@@ -142,7 +143,8 @@ bool DhcpWatch::RoundEnded(double sinceFirstSend, double sinceLastSend, bool clo
   }
   // Only where it was. The watch has no end of its own: it lasts as long as
   // the front lets it, so another command may go whenever the rule allows one.
-  switch (JudgeDhcpStay(kRule, sends_, sinceFirstSend, sinceLastSend, std::numeric_limits<double>::infinity())) {
+  switch (
+      JudgeDhcpStay(kRule, sends_, sinceFirstSend, sinceLastSend, std::numeric_limits<double>::infinity())) {
     case DhcpStay::Wait: return false;
     case DhcpStay::SendAgain: ++sends_; return true;
     case DhcpStay::KeptIt: verdict_ = Verdict::Kept; return false;

@@ -181,7 +181,7 @@ class DhcpWatch {
   uint32_t serial_;
   std::vector<uint32_t> before_;
   Verdict verdict_ = Verdict::Watching;
-  std::optional<uint32_t> fresh_; // first new address it answered from
+  std::optional<uint32_t> fresh_;  // first new address it answered from
   std::optional<uint32_t> stayed_; // an old one it answered from
   bool heardInRound_ = false;
   int sends_ = 1;

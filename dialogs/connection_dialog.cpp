@@ -508,7 +508,8 @@ void CDlgNetrova::StartDhcpWatch() {
     char* end = nullptr;
     const unsigned long long serial = std::strtoull(row, &end, 10);
     char address[kAddressSize] = {};
-    if (end == row || static_cast<uint32_t>(serial) != serial_ || std::sscanf(end, "%51s", address) != 1) continue;
+    if (end == row || static_cast<uint32_t>(serial) != serial_ || std::sscanf(end, "%51s", address) != 1)
+      continue;
     if (const auto at = netrova::Ipv4Address::Parse(address)) before.push_back(at->Number());
   }
   dhcpWatch_.emplace(serial_, std::move(before));

@@ -201,7 +201,7 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   uint64_t roundStartMicros_ = 0;   // when the watch's current round began
   HWND watchWindow_ = nullptr;      // told the outcome
   UINT watchMessage_ = 0;
-  bool concluding_ = false;  // the round running is the watch's last
+  bool concluding_ = false;    // the round running is the watch's last
   bool surveyRunning_ = false; // kSurveyTimer is set for the survey's next step
   // The DHCP command's watch: rounds until the tracker answers where it took
   // a lease or its fallback, or the resend rule takes its old address as kept.

@@ -617,7 +617,8 @@ TEST(DhcpVanished, ATrackerSeenNowhereAfterItsCommandIsNotDoneOneSeenAtItsLeaseI
   DialogResultOf(watch, [&](HWND dialog) {
     Discover(watch, dialog, 2);
     const auto rows = netrova::test::ListRows(dialog);
-    const auto it = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.text.rfind("70002", 0) == 0; });
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.text.rfind("70002", 0) == 0; });
     ASSERT_NE(it, rows.end());
     netrova::test::SelectRow(dialog, static_cast<int>(it - rows.begin()));
     ASSERT_TRUE(StopTracker(2)) << "the simulator of 70002 did not stop";
