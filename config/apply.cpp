@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "config/address_checks.h"
@@ -129,8 +130,13 @@ class Run {
 
   // The checks of the planned and scratch addresses, cut short by a stop.
   std::vector<AddressCheck> Check(const std::vector<uint32_t>& addresses, size_t atOnce) {
-    std::vector<AddressCheck> checks =
-        CheckAddressesFree(addresses, session_.HostInterfaces(), kProbeWaitMs, atOnce, request_.stop);
+    if (!heardHardware_) {
+      std::vector<uint32_t> heard;
+      for (const Sighting& seen : heard_) heard.push_back(seen.address);
+      heardHardware_ = std::make_unique<HeardHardware>(heard, session_.HostInterfaces());
+    }
+    std::vector<AddressCheck> checks = CheckAddressesFree(addresses, session_.HostInterfaces(), kProbeWaitMs, atOnce,
+                                                          request_.stop, heardHardware_.get());
     for (const AddressCheck& check : checks) cancelled_ = cancelled_ || check.freedom == Freedom::Cancelled;
     return checks;
   }
@@ -514,6 +520,7 @@ class Run {
   std::set<size_t> ended_;      // rows with their end
   mutable std::set<uint32_t> planSerials_;
   std::map<uint32_t, AddressCheck> checked_; // scratch candidates checked so far
+  std::unique_ptr<HeardHardware> heardHardware_; // of the trackers the survey heard, for the checks
   bool cancelled_ = false; // a stop cut the checks of the addresses short
 };
 

@@ -1,6 +1,7 @@
 #include "config/set_address.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "config/dhcp_resend.h"
 #include "config/hardware.h"
@@ -189,10 +190,13 @@ class Flow {
       case Reach::CannotSend:
       case Reach::NoMeans: outcome_ = Ended(outcome_, SetResult::Unchecked, Why::ProbeCannotRun); return false;
     }
-    const ArpReport found = arp.Finish();
+    const ArpReport found = arp.Finish([this, address](const platform::HardwareAddress& hardware) {
+      return HeardElsewhere().AnswersElsewhere(hardware, address);
+    });
     outcome_.hardware = found.hardware;
     switch (found.finding) {
-      case ArpFinding::Silent: return true;
+      case ArpFinding::Silent:
+      case ArpFinding::Leftover: return true;
       case ArpFinding::OffLink: Tell(request_, Stage::OffLink); return true;
       case ArpFinding::CannotCheck:
         outcome_.arpTrouble = found.trouble;
@@ -204,11 +208,22 @@ class Flow {
     return true;
   }
 
+  // The hardware addresses of the trackers the survey heard.
+  HeardHardware& HeardElsewhere() {
+    if (!heardHardware_) {
+      std::vector<uint32_t> heard;
+      for (const Sighting& seen : heard_) heard.push_back(seen.address);
+      heardHardware_ = std::make_unique<HeardHardware>(heard, session().HostInterfaces());
+    }
+    return *heardHardware_;
+  }
+
   // Aims and sends the command; false with the outcome filled in when it
   // could not be sent.
   bool Send() {
     // The hardware address at the old address, to compare the one at the new with.
     if (OnLink(session().HostInterfaces(), picked_)) fromHardware_ = HardwareOf({picked_}, session().HostInterfaces())[0];
+    platform::ReadNeighbourTable(&tableBefore_);
     CSockServer& engine = Aimed();
     const StaticSetting& s = request_.setting;
     const LinkResult sent =
@@ -250,6 +265,14 @@ class Flow {
     if (!fromHardware_ || !OnLink(interfaces, where) || !OnLink(interfaces, picked_)) return true;
     const Hardware now = HardwareOf({where}, interfaces)[0];
     if (now && *now == *fromHardware_) return true;
+    if (now && HeldBefore(tableBefore_, where, *now)) {
+      // The table still holds what it held for that address before the
+      // command, from whoever had it then: no word on who answers there now.
+      // Traffic to it sets off the system's verification, after which the
+      // table learns afresh.
+      if (!nudged_) nudged_ = nudge_.Send(where);
+      return false;
+    }
     outcome_.hardwareDiffers = true;
     outcome_.fromHardware = *fromHardware_;
     outcome_.hardware = now ? *now : platform::HardwareAddress{};
@@ -364,6 +387,10 @@ class Flow {
   std::vector<uint32_t> addresses_;  // the serial's addresses before the command
   uint32_t picked_ = 0;
   Hardware fromHardware_;
+  std::unique_ptr<HeardHardware> heardHardware_;
+  std::vector<platform::Neighbour> tableBefore_; // the neighbour table just before the command
+  platform::ResolutionPrompt nudge_;
+  bool nudged_ = false;
 };
 
 } // namespace

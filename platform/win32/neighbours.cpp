@@ -3,6 +3,7 @@
 // winsock2.h (through platform/neighbours.h) before windows.h, iphlpapi.h after both.
 #include <windows.h>
 #include <iphlpapi.h>
+#include <netioapi.h>
 
 #include "platform/clock.h"
 
@@ -44,6 +45,7 @@ bool ResolutionPrompt::Send(uint32_t address) {
   const sockaddr_in to = SocketAddress(address, kPromptPort);
   if (::connect(socket.Handle(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return false;
   if (::send(socket.Handle(), "", 0, 0) != 0) return false;
+  if (sockets_.size() >= kMostPromptSockets) sockets_.erase(sockets_.begin());
   sockets_.push_back(std::move(socket));
   return true;
 }
@@ -79,6 +81,62 @@ ArpRequest RequestHardwareAddress(uint32_t address, HardwareAddress* hardware) {
   if (result == ERROR_BAD_NET_NAME || result == ERROR_GEN_FAILURE || result == ERROR_NOT_FOUND)
     return ArpRequest::Unanswered;
   return ArpRequest::NotSupported;
+}
+
+namespace {
+
+MIB_IPNET_ROW2 RowFor(uint32_t address) {
+  MIB_IPNET_ROW2 row{};
+  row.Address.si_family = AF_INET;
+  row.Address.Ipv4.sin_family = AF_INET;
+  row.Address.Ipv4.sin_addr.s_addr = htonl(address);
+  DWORD index = 0;
+  if (GetBestInterface(htonl(address), &index) == NO_ERROR) row.InterfaceIndex = index;
+  return row;
+}
+
+NeighbourState StateOfRow(const MIB_IPNET_ROW2& row, HardwareAddress* hardware) {
+  switch (row.State) {
+    case NlnsReachable:
+    case NlnsPermanent:
+      if (!ReadResolvedHardware(row.PhysicalAddress, row.PhysicalAddressLength, hardware)) return NeighbourState::Failed;
+      return NeighbourState::Confirmed;
+    case NlnsStale:
+    case NlnsDelay:
+    case NlnsProbe:
+      (void)ReadResolvedHardware(row.PhysicalAddress, row.PhysicalAddressLength, hardware);
+      return NeighbourState::Unverified;
+    case NlnsIncomplete: return NeighbourState::Resolving;
+    case NlnsUnreachable: return NeighbourState::Failed;
+    default: return NeighbourState::Unknown;
+  }
+}
+
+} // namespace
+
+NeighbourState ReadNeighbourState(uint32_t address, HardwareAddress* hardware) {
+  MIB_IPNET_ROW2 row = RowFor(address);
+  const DWORD result = GetIpNetEntry2(&row);
+  if (result == ERROR_NOT_FOUND) return NeighbourState::None;
+  if (result != NO_ERROR) return NeighbourState::Unknown;
+  return StateOfRow(row, hardware);
+}
+
+Recheck RecheckNeighbour(uint32_t address, uint32_t, HardwareAddress* hardware) {
+  // The system's own resolution, which waits as long as the system waits.
+  MIB_IPNET_ROW2 row = RowFor(address);
+  const DWORD result = ResolveIpNetEntry2(&row, nullptr);
+  if (result == ERROR_BAD_NET_NAME || result == ERROR_NOT_FOUND) return Recheck::Unanswered;
+  if (result != NO_ERROR) return Recheck::NotSupported; // ERROR_NOT_SUPPORTED under Wine, among others
+  switch (StateOfRow(row, hardware)) {
+    case NeighbourState::Confirmed: return Recheck::Answered;
+    case NeighbourState::Failed:
+    case NeighbourState::None: return Recheck::Unanswered;
+    case NeighbourState::Unverified:
+    case NeighbourState::Resolving: return Recheck::Unsettled;
+    case NeighbourState::Unknown: break;
+  }
+  return Recheck::NotSupported;
 }
 
 } // namespace netrova::platform
