@@ -114,20 +114,34 @@ NeighbourState StateOfRow(const MIB_IPNET_ROW2& row, HardwareAddress* hardware) 
 
 } // namespace
 
+// Wine lists GetIpNetEntry2 and ResolveIpNetEntry2 as stubs that raise when
+// called; its ntdll names itself.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 NeighbourState ReadNeighbourState(uint32_t address, HardwareAddress* hardware) {
-  MIB_IPNET_ROW2 row = RowFor(address);
-  const DWORD result = GetIpNetEntry2(&row);
-  if (result == ERROR_NOT_FOUND) return NeighbourState::None;
-  if (result != NO_ERROR) return NeighbourState::Unknown;
-  return StateOfRow(row, hardware);
+  MIB_IPNET_TABLE2* table = nullptr;
+  if (GetIpNetTable2(AF_INET, &table) != NO_ERROR || table == nullptr) return NeighbourState::Unknown;
+  NeighbourState state = NeighbourState::None;
+  for (ULONG i = 0; i < table->NumEntries; ++i) {
+    const MIB_IPNET_ROW2& row = table->Table[i];
+    if (row.Address.si_family != AF_INET || ntohl(row.Address.Ipv4.sin_addr.s_addr) != address) continue;
+    state = StateOfRow(row, hardware);
+    break;
+  }
+  FreeMibTable(table);
+  return state;
 }
 
 Recheck RecheckNeighbour(uint32_t address, uint32_t, HardwareAddress* hardware) {
+  if (UnderWine()) return Recheck::NotSupported;
   // The system's own resolution, which waits as long as the system waits.
   MIB_IPNET_ROW2 row = RowFor(address);
   const DWORD result = ResolveIpNetEntry2(&row, nullptr);
   if (result == ERROR_BAD_NET_NAME || result == ERROR_NOT_FOUND) return Recheck::Unanswered;
-  if (result != NO_ERROR) return Recheck::NotSupported; // ERROR_NOT_SUPPORTED under Wine, among others
+  if (result != NO_ERROR) return Recheck::NotSupported;
   switch (StateOfRow(row, hardware)) {
     case NeighbourState::Confirmed: return Recheck::Answered;
     case NeighbourState::Failed:

@@ -66,8 +66,14 @@ CASES
     ip neigh change 192.168.0.8 dev eth0 nud stale
     held="$(ip neigh show 192.168.0.8)"
     run set-ip --json 70002 192.168.0.8 255.255.255.0 192.168.0.1
-    verdict "a STALE entry of a host that has gone is re-checked, and no conflict" \
-      "$(grep -q '"result": "confirmed"' <<<"$line"; echo $?)" "$line" "$(cat "$dir/err")" "before: $held"
+    case "${netrova[*]}" in
+      *.exe*) # Wine gives no states of the entries and cannot re-check one: the entry stands.
+        verdict "under Wine a STALE entry that cannot be re-checked stands: in-use" \
+          "$(grep -q '"result": "in-use".*neighbour table holds' <<<"$line"; echo $?)" "$line" "$(cat "$dir/err")" ;;
+      *)
+        verdict "a STALE entry of a host that has gone is re-checked, and no conflict" \
+          "$(grep -q '"result": "confirmed"' <<<"$line"; echo $?)" "$line" "$(cat "$dir/err")" "before: $held" ;;
+    esac
     ;;
   site)
     # 71000 to 71019 at .100 to .119 in one namespace (one hardware address)
