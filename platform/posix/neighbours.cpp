@@ -18,6 +18,12 @@
 
 namespace netrova::platform {
 
+namespace {
+// How long a prompt waits for room in the socket's send buffer: a LAN
+// resolves within milliseconds.
+constexpr uint32_t kRoomWaitMs = 200;
+} // namespace
+
 bool ReadNeighbourTable(std::vector<Neighbour>* out) {
   out->clear();
   std::ifstream file("/proc/net/arp"); // this process's network namespace
@@ -40,8 +46,22 @@ bool ResolutionPrompt::Send(uint32_t address) {
     }
   }
   const sockaddr_in to = SocketAddress(address, kPromptPort);
-  if (::sendto(socket_.Handle(), "", 0, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
-    return false;
+  const auto send = [&] {
+    return ::sendto(socket_.Handle(), "", 0, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+  };
+  bool sent = send();
+  for (int tries = 1; !sent && tries < 4; ++tries) {
+    if (errno == EAGAIN || errno == ENOBUFS) {
+      // The datagrams waiting for their destinations' resolution fill the
+      // socket's send buffer; each resolution makes room.
+      pollfd writable{socket_.Handle(), POLLOUT, 0};
+      if (::poll(&writable, 1, int(kRoomWaitMs)) <= 0) return false;
+    } else if (errno != ECONNREFUSED && errno != EHOSTUNREACH && errno != EHOSTDOWN && errno != ENETUNREACH) {
+      return false;
+    } // else: an earlier destination's answer, which the socket reports once, at the next send
+    sent = send();
+  }
+  if (!sent) return false;
   waiting_.push_back(address);
   return true;
 }
