@@ -76,13 +76,15 @@ CASES
     esac
     ;;
   site)
-    # 71000 to 71019 at .100 to .119 in one namespace (one hardware address)
-    # and 72000 to 72003 at .120 to .123, one namespace each.
+    # NETROVA_SITE_SHARED (default 20) trackers from 71000 at .100 on in one
+    # namespace (one hardware address), then 72000 to 72003 after them, one
+    # namespace each; moved to .150 on and back.
+    shared="${NETROVA_SITE_SHARED:-20}"
     plan() { # $1: the first address of the plan
       echo 'serial,address,mask,gateway'
-      for i in $(seq 0 23); do
+      for i in $(seq 0 $((shared + 3))); do
         serial=$((71000 + i))
-        [ "$i" -ge 20 ] && serial=$((72000 + i - 20))
+        [ "$i" -ge "$shared" ] && serial=$((72000 + i - shared))
         echo "$serial,192.168.0.$(($1 + i)),/24,"
       done
     }
