@@ -5,7 +5,7 @@
 #   netrova_stale_test.sh moves NETROVA...  A at .100 and B at .101, each in a namespace of its own,
 #                                           a host at .7 that drops pings and answers ARP
 #   netrova_stale_test.sh site NETROVA...   a site moved away and back in two apply runs
-#   netrova_stale_test.sh ring NETROVA...   a swap stopped half-way (SIGINT, SIGKILL), then run again
+#   netrova_stale_test.sh ring NETROVA...   a swap stopped half-way (SIGINT, SIGTERM, SIGKILL), then run again
 #
 # NETROVA_STALE_RUNS (default 1) repeats the site and ring cases; the counts
 # are printed at the end ("stale: ..."), which scripts/bench reads.
@@ -113,7 +113,7 @@ CASES
     moves() { cat "$dir"/tracker-*.log | grep -c '^static '; }
     ok_runs=0 tries=0
     for ((r = 1; r <= runs; r++)); do
-      for signal in INT KILL; do
+      for signal in INT TERM KILL; do
         tries=$((tries + 1))
         before="$(moves)"
         "${netrova[@]}" apply --parallel 1 "$dir/$plan.csv" >/dev/null 2>&1 &
