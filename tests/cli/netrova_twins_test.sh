@@ -80,7 +80,18 @@ case "$mode" in
       grep -q "\"$where\"" <<<"$line" && grep -q '"192.168.0.176"' <<<"$line" || problems+=("both not named: $line")
       heard=$(($(commands_in "$one") + $(commands_in "$two") - heard_before))
       [ "$heard" -eq 0 ] || problems+=("$heard commands went out")
-      verdict "run $n: twins at 20 % loss without --at: refused, nothing sent" "${#problems[@]}" "${problems[@]}"
+      # A plan's survey the same: the plan is refused, nothing sent.
+      printf 'serial,address,mask,gateway\n70005,192.168.0.66,/24,\n' >"$NETROVA_LAN_DIR/plan.csv"
+      heard_before=$(($(commands_in "$one") + $(commands_in "$two")))
+      "${netrova[@]}" apply "$NETROVA_LAN_DIR/plan.csv" >/dev/null 2>"$NETROVA_LAN_DIR/err"
+      rc=$?
+      said="$(tr -d '\r' <"$NETROVA_LAN_DIR/err")"
+      [ "$rc" = 2 ] && grep -q "tracker 70005 answers from more than one address (.*192.168.0.176)" <<<"$said" ||
+        problems+=("apply: exit $rc: $said")
+      heard=$(($(commands_in "$one") + $(commands_in "$two") - heard_before))
+      [ "$heard" -eq 0 ] || problems+=("apply: $heard commands went out")
+      verdict "run $n: twins at 20 % loss without --at: refused (set-ip and apply), nothing sent" "${#problems[@]}" \
+        "${problems[@]}"
       [ "${#problems[@]}" -eq 0 ] && refused_ok=$((refused_ok + 1))
 
       # With --at the aimed one moves between .175 and .65 and back; the
