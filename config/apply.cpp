@@ -21,12 +21,13 @@ namespace netrova::config {
 namespace {
 
 constexpr uint32_t kPortWaitMs = 3000;     // as set-ip: a watch elsewhere holds the port up to a second per round
-// The survey: requests 0.5 s apart (a LAN answers within milliseconds; a big
-// site's answers take a while to drain), at least 4 of them and one after
-// every serial of the plan has answered; ten once an answerer misses one, so
-// that a second tracker of a serial, at 20 % loss each way, hides behind
-// lost datagrams in all of them about 4 times in 100 000 (0.36^10).
-constexpr SurveyRule kSurveyRule{4, 10, 0.5};
+// The survey: requests 0.3 s apart (a LAN answers within milliseconds; a big
+// site's answers that drain later count in the next request's), at least 8
+// of them and one after every serial of the plan has answered, so that a
+// second tracker of a serial, at 20 % loss each way, hides behind lost
+// datagrams in all of them about 3 times in 10 000 (0.36^8); 16 once an
+// answerer misses one.
+constexpr SurveyRule kSurveyRule{8, 16, 0.3};
 constexpr uint32_t kProbeWaitMs = 5000;
 constexpr size_t kChecksAtOnce = 64;
 constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
