@@ -19,17 +19,17 @@ namespace netrova::config {
 
 // How many requests a survey sends.
 struct SurveyRule {
-  int leastRequests = 3; // on a LAN that shows no loss
-  int mostRequests = 3;  // once it shows loss, or while what is wanted has not answered
+  int leastRequests = 3;       // on a LAN that shows no loss
+  int mostRequests = 3;        // once it shows loss, or while what is wanted has not answered
   double requestSeconds = 0.5; // each request listens this long before the next
 };
 
 // What the requests so far show.
 struct SurveyCount {
-  int sent = 0;           // requests that went out (one that could not counts for nothing)
+  int sent = 0;            // requests that went out (one that could not counts for nothing)
   int sentAfterWanted = 0; // of them, those after the first in which everything wanted had answered
   bool wantedHeard = false;
-  bool lossSeen = false;  // an answerer missed a request that went out after its first answer
+  bool lossSeen = false; // an answerer missed a request that went out after its first answer
 };
 
 // Whether the survey has heard enough: what is wanted answered, at least
@@ -52,7 +52,8 @@ class SurveyTally {
  private:
   SurveyCount count_;
   std::vector<Sighting> heard_;
-  std::map<uint64_t, int> lastHeard_; // by serial and address: the request (counted from 1) that it last answered
+  std::map<uint64_t, int>
+      lastHeard_; // by serial and address: the request (counted from 1) that it last answered
 };
 
 // Runs a survey on `session`: `wanted` says whether the answers so far hold

@@ -11,8 +11,8 @@ namespace netrova::config {
 namespace {
 
 constexpr uint32_t kSerial = 70005;
-constexpr uint32_t kOne = 0xC0A800AF;   // 192.168.0.175
-constexpr uint32_t kTwin = 0xC0A800B0;  // 192.168.0.176
+constexpr uint32_t kOne = 0xC0A800AF;  // 192.168.0.175
+constexpr uint32_t kTwin = 0xC0A800B0; // 192.168.0.176
 
 // One request of a script: whether it went out, and who answered it
 // ('1': kOne, '2': kTwin).
@@ -45,8 +45,8 @@ TEST(Survey, SendsItsLeastOnACleanLanItsMostOnALossyOneAndCountsOnlyRequestsThat
   const struct {
     const char* what;
     std::vector<Request> script;
-    int requests;  // used of the script
-    int sent;      // of them, counted
+    int requests; // used of the script
+    int sent;     // of them, counted
     bool lossSeen;
   } cases[] = {
       {"a clean LAN: the least, the last after the answer", {{true, "1"}}, 3, 3, false},
@@ -55,7 +55,10 @@ TEST(Survey, SendsItsLeastOnACleanLanItsMostOnALossyOneAndCountsOnlyRequestsThat
       {"nobody: the most", {{true, ""}}, 8, 8, true},
       {"no request can go out: bounded, nothing counted", {{false, ""}}, 8, 0, false},
       {"a failed request between clean ones counts for nothing",
-       {{true, "1"}, {false, ""}, {true, "1"}, {true, "1"}}, 4, 3, false},
+       {{true, "1"}, {false, ""}, {true, "1"}, {true, "1"}},
+       4,
+       3,
+       false},
   };
   for (const auto& c : cases) {
     SurveyTally tally;
