@@ -143,7 +143,7 @@ unreachable)
   [ "$(events)" = "appeared appeared unreachable reachable " ]
   verdict "an outage of the host gives one unreachable and one reachable, no gone, no appeared" $? \
     "lines: $(cat "$dir/watch.out")" "stderr: $(tr -d '\r' <"$dir/watch.err" | sort | uniq -c)"
-  tr -d '\r' <"$dir/watch.out" | grep -q '^{"event": "unreachable", "reason": ".*unreachable.*", '"$stamp"'}$'
+  tr -d '\r' <"$dir/watch.out" | grep -q '^{"event": "unreachable", "reason": "[^"]\+", '"$stamp"'}$'
   verdict "the unreachable event names the system's reason" $? "lines: $(cat "$dir/watch.out")"
   ;;
 

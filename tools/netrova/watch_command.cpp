@@ -41,6 +41,7 @@ constexpr int kMostRoundsToGone = 1000;
 const std::string kPortTaken = "UDP port " + std::to_string(NETROVA_TRACKER_PORT) +
                                " is already in use by another program; trying again at the next round";
 
+constexpr char kNoInterface[] = "this host has no interface to send on; trying again at the next round";
 const std::string kUnreachable =
     "this host cannot reach the network: no request went out, and the trackers are kept as they were";
 
@@ -149,16 +150,17 @@ int RunWatchCommand(int argc, char** argv) {
     std::vector<std::string> notes;
     if (heard.code == NETROVA_E_PORT_TAKEN) {
       notes.push_back(kPortTaken);
-    } else if (heard.code == NETROVA_E_NO_INTERFACE) {
-      notes.push_back("this host has no interface to send on; trying again at the next round");
-    } else if (heard.code != NETROVA_OK && std::string(heard.error.step) != "send") {
+    } else if (heard.code != NETROVA_OK && heard.code != NETROVA_E_NO_INTERFACE &&
+               std::string(heard.error.step) != "send") {
       const std::string words = EngineFailureWords(heard.error);
       if (!words.empty()) notes.push_back(words);
       notes.push_back("the tracker port could not be opened; trying again at the next round");
     } else if (heard.code != NETROVA_OK && heard.trackers.empty()) {
-      // No request could leave this host (its address gone, the link down):
-      // the round says nothing of the trackers, none of them is judged gone.
-      const std::string words = EngineFailureWords(heard.error);
+      // No request could leave this host (no interface to send on, its
+      // address gone, the link down): the round says nothing of the
+      // trackers, none of them is judged gone.
+      const std::string words = heard.code == NETROVA_E_NO_INTERFACE ? std::string(kNoInterface)
+                                                                      : EngineFailureWords(heard.error);
       if (!words.empty()) notes.push_back(words);
       notes.push_back(kUnreachable);
       if (!unreachable && !screen) std::printf("%s\n", ReachJson(false, words, now).c_str());
