@@ -1,49 +1,143 @@
 #include "config/trace.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <utility>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/thread.h"
 
 namespace netrova::config {
 
 namespace {
 
-// Held while the tracer runs, and by whoever replaces it: so a replaced
-// tracer is never called after SetProcessTracer has returned. Both outlive
-// the process's static objects, for a receive thread that runs on at exit.
-std::mutex& CallLock() {
-  static std::mutex* lock = new std::mutex;
-  return *lock;
-}
+// One datagram as the tracer will see it, with its bytes copied.
+struct Queued {
+  TracedDatagram datagram;
+  std::vector<uint8_t> bytes;
+};
 
-ProcessTracer& Current() {
-  static ProcessTracer* tracer = new ProcessTracer;
-  return *tracer;
-}
+// The queue, the tracer and the thread that calls it. Made at load and
+// never destroyed: a receive thread may still queue at exit.
+struct Tracing {
+  std::mutex queueLock; // the queue and the counts
+  std::condition_variable changed;
+  std::deque<Queued> queue;
+  uint64_t queued = 0;    // datagrams ever queued
+  uint64_t delivered = 0; // of them, handed to the tracer (or let go with none set)
+  size_t dropped = 0;
+  bool accepting = false; // a tracer is set: datagrams are queued
+  bool stopping = false;
 
-std::atomic<bool> tracing{false};
+  // Held while the tracer runs and by whoever replaces it, so that a
+  // replaced tracer is never called after SetProcessTracer has returned.
+  std::mutex callLock;
+  ProcessTracer current;
+
+  std::mutex threadLock; // starts and ends of the thread
+  std::unique_ptr<platform::Thread> thread;
+};
+Tracing* const tracing = new Tracing;
+
+std::atomic<bool> anyTracer{false};
 thread_local bool insideTracer = false;
 
 void Forward(void*, const TracedDatagram& datagram) {
-  std::lock_guard<std::mutex> lock(CallLock());
-  if (!Current()) return; // cleared since the engine opened
-  struct Inside {
-    Inside() { insideTracer = true; }
-    ~Inside() { insideTracer = false; }
-  } inside;
-  Current()(datagram);
+  std::lock_guard<std::mutex> lock(tracing->queueLock);
+  if (!tracing->accepting) return; // cleared since the engine opened
+  if (tracing->queue.size() >= kTraceQueueCapacity) {
+    ++tracing->dropped;
+    return;
+  }
+  Queued copy;
+  copy.datagram = datagram;
+  if (datagram.bytes != nullptr) {
+    copy.bytes.assign(datagram.bytes, datagram.bytes + datagram.length);
+    copy.datagram.bytes = nullptr; // set to the copy's bytes as it is handed over
+  }
+  tracing->queue.push_back(std::move(copy));
+  ++tracing->queued;
+  tracing->changed.notify_all();
+}
+
+// The tracer's thread: hands over every queued datagram in order, until
+// stopped with the queue empty.
+void Serve() {
+  insideTracer = true;
+  std::unique_lock<std::mutex> lock(tracing->queueLock);
+  for (;;) {
+    tracing->changed.wait(lock, [] { return tracing->stopping || !tracing->queue.empty(); });
+    if (tracing->queue.empty()) return; // stopping
+    Queued next = std::move(tracing->queue.front());
+    tracing->queue.pop_front();
+    lock.unlock();
+    if (!next.bytes.empty()) next.datagram.bytes = next.bytes.data();
+    {
+      std::lock_guard<std::mutex> call(tracing->callLock);
+      if (tracing->current) tracing->current(next.datagram);
+    }
+    lock.lock();
+    ++tracing->delivered;
+    tracing->changed.notify_all();
+  }
+}
+
+// Waits until every datagram queued before now has been handed over.
+void Drain() {
+  std::unique_lock<std::mutex> lock(tracing->queueLock);
+  const uint64_t upTo = tracing->queued;
+  tracing->changed.wait(lock, [upTo] { return tracing->delivered >= upTo; });
 }
 
 } // namespace
 
 bool SetProcessTracer(ProcessTracer tracer) {
   if (insideTracer) return false;
-  std::lock_guard<std::mutex> lock(CallLock());
-  tracing = static_cast<bool>(tracer);
-  Current() = std::move(tracer);
+  std::lock_guard<std::mutex> threads(tracing->threadLock);
+  const bool wanted = static_cast<bool>(tracer);
+  if (wanted && tracing->thread == nullptr) {
+    auto thread = std::make_unique<platform::Thread>();
+    {
+      std::lock_guard<std::mutex> lock(tracing->queueLock);
+      tracing->stopping = false;
+    }
+    if (!thread->Start(Serve)) return false;
+
+    tracing->thread = std::move(thread);
+  }
+  if (tracing->thread != nullptr) Drain(); // the old tracer sees what came before
+  {
+    std::lock_guard<std::mutex> call(tracing->callLock);
+    anyTracer = wanted;
+    tracing->current = std::move(tracer);
+  }
+  {
+    std::lock_guard<std::mutex> lock(tracing->queueLock);
+    tracing->accepting = wanted;
+  }
+  if (!wanted && tracing->thread != nullptr) {
+    // What came in since the drain is let go unseen; the thread ends once
+    // the queue is empty.
+    {
+      std::lock_guard<std::mutex> lock(tracing->queueLock);
+      tracing->stopping = true;
+    }
+    tracing->changed.notify_all();
+    (void)tracing->thread->JoinFor(platform::kWaitForever);
+    tracing->thread.reset();
+  }
   return true;
 }
 
-DatagramTracer TracerForEngine() { return tracing ? &Forward : nullptr; }
+DatagramTracer TracerForEngine() { return anyTracer ? &Forward : nullptr; }
+
+size_t TraceDropped() {
+  std::lock_guard<std::mutex> lock(tracing->queueLock);
+  return tracing->dropped;
+}
 
 } // namespace netrova::config
