@@ -67,6 +67,29 @@ TEST(ApiPromises, DiscoveriesFromSeveralThreadsAtOnceEachFindEveryTracker) {
   for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], 2) << "call " << i;
 }
 
+// A discovery from inside a callback of another runs at once on the shared
+// port, and finds every tracker.
+TEST(ApiPromises, ADiscoveryFromInsideADiscoveryCallbackFindsEveryTracker) {
+  NetrovaDiscoverOptions options{};
+  options.seconds = 0.5;
+  NetrovaDiscovery* running = nullptr;
+  struct Nested {
+    std::once_flag once;
+    int found = -2;
+  } nested;
+  ASSERT_EQ(netrova_discovery_start(
+                &options,
+                [](const NetrovaTracker*, void* user) {
+                  auto* n = static_cast<Nested*>(user);
+                  std::call_once(n->once, [n] { n->found = Discover(0.5); });
+                },
+                &nested, &running, nullptr),
+            NETROVA_OK);
+  EXPECT_EQ(netrova_discovery_wait(running, nullptr), NETROVA_OK);
+  netrova_discovery_free(running);
+  EXPECT_EQ(nested.found, 2);
+}
+
 // What a trace hook was given, and what netrova_set_trace said when the hook
 // called it.
 struct Traced {
