@@ -129,9 +129,4 @@ void EngineShare::Leave() {
   share->engine = nullptr;
 }
 
-int EngineShareUsers() {
-  std::lock_guard<std::mutex> open(share->openLock);
-  return share->users;
-}
-
 } // namespace netrova

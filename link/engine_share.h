@@ -45,7 +45,4 @@ class EngineShare {
   uint64_t generation_ = 0; // of the process's engine it joined (see the fork above)
 };
 
-// How many users the process's engine has now (0: the port is not held).
-int EngineShareUsers();
-
 } // namespace netrova

@@ -19,6 +19,8 @@
 #include "config/set_address.h"
 #include "config/trace.h"
 #include "detect/auto_detect.h"
+#include "link/sock_server.h"
+#include "platform/event.h"
 
 namespace {
 
@@ -99,8 +101,18 @@ TEST(SharedPort, ACallFromInsideACallbackRunsAtOnce) {
   }
 }
 
+// Whether this process can bind the tracker port itself: nothing holds it.
+bool PortIsFree() {
+  netrova::platform::Event reply;
+  CSockServer engine(&reply);
+  const bool bound = static_cast<bool>(engine.Start());
+  engine.StopReceiver();
+  engine.Close();
+  return bound;
+}
+
 // While one thread's discovery holds the port, a second thread's runs beside
-// it and ends first.
+// it and ends first; the port is given back once both have ended.
 TEST(SharedPort, ASecondThreadsCallRunsWhileOneHoldsThePort) {
   std::promise<void> holding;
   std::atomic<bool> longEnded{false};
@@ -120,6 +132,7 @@ TEST(SharedPort, ASecondThreadsCallRunsWhileOneHoldsThePort) {
   ExpectEveryTracker(shorter, "the second thread's");
   EXPECT_TRUE(endedFirst) << "the second call waited for the first";
   ExpectEveryTracker(longer, "the first thread's");
+  EXPECT_TRUE(PortIsFree()) << "the port is still held after the last call";
 }
 
 // What an auto-detection run handed its callback.
