@@ -19,6 +19,7 @@ namespace {
 struct Queued {
   TracedDatagram datagram;
   std::vector<uint8_t> bytes;
+  bool hasBytes = false; // an empty datagram has bytes too; one too long for the buffer none
 };
 
 // The queue, the tracer and the thread that calls it. Made at load and
@@ -55,10 +56,9 @@ void Forward(void*, const TracedDatagram& datagram) {
   }
   Queued copy;
   copy.datagram = datagram;
-  if (datagram.bytes != nullptr) {
-    copy.bytes.assign(datagram.bytes, datagram.bytes + datagram.length);
-    copy.datagram.bytes = nullptr; // set to the copy's bytes as it is handed over
-  }
+  copy.hasBytes = datagram.bytes != nullptr;
+  if (copy.hasBytes) copy.bytes.assign(datagram.bytes, datagram.bytes + datagram.length);
+  copy.datagram.bytes = nullptr; // set to the copy's bytes as it is handed over
   tracing->queue.push_back(std::move(copy));
   ++tracing->queued;
   tracing->changed.notify_all();
@@ -75,7 +75,9 @@ void Serve() {
     Queued next = std::move(tracing->queue.front());
     tracing->queue.pop_front();
     lock.unlock();
-    if (!next.bytes.empty()) next.datagram.bytes = next.bytes.data();
+    // Never null for a datagram that had bytes, even none.
+    static const uint8_t kNone = 0;
+    if (next.hasBytes) next.datagram.bytes = next.bytes.empty() ? &kNone : next.bytes.data();
     {
       std::lock_guard<std::mutex> call(tracing->callLock);
       if (tracing->current) tracing->current(next.datagram);
