@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/event.h"
+#include "platform/fork.h"
 #include "platform/thread.h"
 
 namespace netrova::config {
@@ -46,6 +47,31 @@ Tracing* const tracing = new Tracing;
 
 std::atomic<bool> anyTracer{false};
 thread_local bool insideTracer = false;
+
+// A forked child has none of the parent's threads, the tracer's neither: it
+// starts with no tracer (and so nothing waits for a thread that is not
+// there) until it sets one of its own.
+void BeforeFork() {
+  tracing->threadLock.lock();
+  tracing->callLock.lock();
+  tracing->queueLock.lock();
+}
+void InParent() {
+  tracing->queueLock.unlock();
+  tracing->callLock.unlock();
+  tracing->threadLock.unlock();
+}
+void InChild() {
+  (void)tracing->thread.release(); // its thread is the parent's
+  tracing->queue.clear();
+  tracing->delivered = tracing->queued;
+  tracing->accepting = false;
+  tracing->stopping = false;
+  tracing->current = nullptr;
+  anyTracer = false;
+  InParent();
+}
+const bool forkHandled = (platform::AtFork(BeforeFork, InParent, InChild), true);
 
 void Forward(void*, const TracedDatagram& datagram) {
   std::lock_guard<std::mutex> lock(tracing->queueLock);
@@ -98,6 +124,7 @@ void Drain() {
 } // namespace
 
 bool SetProcessTracer(ProcessTracer tracer) {
+  (void)forkHandled;
   if (insideTracer) return false;
   std::lock_guard<std::mutex> threads(tracing->threadLock);
   const bool wanted = static_cast<bool>(tracer);

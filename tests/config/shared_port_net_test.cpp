@@ -2,8 +2,14 @@
 // trackers, serials 80000 to 80029 at 192.168.0.100 to .129: a call from
 // inside a callback of another, a call of a second thread while one holds
 // the port, the auto-detection beside a call of the configuration core, and
-// a trace hook that takes its time. The core is linked in.
+// a trace hook that takes its time, a child forked during a traced call. The
+// core is linked in.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -192,5 +198,43 @@ TEST(SharedPort, ASlowTraceHookLosesNoReply) {
   std::lock_guard<std::mutex> guard(lock);
   EXPECT_EQ(replied.size(), found.serials.size());
 }
+
+#ifndef _WIN32
+// A child forked while a trace is set, and while the parent's discovery holds
+// the port, has neither the parent's tracer thread nor its port: it ends the
+// trace at once and discovers on its own once the parent's call is over.
+TEST(SharedPort, AChildForkedWhileTracingHasThePortAndTheTraceToItself) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot follow a forked child's threads";
+#endif
+  ASSERT_TRUE(netrova::config::SetProcessTracer([](const netrova::TracedDatagram&) {}));
+  int parentDone[2];
+  ASSERT_EQ(pipe(parentDone), 0);
+  pid_t child = -1;
+  bool once = false;
+  const Found parent = Discover(1.0, [&](const FoundTracker&) {
+    if (once) return;
+    once = true;
+    child = fork();
+    if (child != 0) return;
+    alarm(20); // a child that hangs ends, and fails the test
+    close(parentDone[1]);
+    const bool cleared = netrova::config::SetProcessTracer(nullptr);
+    char byte;
+    if (read(parentDone[0], &byte, 1) != 1) _exit(4);
+    _exit(cleared && Discover(0.5).serials.size() == kTrackers ? 0 : 1);
+  });
+  ASSERT_TRUE(netrova::config::SetProcessTracer(nullptr));
+  ASSERT_GT(child, 0);
+  close(parentDone[0]);
+  ASSERT_EQ(write(parentDone[1], "d", 1), 1);
+  close(parentDone[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "the child did not end by itself";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not find every tracker";
+  ExpectEveryTracker(parent, "the parent's");
+}
+#endif
 
 } // namespace
