@@ -78,8 +78,9 @@ void CSockServer::StartOn(CSockServer& owner) {
 void CSockServer::Offer(uint32_t serial, netrova::Ipv4Address address, uint32_t status) {
   std::lock_guard<std::mutex> lock(recordLock_);
   if (waiting_.size() >= kOfferedCapacity) {
+    // The oldest goes: what a consumer takes late should be the latest news.
+    waiting_.pop_front();
     offersDropped_.fetch_add(1, std::memory_order_relaxed);
-    return;
   }
   Record record;
   record.serial = serial;

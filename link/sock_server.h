@@ -77,7 +77,7 @@ class CSockServer : public CObject {
   void StartOn(CSockServer& owner);
   // For an engine started on another's socket: queues one reply for its
   // consumer and sets the reply event. Never waits: beyond kOfferedCapacity
-  // waiting replies, a reply is dropped (and counted) rather than holding
+  // waiting replies, the oldest is dropped (and counted) rather than holding
   // back the receive thread that every engine of the socket depends on.
   static constexpr size_t kOfferedCapacity = 1 << 16;
   void Offer(uint32_t serial, netrova::Ipv4Address address, uint32_t status);
