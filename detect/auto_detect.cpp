@@ -97,11 +97,11 @@ struct CAutoDetect::Session {
   uint64_t EarliestDeadline() const;
 
   CAutoDetect* owner;
-  Event replyEvent; // set by the engine while records wait
-  Event wake;       // the timer fired, or a run or call ended
-  Event started;    // the join of the process's engine has returned
+  Event replyEvent;           // set by the engine while records wait
+  Event wake;                 // the timer fired, or a run or call ended
+  Event started;              // the join of the process's engine has returned
   netrova::EngineShare share; // joined by the call that made the session
-  std::mutex sendLock; // one request at a time on the shared engine
+  std::mutex sendLock;        // one request at a time on the shared engine
 
   // Under the owner's lock:
   std::vector<std::unique_ptr<Run>> runs; // collecting
@@ -146,7 +146,7 @@ uint32_t CAutoDetect::Session::WaitBound(uint64_t now) const {
 
 void CAutoDetect::Session::TakeReplies(std::vector<netrova::TrackerList::Entry>* taken) {
   netrova::platform::ModuleStateScope state; // the engine is reached in the module's state
-  if (!share.Joined()) return; // its join failed
+  if (!share.Joined()) return;               // its join failed
   netrova::TrackerList::Entry record;
   while (share.Engine().TakeTracker(&record.serial, &record.at, &record.status)) taken->push_back(record);
 }

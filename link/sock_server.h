@@ -221,8 +221,8 @@ class CSockServer : public CObject {
   void Deliver(const std::vector<Record>& records);
 
   netrova::platform::Event* replyEvent_;
-  CSockServer* owner_ = nullptr;   // the engine whose socket this one sends through (StartOn)
-  ReplySink sink_ = nullptr;       // set before Start only
+  CSockServer* owner_ = nullptr; // the engine whose socket this one sends through (StartOn)
+  ReplySink sink_ = nullptr;     // set before Start only
   void* sinkContext_ = nullptr;
   std::atomic<uint64_t> offersDropped_{0};
   netrova::DatagramTracer tracer_ = nullptr; // set before Start only

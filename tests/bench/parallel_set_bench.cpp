@@ -24,7 +24,9 @@ constexpr uint32_t kGateway = 0xC0A80001;
 
 uint32_t At(int host) { return 0xC0A80000u | uint32_t(host); }
 
-double SecondsSince(uint64_t startMicros) { return double(netrova::platform::MonotonicMicros() - startMicros) / 1e6; }
+double SecondsSince(uint64_t startMicros) {
+  return double(netrova::platform::MonotonicMicros() - startMicros) / 1e6;
+}
 
 } // namespace
 
