@@ -31,7 +31,6 @@ struct Tracing {
   std::deque<Queued> queue;
   uint64_t queued = 0;    // datagrams ever queued
   uint64_t delivered = 0; // of them, handed to the tracer (or let go with none set)
-  size_t dropped = 0;
   bool accepting = false; // a tracer is set: datagrams are queued
   bool stopping = false;
 
@@ -76,10 +75,7 @@ const bool forkHandled = (platform::AtFork(BeforeFork, InParent, InChild), true)
 void Forward(void*, const TracedDatagram& datagram) {
   std::lock_guard<std::mutex> lock(tracing->queueLock);
   if (!tracing->accepting) return; // cleared since the engine opened
-  if (tracing->queue.size() >= kTraceQueueCapacity) {
-    ++tracing->dropped;
-    return;
-  }
+  if (tracing->queue.size() >= kTraceQueueCapacity) return;
   Queued copy;
   copy.datagram = datagram;
   copy.hasBytes = datagram.bytes != nullptr;
@@ -135,7 +131,6 @@ bool SetProcessTracer(ProcessTracer tracer) {
       tracing->stopping = false;
     }
     if (!thread->Start(Serve)) return false;
-
     tracing->thread = std::move(thread);
   }
   if (tracing->thread != nullptr) Drain(); // the old tracer sees what came before
@@ -163,10 +158,5 @@ bool SetProcessTracer(ProcessTracer tracer) {
 }
 
 DatagramTracer TracerForEngine() { return anyTracer ? &Forward : nullptr; }
-
-size_t TraceDropped() {
-  std::lock_guard<std::mutex> lock(tracing->queueLock);
-  return tracing->dropped;
-}
 
 } // namespace netrova::config

@@ -17,7 +17,7 @@ namespace netrova::config {
 using ProcessTracer = std::function<void(const TracedDatagram&)>;
 
 // The most datagrams that wait for a slow tracer; beyond it a datagram is
-// not traced (and counted by TraceDropped), rather than held in memory.
+// not traced, rather than held in memory.
 constexpr size_t kTraceQueueCapacity = 1 << 16;
 
 // Replaces the process's tracer (empty: none). The datagrams queued before
@@ -31,8 +31,5 @@ bool SetProcessTracer(ProcessTracer tracer);
 // The function it gives queues the datagram for the process's tracer of the
 // moment, whichever engine and thread it comes from.
 DatagramTracer TracerForEngine();
-
-// How many datagrams found the queue full since the process started.
-size_t TraceDropped();
 
 } // namespace netrova::config
