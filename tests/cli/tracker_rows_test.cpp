@@ -11,8 +11,8 @@ namespace netrova {
 namespace {
 
 const std::vector<NetrovaTracker> kTrackers = {
-    {70001, 1, "192.168.0.168", "62:6b:a2:29:2b:57"},
-    {70002, 3, "192.168.0.169", ""},
+    {sizeof(NetrovaTracker), 70001, 1, "192.168.0.168", "62:6b:a2:29:2b:57"},
+    {sizeof(NetrovaTracker), 70002, 3, "192.168.0.169", ""},
 };
 
 TEST(TrackerRows, AnUnknownHardwareAddressKeepsItsColumn) {

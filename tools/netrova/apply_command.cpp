@@ -299,7 +299,7 @@ int RunApplyCommand(int argc, char** argv) {
   const std::vector<std::pair<uint32_t, std::string>> leases = EarlierLeases(options.report);
   std::vector<std::string> texts; // address, mask, gateway, lease of each row
   texts.reserve(plan.rows.size() * 4);
-  std::vector<NetrovaPlanRow> rows(plan.rows.size());
+  std::vector<NetrovaPlanRow> rows(plan.rows.size(), NetrovaPlanRow(NETROVA_PLAN_ROW_INIT));
   for (size_t i = 0; i < plan.rows.size(); ++i) {
     const PlanRow& given = plan.rows[i];
     NetrovaPlanRow& row = rows[i];
@@ -319,29 +319,36 @@ int RunApplyCommand(int argc, char** argv) {
     rows[i].dhcp_at = texts[4 * i + 3].empty() ? nullptr : texts[4 * i + 3].c_str();
   }
 
-  // The first stop: no new command; a second: the watch ends too.
-  static volatile int cancel = 0, cutShort = 0;
-  std::atomic<int> stops{0};
-  stop.OnStop([&stops] {
-    __atomic_store_n(++stops == 1 ? &cancel : &cutShort, 1, __ATOMIC_RELAXED);
-  });
   Progress progress;
-  NetrovaApplyOptions apply{};
+  NetrovaApplyOptions apply = NETROVA_APPLY_OPTIONS_INIT;
   apply.parallel = int(options.parallel);
   apply.scratch = options.scratchGiven ? options.scratch.text.c_str() : nullptr;
   apply.timeout = options.timeout;
   // A plan with errors is still judged against the network, to list them all; nothing is sent.
   apply.dry_run = options.dryRun || !plan.errors.empty();
-  apply.cancel = &cancel;
-  apply.cut_short = &cutShort;
   if (StandardErrorIsTerminal() && !apply.dry_run) {
     apply.progress = OnProgress;
     apply.progress_user = &progress;
   }
-  std::vector<NetrovaRowOutcome> outcomes(rows.size());
-  std::vector<NetrovaApplyStep> steps(2 * rows.size() + 1);
-  NetrovaApplySummary summary;
-  netrova_apply(rows.data(), rows.size(), &apply, outcomes.data(), steps.data(), steps.size(), &summary);
+  std::vector<NetrovaRowOutcome> outcomes(rows.size(), NetrovaRowOutcome(NETROVA_ROW_OUTCOME_INIT));
+  std::vector<NetrovaApplyStep> steps(2 * rows.size() + 1, NetrovaApplyStep(NETROVA_APPLY_STEP_INIT));
+  NetrovaApplySummary summary = NETROVA_APPLY_SUMMARY_INIT;
+  NetrovaApply* run = nullptr;
+  if (netrova_apply_start(rows.data(), rows.size(), &apply, nullptr, nullptr, &run, &summary.error) != NETROVA_OK) {
+    summary.end = NETROVA_APPLY_NETWORK_ERROR; // no thread, say: nothing was sent
+  } else {
+    // The first stop: no new command; a second: the watch ends too.
+    std::atomic<int> stops{0};
+    stop.OnStop([&stops, run] {
+      if (++stops == 1)
+        netrova_apply_stop(run);
+      else
+        netrova_apply_cancel(run);
+    });
+    netrova_apply_wait(run, -1, outcomes.data(), steps.data(), steps.size(), &summary);
+    stop.OnStop({});
+    netrova_apply_free(run);
+  }
   stop.OnStop({});
   if (progress.shown) std::fputs("\n", stderr);
   steps.resize(summary.step_count < steps.size() ? summary.step_count : steps.size());
