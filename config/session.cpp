@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/port_gate.h"
 #include "config/trace.h"
 #include "platform/clock.h"
 #include "ipv4/ipv4.h"
@@ -25,10 +26,6 @@ namespace {
 // There is no telling when another program lets a port go, so it is asked
 // for again in steps of about this long (each a random time around it).
 constexpr uint32_t kPortRetryMs = 100;
-// How long a call waits for the port while another call of this process
-// holds it: the longest of them (a set call) may take minutes, a bound
-// keeps a host that calls from inside a callback from waiting for itself.
-constexpr uint32_t kTurnWaitMs = 30000;
 
 bool PortTaken(const LinkResult& result) {
   for (const LinkError& error : result)
@@ -41,51 +38,28 @@ TrackerSession::TrackerSession() = default;
 
 TrackerSession::~TrackerSession() { Shut(); }
 
-void TrackerSession::Shut() {
-  if (turn_) turn_->Holding(platform::kNoSocket);
-  if (engine_) {
-    engine_->StopReceiver();
-    engine_->Close();
-    engine_.reset();
-  }
-  turn_.reset();
-}
+void TrackerSession::Shut() { share_.Leave(); }
 
 TrackerSession::Opened TrackerSession::Open(uint32_t portWaitMs, const Cancel& cancel) {
   Opened opened;
-  turn_ = std::make_unique<PortTurn>(kTurnWaitMs, cancel);
-  if (!turn_->Held()) {
-    turn_.reset();
-    opened.cancelled = cancel.Requested();
-    opened.takenHere = !opened.cancelled;
-    opened.failure = LinkResult(LinkStep::Bind, platform::wsa::kAddressInUse);
-    return opened;
-  }
+  Shut();
   const uint64_t giveUp = platform::MonotonicMicros() + uint64_t(portWaitMs) * 1000;
   for (;;) {
-    engine_ = std::make_unique<CSockServer>(&reply_);
-    engine_->TraceWith(TracerForEngine(), nullptr);
-    const LinkResult started = engine_->Start();
+    const LinkResult started = share_.Join(&reply_, TracerForEngine(), nullptr);
     if (started) break;
-    engine_->StopReceiver();
-    engine_->Close();
-    engine_.reset();
     if (!PortTaken(started) || platform::MonotonicMicros() >= giveUp) {
       opened.failure = started;
-      turn_.reset();
       return opened;
     }
     if (WaitOrCancel(nullptr, PortRetryWaitMs(kPortRetryMs), cancel) == Woken::Cancelled) {
       opened.cancelled = true;
       opened.failure = started;
-      turn_.reset();
       return opened;
     }
   }
-  turn_->Holding(engine_->SocketHandle());
   interfaces_ = platform::BroadcastInterfaces();
   own_.clear();
-  if (const std::optional<Ipv4Address> host = engine_->HostAddress()) own_.push_back(host->Number());
+  if (const std::optional<Ipv4Address> host = Engine().HostAddress()) own_.push_back(host->Number());
   for (const platform::InterfaceAddress& each : interfaces_)
     if (std::find(own_.begin(), own_.end(), each.address) == own_.end()) own_.push_back(each.address);
   return opened;
@@ -93,7 +67,7 @@ TrackerSession::Opened TrackerSession::Open(uint32_t portWaitMs, const Cancel& c
 
 bool TrackerSession::LimitDiscoveryTo(uint32_t index) {
   for (const platform::InterfaceAddress& each : interfaces_)
-    if (each.index == index) return engine_->LimitDiscoveryTo(Ipv4Address(each.address));
+    if (each.index == index) return Engine().LimitDiscoveryTo(Ipv4Address(each.address));
   return false;
 }
 
@@ -106,7 +80,7 @@ bool TrackerSession::Gather(double seconds, const Cancel& cancel,
     if (woken != Woken::Event) continue;
     uint32_t serial = 0, status = 0;
     Ipv4Address address;
-    while (engine_->TakeTracker(&serial, &address, &status)) {
+    while (Engine().TakeTracker(&serial, &address, &status)) {
       if (address == Ipv4Address()) continue;
       if (IsNetworkOrBroadcastOfHost(interfaces_, address.Number())) continue;
       take(Sighting{serial, address.Number(), status});
@@ -117,7 +91,7 @@ bool TrackerSession::Gather(double seconds, const Cancel& cancel,
 
 bool TrackerSession::Round(double seconds, const Cancel& cancel,
                            const std::function<void(const Sighting&)>& heard, LinkResult* sent) {
-  const LinkResult result = engine_->SendDiscovery();
+  const LinkResult result = Engine().SendDiscovery();
   if (sent != nullptr) *sent = result;
   std::vector<Sighting> seen;
   return Gather(seconds, cancel, [&](const Sighting& each) {

@@ -1,7 +1,10 @@
-// The tracker session: one engine on the tracker port, held for as long as
-// one or more operations need it, and discovery in rounds through it: to
-// list trackers, to find one by its serial before a command, and to see
-// where it answers afterwards. Every operation on a session runs on the
+// The tracker session: a user of the process's one engine on the tracker
+// port (link/engine_share.h), joined for as long as one or more operations
+// need it, and discovery in rounds through it: to list trackers, to find one
+// by its serial before a command, and to see where it answers afterwards.
+// Sessions of several threads, and one opened from inside a callback of
+// another, run side by side on the shared port, and each hears every reply
+// that arrives while it is open. Every operation on a session runs on the
 // thread that owns it; several operations may follow each other on one
 // session and share its rounds.
 #pragma once
@@ -13,7 +16,7 @@
 
 #include "config/cancel.h"
 #include "config/host_networks.h"
-#include "config/port_gate.h"
+#include "link/engine_share.h"
 #include "link/link_result.h"
 #include "link/sock_server.h"
 #include "platform/event.h"
@@ -40,14 +43,15 @@ class TrackerSession {
   TrackerSession(const TrackerSession&) = delete;
   TrackerSession& operator=(const TrackerSession&) = delete;
 
-  // Takes the tracker port. While another program holds it, asks again for
-  // up to `portWaitMs`; while another call of this process does, waits for
-  // it. What the last start ran into (a taken port is a Bind failure with
-  // the system's code for "address in use"), or a cancel.
+  // Joins the process's engine on the tracker port, opening it when no call
+  // of this process holds it. While another program holds the port, asks
+  // again for up to `portWaitMs`. What the last start ran into (a taken port
+  // is a Bind failure with the system's code for "address in use"), or a
+  // cancel.
   struct Opened {
     LinkResult failure; // empty when the port is ours
     bool cancelled = false;
-    bool takenHere = false; // another call of this process kept it past the wait
+    bool takenHere = false; // never: the calls of this process share the port
   };
   Opened Open(uint32_t portWaitMs, const Cancel& cancel);
 
@@ -73,15 +77,16 @@ class TrackerSession {
   // nothing: what comes before a command had time to act says nothing of it.
   bool Ignore(double seconds, const Cancel& cancel);
 
-  CSockServer& Engine() { return *engine_; }
+  // This session's own engine on the shared port: its destination and
+  // interface choice are its own.
+  CSockServer& Engine() { return share_.Engine(); }
 
  private:
   bool Gather(double seconds, const Cancel& cancel, const std::function<void(const Sighting&)>& take);
   void Shut();
 
   platform::Event reply_;
-  std::unique_ptr<CSockServer> engine_;
-  std::unique_ptr<PortTurn> turn_;
+  EngineShare share_;
   Interfaces interfaces_;
   std::vector<uint32_t> own_;
 };

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "link/engine_share.h"
 #include "link/sock_server.h"
 #include "link/tracker_list.h"
 #include "platform/clock.h"
@@ -81,11 +82,12 @@ void ReportApart(std::unique_ptr<CAutoDetect::Run> run, bool toNobody) {
 
 } // namespace
 
-// The runs that overlap in time, with the one engine they share and the
-// worker thread that feeds them, reports each when its time is up, and
-// tears the engine down after the last. The worker deletes it at its end.
+// The runs that overlap in time, with the one user of the process's engine
+// (link/engine_share.h) that they share and the worker thread that feeds
+// them, reports each when its time is up, and leaves the engine after the
+// last. The worker deletes it at its end.
 struct CAutoDetect::Session {
-  explicit Session(CAutoDetect* o) : owner(o), engine(&replyEvent) {}
+  explicit Session(CAutoDetect* o) : owner(o) {}
 
   void Work();
   void TakeReplies(std::vector<netrova::TrackerList::Entry>* taken);
@@ -95,11 +97,11 @@ struct CAutoDetect::Session {
   uint64_t EarliestDeadline() const;
 
   CAutoDetect* owner;
-  Event replyEvent; // set by the engine while records wait
-  Event wake;       // the timer fired, or a run or call ended
-  Event started;    // the engine's Start has returned
-  CSockServer engine;
-  std::mutex sendLock; // one request at a time on the shared engine
+  Event replyEvent;           // set by the engine while records wait
+  Event wake;                 // the timer fired, or a run or call ended
+  Event started;              // the join of the process's engine has returned
+  netrova::EngineShare share; // joined by the call that made the session
+  std::mutex sendLock;        // one request at a time on the shared engine
 
   // Under the owner's lock:
   std::vector<std::unique_ptr<Run>> runs; // collecting
@@ -144,8 +146,9 @@ uint32_t CAutoDetect::Session::WaitBound(uint64_t now) const {
 
 void CAutoDetect::Session::TakeReplies(std::vector<netrova::TrackerList::Entry>* taken) {
   netrova::platform::ModuleStateScope state; // the engine is reached in the module's state
+  if (!share.Joined()) return;               // its join failed
   netrova::TrackerList::Entry record;
-  while (engine.TakeTracker(&record.serial, &record.at, &record.status)) taken->push_back(record);
+  while (share.Engine().TakeTracker(&record.serial, &record.at, &record.status)) taken->push_back(record);
 }
 
 void CAutoDetect::Session::Work() {
@@ -153,6 +156,9 @@ void CAutoDetect::Session::Work() {
   std::vector<netrova::TrackerList::Entry> taken; // every run hears every record
   std::vector<std::unique_ptr<Run>> due;
   bool toNobody = false;
+  // Nothing is taken before the call that made the session has joined.
+  Event* joined = &started;
+  netrova::platform::WaitAny(&joined, 1, netrova::platform::kWaitForever);
   for (;;) {
     uint32_t bound;
     {
@@ -199,10 +205,11 @@ void CAutoDetect::Session::Work() {
   }
 
   // The teardown comes before the last reports: when the host hears from
-  // the last run, no thread of the engine and no socket is left.
+  // the last run, this session no longer holds the port (its engine, with
+  // its thread and socket, is gone unless another call of the process
+  // still uses it).
   timer.Cancel();
-  engine.StopReceiver();
-  engine.Close();
+  share.Leave();
   {
     std::lock_guard<std::mutex> lock(owner->lock_);
     if (owner->ending_ == this) owner->ending_ = nullptr;
@@ -232,11 +239,10 @@ CAutoDetect::~CAutoDetect() {
 }
 
 // fork() copies the sessions but none of their threads: the child forgets
-// them (they leak there) and closes its copies of their sockets, so that it
-// neither waits for a timer thread that does not exist nor keeps the parent's
-// port bound after the parent lets it go.
+// them (they leak there), so that it does not wait for a timer thread that
+// does not exist. The process's engine closes the child's copy of the socket
+// itself (link/engine_share.h).
 void CAutoDetect::ForgetAfterFork() {
-  for (Session* session : sessions_) session->engine.AbandonAfterFork();
   sessions_.clear();
   session_ = nullptr;
   ending_ = nullptr;
@@ -314,12 +320,10 @@ netrova::LinkResult CAutoDetect::StartDetection(int32_t delayMs, NetrovaDetectCa
 
     netrova::LinkResult result;
     if (creator) {
-      result.Add(session->engine.Start());
+      result.Add(session->share.Join(&session->replyEvent, nullptr, nullptr));
       if (!result) {
-        // Nothing goes out of a run whose engine did not start, and what it
-        // bound is given back at once; its run still reports, after its delay.
-        session->engine.StopReceiver();
-        session->engine.Close();
+        // Nothing goes out of a run whose engine did not start (what it
+        // bound is given back at once); its run still reports, after its delay.
         std::lock_guard<std::mutex> lock(lock_);
         session->failed = true;
         if (session_ == session) session_ = nullptr; // later calls start afresh
@@ -346,7 +350,7 @@ netrova::LinkResult CAutoDetect::StartDetection(int32_t delayMs, NetrovaDetectCa
     }
     if (!session->failed) { // written before `started` was set
       std::lock_guard<std::mutex> send(session->sendLock);
-      result.Add(session->engine.SendDiscovery());
+      result.Add(session->share.Engine().SendDiscovery());
     }
     std::lock_guard<std::mutex> lock(lock_);
     const uint64_t now = MonotonicMicros();

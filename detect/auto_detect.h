@@ -24,9 +24,10 @@ class CAutoDetect : public CObject {
   CAutoDetect& operator=(const CAutoDetect&) = delete;
 
   // Starts a run of its own: its callback and user pointer, its delay (a
-  // negative one counts as 0), its list. Runs that overlap share one engine
-  // and so the tracker port, and hear every reply that comes to it while they
-  // collect; each call sends one request, out of the interfaces of the moment.
+  // negative one counts as 0), its list. Runs that overlap share one user of
+  // the process's engine on the tracker port, as every other call of the
+  // process does, and hear every reply that comes to it while they collect;
+  // each call sends one request, out of the interfaces of the moment.
   // A call whose engine could not start sends nothing, and later calls do not
   // join that run: they start afresh. The callback comes once, on a thread of
   // the library (a thread of its own, so that a slow callback delays no other

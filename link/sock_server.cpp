@@ -68,10 +68,33 @@ LinkResult CSockServer::Start() {
   return {};
 }
 
+void CSockServer::StartOn(CSockServer& owner) {
+  owner_ = &owner;
+  destination_ = kBroadcast;
+  hostAddress_ = owner.hostAddress_;
+  ReadInterfaces();
+}
+
+void CSockServer::Offer(uint32_t serial, netrova::Ipv4Address address, uint32_t status) {
+  std::lock_guard<std::mutex> lock(recordLock_);
+  if (waiting_.size() >= kOfferedCapacity) {
+    // The oldest goes: what a consumer takes late should be the latest news.
+    waiting_.pop_front();
+    offersDropped_.fetch_add(1, std::memory_order_relaxed);
+  }
+  Record record;
+  record.serial = serial;
+  record.address = address;
+  record.status = status;
+  waiting_.push_back(record);
+  latest_ = record;
+  if (replyEvent_ != nullptr) replyEvent_->Set();
+}
+
 LinkResult CSockServer::Send(const uint8_t* data, size_t length) {
   if (destination_ == kBroadcast) return Broadcast(data, length, 0);
   const std::unique_lock<std::mutex> turn = TraceTurn();
-  const bool sent = socket_.SendTo(data, length, destination_, netrova::kTrackerPort);
+  const bool sent = Wire().SendTo(data, length, destination_, netrova::kTrackerPort);
   const int error = sent ? 0 : netrova::platform::LastSocketError();
   if (tracer_ != nullptr) TraceSent(data, length, destination_, 0, error);
   if (sent) return {};
@@ -80,7 +103,7 @@ LinkResult CSockServer::Send(const uint8_t* data, size_t length) {
 
 std::unique_lock<std::mutex> CSockServer::TraceTurn() const {
   if (tracer_ == nullptr) return {};
-  return std::unique_lock<std::mutex>(traceOrder_);
+  return std::unique_lock<std::mutex>(owner_ != nullptr ? owner_->traceOrder_ : traceOrder_);
 }
 
 void CSockServer::TraceSent(const uint8_t* data, size_t length, uint32_t to, uint32_t via, int error) const {
@@ -101,9 +124,13 @@ void CSockServer::ReadInterfaces() {
   if (hostAddress_) own.push_back(hostAddress_->Number());
   for (const netrova::platform::InterfaceAddress& entry : found)
     if (std::find(own.begin(), own.end(), entry.address) == own.end()) own.push_back(entry.address);
-  std::lock_guard<std::mutex> lock(addressLock_);
-  interfaces_ = std::move(found);
-  ownAddresses_ = std::move(own);
+  {
+    std::lock_guard<std::mutex> lock(addressLock_);
+    interfaces_ = std::move(found);
+    ownAddresses_ = std::move(own);
+  }
+  // The owner's receive thread tells this host's own datagrams by its list.
+  if (owner_ != nullptr) owner_->ReadInterfaces();
 }
 
 LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t onlyInterface) {
@@ -122,7 +149,7 @@ LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t o
   if (through.empty() && onlyInterface != 0) return {LinkStep::Send, netrova::platform::wsa::kAddressNotAvailable};
   if (through.empty()) {
     const std::unique_lock<std::mutex> turn = TraceTurn();
-    const bool sent = socket_.SendTo(data, length, kBroadcast, netrova::kTrackerPort);
+    const bool sent = Wire().SendTo(data, length, kBroadcast, netrova::kTrackerPort);
     const int error = sent ? 0 : netrova::platform::LastSocketError();
     if (tracer_ != nullptr) TraceSent(data, length, kBroadcast, 0, error);
     if (sent) return {};
@@ -133,7 +160,7 @@ LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t o
   std::vector<int> errors;
   for (size_t i = 0; i < through.size(); ++i) {
     const std::unique_lock<std::mutex> turn = TraceTurn();
-    errors.push_back(socket_.SendToThrough(data, length, kBroadcast, netrova::kTrackerPort, through[i])
+    errors.push_back(Wire().SendToThrough(data, length, kBroadcast, netrova::kTrackerPort, through[i])
                          ? 0
                          : netrova::platform::LastSocketError());
     if (tracer_ != nullptr) TraceSent(data, length, kBroadcast, sources[i], errors.back());
@@ -145,7 +172,7 @@ LinkResult CSockServer::SendDiscovery() {
   LinkResult result;
   destination_ = kBroadcast;
   ReadInterfaces(); // the interfaces of now, not of Start
-  if (!socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1))
+  if (!Wire().SetInt(SOL_SOCKET, SO_BROADCAST, 1))
     result.Add(LinkStep::SetBroadcast, netrova::platform::LastSocketError());
 #if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
   if (const int code = failDiscoveryForTesting_) {
@@ -158,7 +185,7 @@ LinkResult CSockServer::SendDiscovery() {
   const LinkResult sent = Broadcast(request, sizeof request, discoveryInterface_);
   result.Add(sent);
   if (!sent) return result;
-  if (!socket_.SetInt(SOL_SOCKET, SO_REUSEADDR, 1))
+  if (!Wire().SetInt(SOL_SOCKET, SO_REUSEADDR, 1))
     result.Add(LinkStep::SetReuseAddress, netrova::platform::LastSocketError());
   return result;
 }
@@ -190,7 +217,7 @@ LinkResult CSockServer::SelectTarget(netrova::Ipv4Address address) {
   }
   if (choice.kind == netrova::TargetKind::Unchanged) return {};
   destination_ = choice.address;
-  if (choice.kind == netrova::TargetKind::Broadcast && !socket_.SetInt(SOL_SOCKET, SO_BROADCAST, 1))
+  if (choice.kind == netrova::TargetKind::Broadcast && !Wire().SetInt(SOL_SOCKET, SO_BROADCAST, 1))
     return {LinkStep::SetBroadcast, netrova::platform::LastSocketError()};
   return {};
 }
@@ -279,6 +306,13 @@ void CSockServer::GetProbeAddress(const char* trackerAddress, char* out) const {
 
 void CSockServer::Deliver(const std::vector<Record>& records) {
   if (records.empty()) return;
+  if (sink_ != nullptr) {
+    for (const Record& record : records)
+      sink_(sinkContext_, record.serial, record.address.value_or(netrova::Ipv4Address()), record.status);
+    std::lock_guard<std::mutex> lock(recordLock_);
+    latest_ = records.back();
+    return;
+  }
   std::unique_lock<std::mutex> lock(recordLock_);
   for (const Record& record : records) {
     if (waiting_.size() >= kQueueCapacity) {

@@ -58,6 +58,32 @@ class CSockServer : public CObject {
   // if anything. A failed start undoes nothing: Close releases what it made.
   netrova::LinkResult Start();
 
+  // One socket shared by several engines (link/engine_share.h): the engine
+  // that owns it hands every accepted reply to a sink, and the others send
+  // through it and hear what the sink offers them.
+  //
+  // Before Start only: every accepted reply goes to `sink`, on the receive
+  // thread, instead of into this engine's queue. The sink must not block.
+  using ReplySink = void (*)(void* context, uint32_t serial, netrova::Ipv4Address address, uint32_t status);
+  void DeliverTo(ReplySink sink, void* context) {
+    sink_ = sink;
+    sinkContext_ = context;
+  }
+  // Instead of Start: sends through the socket of `owner`, a started engine
+  // that outlives this one, with a destination, an interface choice and a
+  // tracer of this engine's own, and reads the host's addresses as Start
+  // does. No thread of its own: it hears only what Offer gives it. Close
+  // leaves the owner's socket open.
+  void StartOn(CSockServer& owner);
+  // For an engine started on another's socket: queues one reply for its
+  // consumer and sets the reply event. Never waits: beyond kOfferedCapacity
+  // waiting replies, the oldest is dropped (and counted) rather than holding
+  // back the receive thread that every engine of the socket depends on.
+  static constexpr size_t kOfferedCapacity = 1 << 16;
+  void Offer(uint32_t serial, netrova::Ipv4Address address, uint32_t status);
+  // How many replies Offer has dropped.
+  uint64_t OffersDropped() const { return offersDropped_; }
+
   // Broadcasts the discovery request (the destination is reset to broadcast)
   // out of each broadcast interface the host has now (read again for each
   // request, so that an address added or an interface gone since Start
@@ -105,7 +131,7 @@ class CSockServer : public CObject {
   bool TakeTracker(uint32_t* serial, netrova::Ipv4Address* address, uint32_t* status);
 
   // The socket on the tracker port (kNoSocket before Start and after Close).
-  netrova::platform::SocketHandle SocketHandle() const { return socket_.Handle(); }
+  netrova::platform::SocketHandle SocketHandle() const { return Wire().Handle(); }
 
   // The host's address as dotted text into 16 bytes; empty when none was found.
   void GetHostIp(char* out) const;
@@ -170,6 +196,10 @@ class CSockServer : public CObject {
   // Takes the oldest waiting record (see TakeTrackerInfo).
   bool TakeRecord(Record* record);
 
+  // The socket this engine sends through: its own, or its owner's.
+  netrova::platform::Socket& Wire() { return owner_ != nullptr ? owner_->socket_ : socket_; }
+  const netrova::platform::Socket& Wire() const { return owner_ != nullptr ? owner_->socket_ : socket_; }
+
   static uint32_t ReceiveThread(CSockServer* engine);
   netrova::LinkResult Send(const uint8_t* data, size_t length);
   // 255.255.255.255 out of each interface last read (or only
@@ -191,9 +221,13 @@ class CSockServer : public CObject {
   void Deliver(const std::vector<Record>& records);
 
   netrova::platform::Event* replyEvent_;
+  CSockServer* owner_ = nullptr; // the engine whose socket this one sends through (StartOn)
+  ReplySink sink_ = nullptr;     // set before Start only
+  void* sinkContext_ = nullptr;
+  std::atomic<uint64_t> offersDropped_{0};
   netrova::DatagramTracer tracer_ = nullptr; // set before Start only
   void* traceContext_ = nullptr;
-  mutable std::mutex traceOrder_; // see TraceTurn
+  mutable std::mutex traceOrder_; // see TraceTurn; an engine on another's socket takes its owner's
   netrova::platform::Event stopEvent_;
   netrova::platform::Thread receiveThread_;
   netrova::platform::ReceiveWaiter waiter_;

@@ -200,6 +200,29 @@ TEST(SockServer, AnEngineNeverStartedStopsAndClosesAtOnceAndHoldsTheEmptyRecord)
   EXPECT_FALSE(reply.IsSet());
 }
 
+// An engine that hears what the socket's owner offers it: a consumer that
+// falls behind by more than the queue holds loses the oldest replies, never
+// the latest, and the reply event stays set while any waits.
+TEST(SockServer, OfferedRepliesBeyondTheQueueDropTheOldest) {
+  netrova::platform::Event reply;
+  CSockServer engine(&reply);
+  const uint32_t offered = uint32_t(CSockServer::kOfferedCapacity) + 3;
+  for (uint32_t serial = 1; serial <= offered; ++serial)
+    engine.Offer(serial, netrova::Ipv4Address(0xC0A800A8), 1);
+  EXPECT_TRUE(reply.IsSet());
+  EXPECT_EQ(engine.OffersDropped(), 3u);
+  uint32_t serial = 0, status = 0, last = 0;
+  netrova::Ipv4Address address;
+  ASSERT_TRUE(engine.TakeTracker(&serial, &address, &status));
+  EXPECT_EQ(serial, 4u);
+  EXPECT_EQ(address.Number(), 0xC0A800A8u);
+  size_t taken = 1;
+  while (engine.TakeTracker(&last, &address, &status)) ++taken;
+  EXPECT_EQ(taken, CSockServer::kOfferedCapacity);
+  EXPECT_EQ(last, offered);
+  EXPECT_FALSE(reply.IsSet());
+}
+
 TEST(SockServer, ByteSumIsTheDatagramChecksumHelper) { EXPECT_EQ(CSockServer::ByteSum(0x5085F09A), 607u); }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -65,6 +66,48 @@ TEST(ApiPromises, DiscoveriesFromSeveralThreadsAtOnceEachFindEveryTracker) {
   for (size_t i = 0; i < found.size(); ++i) threads.emplace_back([&found, i] { found[i] = Discover(0.5); });
   for (std::thread& each : threads) each.join();
   for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], 2) << "call " << i;
+}
+
+// A discovery started inside a callback of another runs at once on the
+// shared port beside it: it finds every tracker and ends before the outer
+// one, instead of waiting for it to let the port go.
+TEST(ApiPromises, ADiscoveryStartedInsideADiscoveryCallbackFindsEveryTracker) {
+  struct Nested {
+    NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
+    std::once_flag once;
+    NetrovaStatus started = NETROVA_E_TIMEOUT; // not started yet
+    NetrovaDiscovery* inner = nullptr;
+    std::atomic<int> found{0};
+    std::atomic<bool> innerDone{false};
+    std::atomic<bool> innerDoneFirst{false};
+  } nested;
+  nested.options.seconds = 0.5;
+  NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
+  options.seconds = 2.0;
+  NetrovaDiscovery* outer = nullptr;
+  ASSERT_EQ(netrova_discovery_start(
+                &options,
+                [](const NetrovaTracker*, void* user) {
+                  auto* n = static_cast<Nested*>(user);
+                  std::call_once(n->once, [n] {
+                    n->started = netrova_discovery_start(
+                        &n->options, [](const NetrovaTracker*, void* u) { ++static_cast<Nested*>(u)->found; },
+                        [](void* u) { static_cast<Nested*>(u)->innerDone = true; }, n, &n->inner, nullptr);
+                  });
+                },
+                [](void* user) {
+                  auto* n = static_cast<Nested*>(user);
+                  n->innerDoneFirst = n->innerDone.load();
+                },
+                &nested, &outer, nullptr),
+            NETROVA_OK);
+  EXPECT_EQ(netrova_discovery_wait(outer, -1, nullptr), NETROVA_OK);
+  netrova_discovery_free(outer);
+  ASSERT_EQ(nested.started, NETROVA_OK);
+  EXPECT_EQ(netrova_discovery_wait(nested.inner, -1, nullptr), NETROVA_OK);
+  netrova_discovery_free(nested.inner);
+  EXPECT_EQ(nested.found, 2);
+  EXPECT_TRUE(nested.innerDoneFirst) << "the inner discovery waited for the outer one";
 }
 
 // What a trace hook was given, and what netrova_set_trace said when the hook
