@@ -50,12 +50,15 @@
  *   within 100 ms of the return of a callback that was already running.
  *
  * The tracker port. Discoveries and set calls hold UDP port 40975 while they
- * run. Calls of one process take turns on it: a call waits (up to 30 s) while
- * another call of this process holds it. A port held by another program is
- * asked for again, at random steps, for up to 3 s (a discovery, a set call,
- * apply) before the call gives NETROVA_E_PORT_TAKEN. A child forked during a
- * call may use the API once its parent has let the port go. Every call's
- * longest block below counts this wait for the port apart.
+ * run. The calls of one process share it: the first opens the process's one
+ * engine on the port, every later call (from another thread, or from inside
+ * a callback of the library) joins it at once and runs beside the others,
+ * each hearing every reply that arrives while it runs, and the last to end
+ * gives the port back. A port held by another program is asked for again, at
+ * random steps, for up to 3 s (a discovery, a set call, apply) before the
+ * call gives NETROVA_E_PORT_TAKEN. A child forked during a call may use the
+ * API once its parent has let the port go. Every call's longest block below
+ * counts this wait for the port apart.
  *
  * Example:
  *   NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
