@@ -2,12 +2,15 @@
 // break a format is quoted, and the exit code is the worst row's.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "tools/netrova/apply_report.h"
+#include "tools/netrova/report_target.h"
 
 namespace netrova {
 namespace {
@@ -89,8 +92,80 @@ TEST(ApplyReport, AReportFileIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(text.str(), "second\n");
   std::remove(path.c_str());
 
-  EXPECT_FALSE(WriteFileAtomically(::testing::TempDir() + "no-such-folder/report.csv", "x", &error));
-  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  // The words name the file asked for, never the temporary one beside it.
+  const std::string lost = ::testing::TempDir() + "no-such-folder/report.csv";
+  EXPECT_FALSE(WriteFileAtomically(lost, "x", &error));
+  EXPECT_EQ(error.rfind("cannot write " + lost + ": ", 0), 0u) << error;
+  EXPECT_EQ(error.find(".tmp"), std::string::npos) << error;
+}
+
+TEST(ApplyReport, TheCsvFileKeepsThePlansLineEndsAndMark) {
+  ApplyReport report = TwoRows();
+  report.lineEnd = "\r\n";
+  report.byteOrderMark = true;
+  // Extra columns named like the report's own come with a prefix, so that
+  // no name stands twice in the header.
+  report.extraColumns = {"result", "Line", "plan_result"};
+  report.rows.resize(1);
+  report.rows[0].extra = {"a", "b", "c"};
+  EXPECT_EQ(ReportCsv(report),
+            "\xEF\xBB\xBFline,serial,from,to,result,sends,reason,plan_result,plan_Line,plan_plan_result\r\n"
+            "2,70001,192.168.0.168,192.168.0.60,confirmed,2,\"moved twice, through a scratch address\",a,b,c\r\n");
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+TEST(ReportTarget, RefusesToWriteOverWhatIsNoReport) {
+  const std::string dir = ::testing::TempDir();
+  const std::string plan = dir + "netrova-target-plan.csv", other = dir + "netrova-target-notes.txt",
+                    earlier = dir + "netrova-target-report.csv", fresh = dir + "netrova-target-fresh.csv";
+  WriteFile(plan, "serial,address,mask,gateway\n70001,192.168.0.60,/24,\n");
+  WriteFile(other, "my notes\n");
+  WriteFile(earlier, "\xEF\xBB\xBFline,serial,from,to,result,sends,reason\r\n");
+  std::remove(fresh.c_str());
+  const struct {
+    const char* name;
+    std::string report;
+    bool force;
+    bool allowed;
+    std::string error;
+  } cases[] = {
+      {"the plan itself", plan, false, false,
+       "the report " + plan + " is the plan itself; nothing was sent (write the report to another file)"},
+      {"the plan itself, even with --force", plan, true, false,
+       "the report " + plan + " is the plan itself; nothing was sent (write the report to another file)"},
+      {"a file of other content", other, false, false,
+       "the report " + other + " exists and is no report of netrova apply; nothing was sent (--force replaces it)"},
+      {"a file of other content, with --force", other, true, true, ""},
+      {"an earlier report", earlier, false, true, ""},
+      {"a new file", fresh, false, true, ""},
+      {"a folder that does not exist", dir + "no-such-folder/r.csv", false, false,
+       "cannot write the report " + dir + "no-such-folder/r.csv: " + std::strerror(ENOENT) + "; nothing was sent"},
+      {"a folder", dir, true, false, "the report " + dir + " is a directory; nothing was sent"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(CheckReportTarget(c.report, plan, c.force, &error), c.allowed);
+    EXPECT_EQ(error, c.error);
+  }
+  // The check leaves nothing behind.
+  std::ifstream made(fresh);
+  EXPECT_FALSE(made.good());
+  std::string error;
+  EXPECT_TRUE(CheckReportTarget(earlier, "-", false, &error)) << error;
+  for (const std::string& path : {plan, other, earlier}) std::remove(path.c_str());
+}
+
+TEST(ReportTarget, KnowsBothFormsOfAReport) {
+  EXPECT_TRUE(IsApplyReport(""));
+  EXPECT_TRUE(IsApplyReport("line,serial,from,to,result,sends,reason,room\n"));
+  EXPECT_TRUE(IsApplyReport("{\"schema\": 1, \"rows\": [\n"));
+  EXPECT_FALSE(IsApplyReport("serial,address,mask,gateway\n"));
+  EXPECT_FALSE(IsApplyReport("line,serial\n"));
 }
 
 } // namespace

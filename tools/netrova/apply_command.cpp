@@ -20,6 +20,7 @@
 #include "tools/netrova/help_text.h"
 #include "tools/netrova/outcome.h"
 #include "tools/netrova/plan_file.h"
+#include "tools/netrova/report_target.h"
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/typed_input.h"
@@ -53,6 +54,8 @@ struct Options {
   double timeout = kDefaultTimeout;
   const char* plan = nullptr;
   bool verbose = false;
+  bool force = false;               // --report may replace a file that is no report
+  std::string addressColumn = "address";
 };
 
 int UsageError(const std::string& what) {
@@ -71,6 +74,8 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
                                {"--parallel", 0, "N"},
                                {"--scratch", 0, "ADDRESS"},
                                {"--timeout", 0, "S"},
+                               {"--force", 0, nullptr},
+                               {"--from-column", 0, "COLUMN"},
                                kVerboseOption},
                               argc, argv);
   if (line.Help()) return Parsed::Help;
@@ -81,6 +86,11 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
   if (line.Has("--json")) out->format = Format::Json;
   if (line.Has("--csv")) out->format = Format::Csv;
   out->report = line.Value("--report");
+  out->force = line.Has("--force");
+  if (const char* text = line.Value("--from-column")) {
+    if (*text == '\0') return UsageError("--from-column wants the name of a column"), Parsed::Wrong;
+    out->addressColumn = text;
+  }
   if (const char* text = line.Value("--parallel")) {
     if (!ParseSerial(text, &out->parallel) || out->parallel < 1 || out->parallel > kMostParallel)
       return UsageError("--parallel wants a number from 1 to 64, not \"" + EchoText(text) + "\""), Parsed::Wrong;
@@ -291,9 +301,19 @@ int RunApplyCommand(int argc, char** argv) {
     std::fprintf(stderr, "netrova apply: %s\n", readError.c_str());
     return kExitUsage;
   }
-  const Plan plan = ReadPlan(bytes);
+  const Plan plan = ReadPlan(bytes, options.addressColumn);
   bytes.clear();
+  if (plan.encoding == PlanEncoding::Windows1252)
+    std::fprintf(stderr, "netrova apply: %s: the plan is not UTF-8; read as Windows-1252\n",
+                 EchoText(options.plan).c_str());
   if (!plan.errors.empty() && plan.rows.empty()) return RefusePlan(options.plan, plan.errors);
+  if (options.report != nullptr) {
+    std::string error;
+    if (!CheckReportTarget(options.report, options.plan, options.force, &error)) {
+      std::fprintf(stderr, "netrova apply: %s\n", error.c_str());
+      return kExitUsage;
+    }
+  }
 
   // The rows as the library takes them.
   const std::vector<std::pair<uint32_t, std::string>> leases = EarlierLeases(options.report);
@@ -369,6 +389,8 @@ int RunApplyCommand(int argc, char** argv) {
 
   ApplyReport report;
   report.extraColumns = plan.extra_columns;
+  report.lineEnd = plan.line_end;
+  report.byteOrderMark = plan.byte_order_mark;
   int dryRunWorst = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     const PlanRow& given = plan.rows[i];
@@ -399,7 +421,15 @@ int RunApplyCommand(int argc, char** argv) {
       if (options.dryRun) text.insert(text.find("\"rows\""), "\"steps\": " + StepsText(steps, plan, true) + ",\n ");
       break;
     }
-    case Format::Csv: text = ReportCsv(report); break;
+    case Format::Csv: {
+      // Standard output is for scripts: plain lines, no mark; the report
+      // file is for the spreadsheet that wrote the plan.
+      ApplyReport plain = report;
+      plain.lineEnd = "\n";
+      plain.byteOrderMark = false;
+      text = ReportCsv(plain);
+      break;
+    }
     case Format::Table: {
       if (options.dryRun) text = StepsText(steps, plan, false) + (steps.empty() ? "(no command to send)\n" : "") + "\n";
       for (const std::string& line : ReportTable(report)) text += line + "\n";

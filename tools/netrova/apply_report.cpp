@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "tools/netrova/outcome.h"
 
@@ -111,32 +112,67 @@ std::string ReportJson(const ApplyReport& report) {
 }
 
 std::string ReportCsv(const ApplyReport& report) {
-  std::string out = "line,serial,from,to,result,sends,reason";
-  for (const std::string& column : report.extraColumns) out += "," + CsvField(column);
-  out += "\n";
+  const std::string& end = report.lineEnd;
+  std::string out = report.byteOrderMark ? "\xEF\xBB\xBF" : "";
+  out += "line,serial,from,to,result,sends,reason";
+  // Spreadsheets take names without regard to case.
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+  };
+  std::set<std::string> taken = {"line", "serial", "from", "to", "result", "sends", "reason"};
+  for (const std::string& column : report.extraColumns) {
+    std::string name = column;
+    while (taken.count(lower(name)) != 0) name = "plan_" + name;
+    taken.insert(lower(name));
+    out += "," + CsvField(name);
+  }
+  out += end;
   for (const ReportRow& row : report.rows) {
     out += std::to_string(row.line) + "," + std::to_string(row.serial) + "," + CsvField(row.from) + "," +
            CsvField(row.to) + "," + RowResultWord(row.result) + "," + std::to_string(row.sends) + "," +
            CsvField(Reason(row));
     for (size_t c = 0; c < report.extraColumns.size(); ++c)
       out += "," + CsvField(c < row.extra.size() ? row.extra[c] : std::string());
-    out += "\n";
+    out += end;
   }
   return out;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error) {
+namespace {
+
+// Beside the report, so that the rename stays on one file system; named
+// after this process, so that two runs never share it.
+std::string TemporaryBeside(const std::string& path) {
 #ifdef _WIN32
   const unsigned long pid = GetCurrentProcessId();
 #else
   const unsigned long pid = (unsigned long)getpid();
 #endif
-  // Beside the report, so that the rename stays on one file system; named
-  // after this process, so that two runs never share it.
-  const std::string temporary = path + ".tmp" + std::to_string(pid);
+  return path + ".tmp" + std::to_string(pid);
+}
+
+} // namespace
+
+bool CanMakeFileBeside(const std::string& path, std::string* error) {
+  const std::string temporary = TemporaryBeside(path);
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
-    *error = "cannot write " + temporary + ": " + std::strerror(errno);
+    *error = std::strerror(errno);
+    return false;
+  }
+  std::fclose(file);
+  std::remove(temporary.c_str());
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error) {
+  // The words name the file asked for: the temporary one is ours alone.
+  const std::string temporary = TemporaryBeside(path);
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -147,7 +183,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
   const int savedErrno = errno;
   const bool closed = std::fclose(file) == 0;
   if (!written || !flushed || !closed) {
-    *error = "cannot write " + temporary + ": " + std::strerror(savedErrno ? savedErrno : errno);
+    *error = "cannot write " + path + ": " + std::strerror(savedErrno ? savedErrno : errno);
     std::remove(temporary.c_str());
     return false;
   }

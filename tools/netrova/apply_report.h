@@ -40,6 +40,10 @@ struct ReportRow {
 struct ApplyReport {
   std::vector<std::string> extraColumns;
   std::vector<ReportRow> rows;
+  // The CSV form as the plan was written, so that the spreadsheet that wrote
+  // the plan reads its report the same way.
+  std::string lineEnd = "\n";
+  bool byteOrderMark = false; // a UTF-8 one
 };
 
 // The worst row's exit code (0 for a plan with no rows).
@@ -47,10 +51,15 @@ int ReportExitCode(const ApplyReport& report);
 
 std::vector<std::string> ReportTable(const ApplyReport& report); // lines, with a header
 std::string ReportJson(const ApplyReport& report);               // one object: {"schema": 1, "rows": [...]}
-std::string ReportCsv(const ApplyReport& report);                // a header and a line per row, CRLF-free
+// A header and a line per row, with the report's line end (and mark). An
+// extra column named like one of the report's own is "plan_" and its name.
+std::string ReportCsv(const ApplyReport& report);
 
 // Writes `text` to `path` whole or not at all: a temporary file beside it,
 // then a rename. False with the system's words in `error`.
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error);
+// Whether the temporary file of WriteFileAtomically can be made beside
+// `path` (it is made and removed at once). False with the system's words.
+bool CanMakeFileBeside(const std::string& path, std::string* error);
 
 } // namespace netrova
