@@ -3,7 +3,8 @@
 #   netrova_apply_test.sh GROUP NETROVA...
 # GROUP: site (30 trackers, applied, then again), stop (SIGINT half-way,
 # then again), errors (a plan with errors sends nothing), arp (a planned
-# address held by a host that drops pings). NETROVA is how to run netrova:
+# address held by a host that drops pings), spreadsheets (plans as
+# spreadsheets export them, and where a report may not go). NETROVA is how to run netrova:
 # its path, or the Wine runner followed by netrova.exe.
 set -u
 [ -n "${NETROVA_LAN:-}" ] || { echo "netrova_apply_test: run me inside a sandbox LAN" >&2; exit 2; }
@@ -180,6 +181,70 @@ a 100 MB plan|huge|the plan is larger than 4194304 bytes
 TABLE
   after="$(commands_obeyed | wc -l)"
   verdict "and none of them sent a command" "$([ "$before" = "$after" ]; echo $?)" "before $before, after $after"
+  ;;
+
+spreadsheets)
+  # 71000 to 71009 at 192.168.0.30 to .39. Three plans as spreadsheets
+  # export them move all ten each time: semicolons by Python's csv module
+  # (CRLF), UTF-16 with its mark and tabs, Windows-1252 with a free column
+  # of "Büro".
+  python3 - "$dir" <<'PY'
+import csv, sys
+d = sys.argv[1]
+def rows(first):
+    return [[str(71000 + n), "192.168.0.%d" % (first + n), "255.255.255.0", "192.168.0.1", "B\u00fcro %d" % n]
+            for n in range(10)]
+header = ["serial", "address", "mask", "gateway", "room"]
+with open(d + "/semicolons.csv", "w", newline="", encoding="utf-8") as f:
+    w = csv.writer(f, delimiter=";")
+    w.writerow(header)
+    w.writerows(rows(130))
+with open(d + "/utf16.csv", "w", newline="", encoding="utf-16") as f:
+    w = csv.writer(f, delimiter="\t")
+    w.writerow(header)
+    w.writerows(rows(140))
+with open(d + "/cp1252.csv", "w", newline="", encoding="cp1252") as f:
+    w = csv.writer(f)
+    w.writerow(header)
+    w.writerows(rows(150))
+PY
+  # Where the report may not go: checked before anything is sent.
+  printf 'my notes\n' >"$dir/notes.txt"
+  before="$(commands_obeyed | wc -l)"
+  while IFS='|' read -r name report pattern; do
+    report="${report//DIR/$dir}"
+    pattern="${pattern//DIR/$dir}"
+    apply "$@" apply --csv --report "$report" "$dir/semicolons.csv"
+    verdict "--report $name is refused before anything is sent, exit 2" \
+      "$([ "$rc" = 2 ] && printf '%s\n' "$err" | grep -qF -- "$pattern" && ! printf '%s\n' "$err" | grep -q '\.tmp'; echo $?)" \
+      "exit $rc: $err"
+  done <<'TABLE'
+onto the plan itself|DIR/semicolons.csv|the report DIR/semicolons.csv is the plan itself; nothing was sent
+onto a file that is no report|DIR/notes.txt|exists and is no report of netrova apply; nothing was sent (--force replaces it)
+in a folder that does not exist|/nonexistent/r.csv|cannot write the report /nonexistent/r.csv: No such file or directory; nothing was sent
+TABLE
+  after="$(commands_obeyed | wc -l)"
+  verdict "and none of them sent a command" "$([ "$before" = "$after" ] && [ "$(cat "$dir/notes.txt")" = 'my notes' ] && head -1 "$dir/semicolons.csv" | grep -q '^serial;'; echo $?)" \
+    "before $before, after $after" "$(head -2 "$dir/semicolons.csv")"
+
+  for plan in semicolons utf16 cp1252; do
+    apply "$@" apply --report "$dir/$plan.report.csv" "$dir/$plan.csv"
+    results="$(tr -d '\r' <"$dir/$plan.report.csv" | sed 's/^\xEF\xBB\xBF//' | awk -F, 'NR > 1 { print $5 }' | sort | uniq -c | tr -s ' ')"
+    verdict "a plan written as $plan moves all ten trackers, every row confirmed" \
+      "$([ "$rc" = 0 ] && [ "$results" = ' 10 confirmed' ]; echo $?)" "exit $rc" "$results" "$out" "$err"
+  done
+  verdict "the Windows-1252 plan is read with a note" \
+    "$(printf '%s\n' "$err" | grep -qF 'cp1252.csv: the plan is not UTF-8; read as Windows-1252'; echo $?)" "$err"
+  verdict "its free column comes out as UTF-8" \
+    "$(tr -d '\r' <"$dir/cp1252.report.csv" | grep -q $',B\xc3\xbcro 3$'; echo $?)" "$(head -3 "$dir/cp1252.report.csv")"
+  verdict "the report of the CRLF plan has CRLF line ends and no mark" \
+    "$(head -c 5 "$dir/semicolons.report.csv" | grep -q '^line,' && [ "$(grep -c $'\r$' "$dir/semicolons.report.csv")" = 11 ]; echo $?)" \
+    "$(head -2 "$dir/semicolons.report.csv" | od -c | head -3)"
+  verdict "the report of the UTF-16 plan begins with a UTF-8 mark" \
+    "$(head -c 8 "$dir/utf16.report.csv" | grep -q $'^\xEF\xBB\xBFline,'; echo $?)" \
+    "$(head -c 16 "$dir/utf16.report.csv" | od -c)"
+  missing="$(for n in $(seq 0 9); do echo "$((71000 + n)) 192.168.0.$((150 + n))"; done | answering "$@")"
+  verdict "the trackers answer where the last plan put them" $? "missing: $missing"
   ;;
 
 arp)

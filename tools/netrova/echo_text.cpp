@@ -29,7 +29,11 @@ std::string Escaped(unsigned char c) {
 
 } // namespace
 
-std::string EchoText(const std::string& text) {
+std::string EchoText(const std::string& text) { return EchoTextCut(text, kEchoMaxCharacters); }
+
+std::string PathText(const std::string& path) { return EchoTextCut(path, std::string::npos); }
+
+std::string EchoTextCut(const std::string& text, size_t most) {
   std::string out;
   size_t characters = 0;
   for (size_t i = 0; i < text.size();) {
@@ -42,7 +46,7 @@ std::string EchoText(const std::string& text) {
     const size_t length = sequence == 0 ? 1 : sequence;
     std::string piece = c < 0x80 ? Escaped(c) : sequence == 0 && c < 0xA0 ? EscapedByte(c) : std::string();
     if (piece.empty()) piece = text.substr(i, length);
-    if (characters == kEchoMaxCharacters) return out + "\xE2\x80\xA6"; // "…"
+    if (characters == most) return out + "\xE2\x80\xA6"; // "…"
     out += piece;
     ++characters;
     i += length;

@@ -79,7 +79,7 @@ bool IsApplyReport(const std::string& bytes) {
 }
 
 bool CheckReportTarget(const std::string& report, const std::string& plan, bool force, std::string* error) {
-  const std::string shown = EchoText(report);
+  const std::string shown = PathText(report);
   bool directory = false;
   if (Exists(report, &directory)) {
     if (directory) {
