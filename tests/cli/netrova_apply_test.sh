@@ -208,6 +208,14 @@ with open(d + "/cp1252.csv", "w", newline="", encoding="cp1252") as f:
     w.writerow(header)
     w.writerows(rows(150))
 PY
+  # A dry run's datagrams in the one hex form of every output.
+  apply "$@" apply --dry-run --json "$dir/semicolons.csv"
+  datagrams="$(printf '%s' "$out" | python3 -c 'import json, sys; print("\n".join(s["datagram"] for s in json.load(sys.stdin)["steps"]))' 2>&1)"
+  verdict "apply --dry-run --json gives each datagram as plain lower-case hex" \
+    "$([ "$(printf '%s\n' "$datagrams" | grep -cxE '[0-9a-f]{64}')" = 10 ]; echo $?)" "$datagrams"
+  apply "$@" apply --dry-run "$dir/semicolons.csv"
+  verdict "and so does its text" "$(printf '%s\n' "$out" | grep -qE '^step 1: .*: 80808080[0-9a-f]{56}$'; echo $?)" "$out"
+
   # Where the report may not go: checked before anything is sent.
   printf 'my notes\n' >"$dir/notes.txt"
   before="$(commands_obeyed | wc -l)"

@@ -108,8 +108,8 @@ commands)
     { echo "cannot make tracker 70004 drop echo requests"; exit 1; }
   cases "$@" <<'TABLE'
 # The setting is read and judged before anything is sent.
-dry run prints the static command | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 32 01 A8 C0 00 FF FF FF 01 01 A8 C0 A2 08 00 00 81 81 81 81$ | set-ip --dry-run 70001 192.168.1.50 255.255.255.0 192.168.1.1
-dry run prints the DHCP command | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 FD FF FF FF FD FF FF FF FD FF FF FF 8E 0E 00 00 81 81 81 81$ | set-dhcp --dry-run 70001
+dry run prints the static command | 0 | ^808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181$ | set-ip --dry-run 70001 192.168.1.50 255.255.255.0 192.168.1.1
+dry run prints the DHCP command | 0 | ^808080809a0084ff71110100fdfffffffdfffffffdffffff8e0e000081818181$ | set-dhcp --dry-run 70001
 the broadcast address of a /24 is refused | 2 | ^refused 70001: IP Address 192.168.0.255 Is Invalid: it is the broadcast address of 192.168.0.0/24$ | set-ip 70001 192.168.0.255 255.255.255.0 0.0.0.0
 a mask with a hole is refused | 2 | not a contiguous subnet mask | set-ip 70001 192.168.0.60 255.255.0.255 0.0.0.0
 a gateway outside the subnet is refused | 2 | outside the new subnet | set-ip 70001 192.168.0.60 255.255.255.0 192.168.7.1
@@ -121,7 +121,7 @@ the network address of the subnet is refused | 2 | ^refused 70002: IP Address 19
 a gateway equal to the address is refused | 2 | ^refused 70002: the gateway 192.168.0.70 is the new address itself$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.70
 a gateway at the subnet's network address is refused | 2 | ^refused 70002: the gateway 192.168.0.0 is the network address of 192.168.0.0/24$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.0
 a gateway at the subnet's broadcast address is refused | 2 | ^refused 70002: the gateway 192.168.0.255 is the broadcast address of 192.168.0.0/24$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.255
-a host ending in .255 of a /16 is taken | 0 | ^80 80 80 80 9A 00 84 FF 72 11 01 00 FF 01 00 0A 00 00 FF FF 01 00 00 0A B4 05 00 00 81 81 81 81$ | set-ip --dry-run 70002 10.0.1.255 255.255.0.0 10.0.0.1
+a host ending in .255 of a /16 is taken | 0 | ^808080809a0084ff72110100ff01000a0000ffff0100000ab405000081818181$ | set-ip --dry-run 70002 10.0.1.255 255.255.0.0 10.0.0.1
 a refusal is a JSON object on stdout | 2 | out:^{"serial": 70002, "address": "224.0.0.5", "result": "refused", "reason": "IP Address 224.0.0.5 Is Invalid: | set-ip --json 70002 224.0.0.5 255.255.255.0 0.0.0.0
 typed text in any code page stays JSON, which is UTF-8 | 2 | out:"reason": "the serial \\"7\(é\)*\(\\u00e9\)*\\" is not a decimal number"}$ | set-ip --json 7é 192.168.0.60 255.255.255.0 0.0.0.0
 
@@ -194,11 +194,11 @@ and so for every command | 2 | err:^netrova set-ip: unknown option "--dryrun"$ &
 a flag given a value is refused | 2 | err:^netrova set-dhcp: --json takes no value$ | set-dhcp --json=yes 70001
 a wrong count of arguments is one line too | 2 | err:^netrova set-ip: wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX GATEWAY$ && not:err:usage | set-ip 70001 192.168.1.50
 --opt=value is --opt value | 0 | ^70001,192.168.0.1[0-9][0-9],1,[0-9a-f:]*$ | discover --csv --seconds=1
--- ends the options | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 FD FF FF FF FD FF FF FF FD FF FF FF 8E 0E 00 00 81 81 81 81$ | set-dhcp --dry-run -- 070001
+-- ends the options | 0 | ^808080809a0084ff71110100fdfffffffdfffffffdffffff8e0e000081818181$ | set-dhcp --dry-run -- 070001
 -j is --json | 2 | out:^{"serial": 70002, "address": "224.0.0.5", "result": "refused" | set-ip -j 70002 224.0.0.5 255.255.255.0 0.0.0.0
-a dry run in JSON is one object with the datagram | 0 | out:^{"result": "dry-run", "serial": 70001, "address": "192.168.1.50", "datagram": "808080809A0084FF711101003201A8C000FFFFFF0101A8C0A208000081818181"}$ | set-ip --dry-run --json 70001 192.168.1.50 255.255.255.0 192.168.1.1
-and for DHCP | 0 | out:^{"result": "dry-run", "serial": 70001, "datagram": "808080809A0084FF71110100FDFFFFFFFDFFFFFFFDFFFFFF8E0E000081818181"}$ | set-dhcp -j --dry-run 70001
-ADDRESS/PREFIX GATEWAY is ADDRESS MASK GATEWAY | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 32 01 A8 C0 00 FF FF FF 01 01 A8 C0 A2 08 00 00 81 81 81 81$ | set-ip --dry-run 70001 192.168.1.50/24 192.168.1.1
+a dry run in JSON is one object with the datagram | 0 | out:^{"result": "dry-run", "serial": 70001, "address": "192.168.1.50", "datagram": "808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181"}$ | set-ip --dry-run --json 70001 192.168.1.50 255.255.255.0 192.168.1.1
+and for DHCP | 0 | out:^{"result": "dry-run", "serial": 70001, "datagram": "808080809a0084ff71110100fdfffffffdfffffffdffffff8e0e000081818181"}$ | set-dhcp -j --dry-run 70001
+ADDRESS/PREFIX GATEWAY is ADDRESS MASK GATEWAY | 0 | ^808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181$ | set-ip --dry-run 70001 192.168.1.50/24 192.168.1.1
 a prefix beyond 32 is refused | 2 | ^refused 70001: the prefix "33" is not a length from 0 to 32$ | set-ip 70001 192.168.1.50/33 192.168.1.1
 three arguments without a prefix are refused | 2 | ^refused 70001: the address "192.168.1.50" has no /PREFIX | set-ip 70001 192.168.1.50 192.168.1.1
 a long serial is echoed cut | 2 | ^refused: the serial "9999999999999999999999999999999999999999…" is not a decimal number$ | set-dhcp 99999999999999999999999999999999999999999999999999999999999999

@@ -18,6 +18,7 @@
 #include "tools/netrova/echo_text.h"
 #include "tools/netrova/exit_codes.h"
 #include "tools/netrova/help_text.h"
+#include "tools/netrova/hex_text.h"
 #include "tools/netrova/outcome.h"
 #include "tools/netrova/plan_file.h"
 #include "tools/netrova/report_target.h"
@@ -219,22 +220,13 @@ void OnProgress(size_t done, size_t total, void* user) {
   progress->shown = true;
 }
 
-void PrintHex(const unsigned char* data, size_t length, std::string* out) {
-  char byte[4];
-  for (size_t i = 0; i < length; ++i) {
-    std::snprintf(byte, sizeof byte, "%s%02X", i ? " " : "", data[i]);
-    *out += byte;
-  }
-}
-
 // The dry run's order: one line per command, or a JSON array.
 std::string StepsText(const std::vector<NetrovaApplyStep>& steps, const Plan& plan, bool json) {
   std::string out = json ? "[" : "";
   for (size_t s = 0; s < steps.size(); ++s) {
     const NetrovaApplyStep& step = steps[s];
     const PlanRow& row = plan.rows[step.row];
-    std::string hex;
-    PrintHex(step.datagram, step.datagram_size, &hex);
+    const std::string hex = HexText(step.datagram, step.datagram_size);
     const std::string to = step.to[0] ? step.to : "dhcp";
     const bool after = step.after != static_cast<size_t>(-1);
     if (json) {

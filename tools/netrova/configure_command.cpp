@@ -11,6 +11,7 @@
 #include "tools/netrova/echo_text.h"
 #include "tools/netrova/exit_codes.h"
 #include "tools/netrova/help_text.h"
+#include "tools/netrova/hex_text.h"
 #include "tools/netrova/outcome.h"
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
@@ -164,26 +165,15 @@ NetrovaSetOptions SetOptions(const Options& options, ProgressWords* words, const
   return set;
 }
 
-std::string Hex(const unsigned char* data, size_t length, const char* between) {
-  std::string text;
-  char byte[4];
-  for (size_t i = 0; i < length; ++i) {
-    std::snprintf(byte, sizeof byte, "%02X", data[i]);
-    if (i > 0) text += between;
-    text += byte;
-  }
-  return text;
-}
-
 // A dry run: the datagram in hex, or one JSON object that holds it.
 int SayDryRun(const NetrovaOutcome& done, bool json, bool dhcp) {
   if (json) {
     std::string line = "{\"result\": \"dry-run\", \"serial\": " + std::to_string(done.serial);
     if (!dhcp) line += ", \"address\": " + JsonString(done.address);
-    line += ", \"datagram\": \"" + Hex(done.datagram, done.datagram_size, "") + "\"}";
+    line += ", \"datagram\": \"" + HexText(done.datagram, done.datagram_size) + "\"}";
     std::printf("%s\n", line.c_str());
   } else {
-    std::printf("%s\n", Hex(done.datagram, done.datagram_size, " ").c_str());
+    std::printf("%s\n", HexText(done.datagram, done.datagram_size).c_str());
   }
   return kExitOk;
 }

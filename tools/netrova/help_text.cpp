@@ -311,9 +311,10 @@ const std::vector<const char*>& GeneralParagraphs() {
       "standard error for each datagram sent or received on UDP port 40975, and leaves standard output as it "
       "is: the seconds since the command began; > and where it went (a broadcast: via the address of the "
       "interface it left by), or < and where it came from; its length; \"not sent\" with the system's words, "
-      "or \"dropped\" and why (from this host, too short, bad checksum, ...); and its bytes in hex, four to a "
-      "group. For example: +0.002 > 255.255.255.255:40975 via 192.168.0.20, 16 bytes: 80808080 9AF08550 "
-      "5F020000 81818181"};
+      "or \"dropped\" and why (from this host, too short, bad checksum, ...); and its bytes in hex. For "
+      "example: +0.002 > 255.255.255.255:40975 via 192.168.0.20, 16 bytes: 808080809af085505f02000081818181. "
+      "Bytes in hex are plain lower-case pairs in every output; only when standard error is a terminal does -v "
+      "group them four to a word (80808080 9af08550 ...)."};
   return paragraphs;
 }
 
