@@ -133,24 +133,29 @@ std::vector<CommandHelp> MakeCommands() {
        false});
   commands.push_back(
       {"watch",
-       {"[--every S] [--json] [--requests N] [--gone-after K]"},
+       {"[--every S] [--json] [--requests N] [--gone-after K] [--forget-after S]"},
        "discover every S seconds until stopped",
        {"Discovers every S seconds until Ctrl-C or SIGTERM, holding the tracker port only while a round listens "
         "(at most 1 s, and at most half of S). When the port is taken as a round starts, it waits up to 3 s for "
         "it; a round that still finds it taken says so, and the next round comes after a random part of S (as "
         "after a round that waited past its time), so that two watches on one host take turns. On a terminal it "
-        "draws a table of the trackers (serial, address, status, MAC, first and last seen) again after each "
-        "round; a tracker that moved shows where it was, and one that is gone stays, with the time it went, "
-        "until it answers again. The times there are of day, in the local zone, which the round's line names "
+        "draws a table of the trackers (serial, address, status, MAC, first and last seen), sorted by address, "
+        "again after each round; a tracker that moved shows where it was, and one that is gone stays, with the "
+        "time it went, until it answers again or is forgotten (--forget-after). The times there are of day, in the local zone, which the round's line names "
         "(\"times in UTC+01:00\"); a warning said again by a later round counts on its line (\"3 times since "
         "11:56:40: ...\") instead of adding one; a table taller than the terminal leaves out rows and says how many. "
         "Otherwise (with --json, or with -v while standard error is the terminal too) it writes one JSON object per line and change, with \"event\" appeared, moved (same "
         "serial, new address; \"from\" the old one), status (a new status word) or gone (no answer in K rounds "
-        "in a row), and \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC)."},
+        "in a row), and \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC). A serial that answers at "
+        "a new address while its old one is silent in the same round has moved, at once, whatever K is. Once a "
+        "round, with or without a change to write, it sees whether the reader of its output is still there, so "
+        "that watch | head -1 ends within a round of head."},
        {{"--every S", "the time between rounds: 1 to 3600 seconds, default 2"},
         {"--requests N", "discovery requests per round, over its first half: 1 to 100, default 3; as many again "
                           "when the answers to the first ones show loss"},
         {"--gone-after K", "rounds in a row without an answer before a tracker is gone: 1 to 1000, default 3"},
+        {"--forget-after S", "seconds after which a gone tracker is forgotten (its row dropped; an answer after "
+                              "that makes it appear again): 1 to 86400, default 600"},
         {"-j, --json", "JSON lines even on a terminal"},
         {"-v, --verbose", kVerbose}},
        {{"stopped", 0, "by Ctrl-C or SIGTERM"},
