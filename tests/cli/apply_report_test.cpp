@@ -58,6 +58,28 @@ TEST(ApplyReport, EachFormatHoldsEveryRow) {
   EXPECT_EQ(table[2], "3     70002       -               192.168.0.0     refused        0      IP Address 192.168.0.0 Is Invalid");
 }
 
+TEST(ApplyReport, TheSummaryCountsEachEnd) {
+  const struct {
+    std::vector<RowResult> results;
+    double seconds;
+    const char* wanted;
+  } cases[] = {
+      {{}, 0, "0 confirmed, 0 already, 0 failed in 0.0 s"},
+      {{RowResult::Confirmed, RowResult::Confirmed, RowResult::Already}, 8.14, "2 confirmed, 1 already, 0 failed in 8.1 s"},
+      {{RowResult::Confirmed, RowResult::SameAddress, RowResult::InUse, RowResult::Unconfirmed, RowResult::NotAttempted},
+       61, "1 confirmed, 0 already, 1 same-address, 2 failed, 1 not attempted in 61.0 s"},
+  };
+  for (const auto& c : cases) {
+    ApplyReport report;
+    for (RowResult result : c.results) {
+      ReportRow row;
+      row.result = result;
+      report.rows.push_back(row);
+    }
+    EXPECT_EQ(ApplySummaryText(report, c.seconds), c.wanted);
+  }
+}
+
 TEST(ApplyReport, TheExitCodeIsTheWorstRows) {
   const struct {
     std::vector<RowResult> results;

@@ -4,7 +4,8 @@
 # GROUP: site (30 trackers, applied, then again), stop (SIGINT half-way,
 # then again), errors (a plan with errors sends nothing), arp (a planned
 # address held by a host that drops pings), spreadsheets (plans as
-# spreadsheets export them, and where a report may not go). NETROVA is how to run netrova:
+# spreadsheets export them, and where a report may not go), template
+# (discover --plan, edited, applied, and again). NETROVA is how to run netrova:
 # its path, or the Wine runner followed by netrova.exe.
 set -u
 [ -n "${NETROVA_LAN:-}" ] || { echo "netrova_apply_test: run me inside a sandbox LAN" >&2; exit 2; }
@@ -253,6 +254,35 @@ TABLE
     "$(head -c 16 "$dir/utf16.report.csv" | od -c)"
   missing="$(for n in $(seq 0 9); do echo "$((71000 + n)) 192.168.0.$((150 + n))"; done | answering "$@")"
   verdict "the trackers answer where the last plan put them" $? "missing: $missing"
+  ;;
+
+template)
+  # 73000 to 73004 at 192.168.0.30 to .34: discover's plan template, its
+  # new_address column filled in, applied, then applied again.
+  "$@" discover --plan --seconds 2 >"$dir/p.csv" 2>"$dir/discover.err"
+  rc=$?
+  header="$(head -1 "$dir/p.csv" | tr -d '\r')"
+  rows="$(tr -d '\r' <"$dir/p.csv" | awk -F, 'NR > 1 && $3 == "255.255.255.0" && $7 == "" { print $1 " " $2 }' | sort | tr '\n' ' ')"
+  wanted="$(for n in 0 1 2 3 4; do printf '%s 192.168.0.%s ' $((73000 + n)) $((30 + n)); done)"
+  verdict "discover --plan prints a template: every tracker, the mask of its network, an empty new_address" \
+    "$([ "$rc" = 0 ] && [ "$header" = serial,address,mask,gateway,mac,status,new_address ] && [ "$rows" = "$wanted" ]; echo $?)" \
+    "exit $rc" "$(cat "$dir/p.csv")"
+  verdict "and says how many trackers answered, on standard error" \
+    "$([ "$(tr -d '\r' <"$dir/discover.err")" = "5 trackers" ]; echo $?)" "$(cat "$dir/discover.err")"
+  tr -d '\r' <"$dir/p.csv" | awk -F, -v OFS=, 'NR > 1 { $7 = "192.168.0." ($1 - 73000 + 130) } { print }' >"$dir/edited.csv"
+  apply "$@" apply --from-column new_address --report "$dir/r.csv" "$dir/edited.csv"
+  results="$(awk -F, 'NR > 1 { print $5 }' "$dir/r.csv" | sort | uniq -c | tr -s ' ')"
+  verdict "the edited template applies: every row confirmed" "$([ "$rc" = 0 ] && [ "$results" = ' 5 confirmed' ]; echo $?)" \
+    "exit $rc" "$results" "$out" "$err"
+  printf '%s\n' "$err" | grep -qE '^5 confirmed, 0 already, 0 failed in [0-9]+\.[0-9] s$'
+  verdict "apply ends with its summary on standard error" $? "$err"
+  before="$(commands_obeyed | wc -l)"
+  apply "$@" apply --from-column new_address --report "$dir/r.csv" "$dir/edited.csv"
+  after="$(commands_obeyed | wc -l)"
+  others="$(awk -F, 'NR > 1 && ($5 != "already" || $6 != 0)' "$dir/r.csv")"
+  verdict "run again with the same report: every row already, nothing sent" \
+    "$([ "$rc" = 0 ] && [ -z "$others" ] && [ "$before" = "$after" ]; echo $?)" \
+    "exit $rc; commands obeyed before $before, after $after" "$others" "$err"
   ;;
 
 arp)

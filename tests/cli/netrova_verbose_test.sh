@@ -37,8 +37,9 @@ has() { printf '%s\n' "$err" | grep -q -- "$1"; }
 count() { printf '%s\n' "$err" | grep -c -- "$1"; }
 json_count() { printf '%s' "$out" | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))' 2>/dev/null; }
 json_field() { printf '%s' "$out" | python3 -c "import json, sys; print(json.load(sys.stdin)['$1'])" 2>/dev/null; }
-# Every line of standard error is a datagram's.
-only_datagrams() { ! printf '%s\n' "$err" | grep -v -q '^+[0-9]*\.[0-9][0-9][0-9] [<>] '; }
+# Every line of standard error is a datagram's, but for the count of
+# trackers at the end of a discovery.
+only_datagrams() { ! printf '%s\n' "$err" | grep -v '^[0-9]* trackers\?$' | grep -v -q '^+[0-9]*\.[0-9][0-9][0-9] [<>] '; }
 
 # The discovery request, as it always is, and where it goes.
 request='^+[0-9.]* > 255\.255\.255\.255:40975 via 192\.168\.0\.20, 16 bytes: 808080809af085505f02000081818181$'
@@ -64,7 +65,8 @@ check "discover -vj: the JSON still parses; two requests, two lines" \
   "$([ "$rc" = 0 ] && [ "$(json_count)" = 2 ] && [ "$(count "$request")" = 2 ]; echo $?)"
 
 run "$@" discover --json --seconds 1
-check "discover without -v: standard error stays empty" "$([ "$rc" = 0 ] && [ -z "$err" ]; echo $?)"
+check "discover without -v: standard error holds only the count of trackers" \
+  "$([ "$rc" = 0 ] && [ "$err" = "2 trackers" ]; echo $?)"
 
 # Datagrams no tracker sends, from a tracker's namespace while a discovery
 # listens: an empty one, and (where the system says why it failed: Linux)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -194,6 +195,10 @@ std::vector<std::pair<uint32_t, std::string>> EarlierLeases(const char* path) {
   return leases;
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 RowResult RowResultOf(int result) {
   switch (result) {
     case NETROVA_ROW_CONFIRMED: return RowResult::Confirmed;
@@ -211,10 +216,14 @@ RowResult RowResultOf(int result) {
 // "rows done of rows", drawn again in place on a terminal.
 struct Progress {
   bool shown = false;
+  // After a stop the rows not attempted have their end too: the count of
+  // rows done would say that all were.
+  std::atomic<bool> stopped{false};
 };
 
 void OnProgress(size_t done, size_t total, void* user) {
   auto* progress = static_cast<Progress*>(user);
+  if (progress->stopped) return;
   std::fprintf(stderr, "\r%zu of %zu rows done", done, total);
   std::fflush(stderr);
   progress->shown = true;
@@ -287,6 +296,7 @@ int RunApplyCommand(int argc, char** argv) {
     case Parsed::Run: break;
   }
   StopRequest stop; // before any thread starts
+  const auto started = std::chrono::steady_clock::now();
   const VerboseDatagrams verbose(options.verbose);
   std::string bytes, readError;
   if (!ReadPlanBytes(options.plan, &bytes, &readError)) {
@@ -334,10 +344,18 @@ int RunApplyCommand(int argc, char** argv) {
   // The first stop: no new command; a second: the watch ends too.
   static volatile int cancel = 0, cutShort = 0;
   std::atomic<int> stops{0};
-  stop.OnStop([&stops] {
-    __atomic_store_n(++stops == 1 ? &cancel : &cutShort, 1, __ATOMIC_RELAXED);
-  });
   Progress progress;
+  stop.OnStop([&stops, &progress] {
+    const bool first = ++stops == 1;
+    __atomic_store_n(first ? &cancel : &cutShort, 1, __ATOMIC_RELAXED);
+    if (first) {
+      progress.stopped = true;
+      std::fputs("\nnetrova apply: stopping: no new command; watching the commands already sent until they are "
+                 "seen or their time runs out (Ctrl-C again ends the watch)\n",
+                 stderr);
+      std::fflush(stderr);
+    }
+  });
   NetrovaApplyOptions apply{};
   apply.parallel = int(options.parallel);
   apply.scratch = options.scratchGiven ? options.scratch.text.c_str() : nullptr;
@@ -349,6 +367,10 @@ int RunApplyCommand(int argc, char** argv) {
   if (StandardErrorIsTerminal() && !apply.dry_run) {
     apply.progress = OnProgress;
     apply.progress_user = &progress;
+    // The checks of the planned addresses come first and take seconds.
+    std::fprintf(stderr, "checking %zu rows...", rows.size());
+    std::fflush(stderr);
+    progress.shown = true;
   }
   std::vector<NetrovaRowOutcome> outcomes(rows.size());
   std::vector<NetrovaApplyStep> steps(2 * rows.size() + 1);
@@ -430,6 +452,7 @@ int RunApplyCommand(int argc, char** argv) {
   }
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
+  if (!options.dryRun) std::fprintf(stderr, "%s\n", ApplySummaryText(report, SecondsSince(started)).c_str());
   int code = options.dryRun ? dryRunWorst : ReportExitCode(report);
   if (options.report != nullptr) {
     std::string error;

@@ -45,6 +45,26 @@ int RowExitCode(RowResult result) {
   return 130;
 }
 
+std::string ApplySummaryText(const ApplyReport& report, double seconds) {
+  size_t confirmed = 0, already = 0, same = 0, failed = 0, notAttempted = 0;
+  for (const ReportRow& row : report.rows) {
+    switch (row.result) {
+      case RowResult::Confirmed: ++confirmed; break;
+      case RowResult::Already: ++already; break;
+      case RowResult::SameAddress: ++same; break;
+      case RowResult::NotAttempted: ++notAttempted; break;
+      default: ++failed; break;
+    }
+  }
+  std::string text = std::to_string(confirmed) + " confirmed, " + std::to_string(already) + " already, ";
+  if (same != 0) text += std::to_string(same) + " same-address, ";
+  text += std::to_string(failed) + " failed";
+  if (notAttempted != 0) text += ", " + std::to_string(notAttempted) + " not attempted";
+  char time[32];
+  std::snprintf(time, sizeof time, " in %.1f s", seconds);
+  return text + time;
+}
+
 int ReportExitCode(const ApplyReport& report) {
   int worst = 0;
   for (const ReportRow& row : report.rows) {

@@ -46,6 +46,11 @@ struct ApplyReport {
   bool byteOrderMark = false; // a UTF-8 one
 };
 
+// The run in one line: "45 confirmed, 5 already, 0 failed in 8.1 s", with
+// the DHCP rows that kept their address and the rows not attempted when
+// there are any. Failed counts every row that did not end well.
+std::string ApplySummaryText(const ApplyReport& report, double seconds);
+
 // The worst row's exit code (0 for a plan with no rows).
 int ReportExitCode(const ApplyReport& report);
 
