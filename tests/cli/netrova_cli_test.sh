@@ -130,7 +130,7 @@ a short address is refused | 2 | ^refused 70001: the address "192.168.1" is not 
 a plain number is no address | 2 | the address "3232235521" is not a dotted address | set-ip 70001 3232235521 255.255.255.0 0.0.0.0
 hexadecimal octets are refused | 2 | the gateway "0xc0.0xa8.0.1" is not a dotted address | set-ip 70001 192.168.0.60 255.255.255.0 0xc0.0xa8.0.1
 a hexadecimal serial is refused | 2 | ^refused: the serial "0x10" is not a decimal number$ | set-dhcp 0x10
-a serial beyond 32 bits is refused | 2 | the serial "4294967296" is not a decimal number | set-dhcp 4294967296
+a serial beyond 32 bits is refused as too large | 2 | ^refused: the serial 4294967296 is larger than 4294967295, the largest serial$ | set-dhcp 4294967296
 a serial with a leading zero is decimal | 1 | ^not-found 10: tracker 10 does not answer$ | set-dhcp 010
 and tracker 8 stays where it was | 0 | ^8,192.168.0.10,1,[0-9a-f:]*$ | discover --csv --seconds 1
 070001 is tracker 70001 | 0 | ^confirmed 70001 at 192.168.0.50$ | set-ip 070001 192.168.0.50 255.255.255.0 192.168.0.1
@@ -201,7 +201,10 @@ and for DHCP | 0 | out:^{"result": "dry-run", "serial": 70001, "datagram": "8080
 ADDRESS/PREFIX GATEWAY is ADDRESS MASK GATEWAY | 0 | ^808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181$ | set-ip --dry-run 70001 192.168.1.50/24 192.168.1.1
 a prefix beyond 32 is refused | 2 | ^refused 70001: the prefix "33" is not a length from 0 to 32$ | set-ip 70001 192.168.1.50/33 192.168.1.1
 three arguments without a prefix are refused | 2 | ^refused 70001: the address "192.168.1.50" has no /PREFIX | set-ip 70001 192.168.1.50 192.168.1.1
-a long serial is echoed cut | 2 | ^refused: the serial "9999999999999999999999999999999999999999…" is not a decimal number$ | set-dhcp 99999999999999999999999999999999999999999999999999999999999999
+a long serial is echoed cut | 2 | ^refused: the serial 9999999999999999999999999999999999999999… is larger than 4294967295, the largest serial$ | set-dhcp 99999999999999999999999999999999999999999999999999999999999999
+a long serial that is no number is echoed cut | 2 | ^refused: the serial "x999999999999999999999999999999999999999…" is not a decimal number$ | set-dhcp x9999999999999999999999999999999999999999999999999999999999999
+set-ip with an argument after ADDRESS/PREFIX GATEWAY says there are too many | 2 | ^refused 70001: too many arguments: ADDRESS/PREFIX is followed by GATEWAY alone, not also "extra"$ | set-ip 70001 192.168.0.60/24 192.168.0.1 extra
+and after ADDRESS MASK GATEWAY | 2 | err:^netrova set-ip: too many arguments: wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX GATEWAY, not also "extra"$ | set-ip 70001 192.168.0.60 255.255.255.0 192.168.0.1 extra
 this network's address is not probed | 2 | err:^netrova probe: 0.0.0.0 is no host address && err:^see 'netrova probe --help'$ && not:out:. | probe 0.0.0.0
 nor one in 0/8 | 2 | err:^netrova probe: 0.1.2.3 is no host address | probe 0.1.2.3
 nor the limited broadcast | 2 | err:^netrova probe: 255.255.255.255 is no host address | probe 255.255.255.255
@@ -217,6 +220,7 @@ TABLE
   *)
     cases "$@" <<'TABLE'
 dialog says where it is | 2 | err:^netrova dialog: the dialog is in the Windows build only$ | dialog
+the loopback interface is named as what it is | 2 | err:^netrova discover: the interface "lo" has no network that discovery can use | discover --interface lo
 TABLE
     ;;
   esac
@@ -233,6 +237,13 @@ TABLE
   err="$(tr -d '\r' <"$NETROVA_LAN_DIR/full.err")"
   [ "$rc" = 1 ] && printf '%s\n' "$err" | grep -q "^netrova discover: standard output could not be written"
   verdict "discover > /dev/full exits 1 and says so" $? "exit $rc: $err"
+  # A command that may have changed a device says its result on standard
+  # error when standard output cannot take it.
+  $as "$@" set-ip --json 70001 192.168.0.168/24 0.0.0.0 >/dev/full 2>"$NETROVA_LAN_DIR/full.err"
+  rc=$?
+  err="$(tr -d '\r' <"$NETROVA_LAN_DIR/full.err")"
+  [ "$rc" != 0 ] && printf '%s\n' "$err" | grep -qE "^netrova: standard output lost the result: [a-z-]+ 70001"
+  verdict "set-ip --json > /dev/full says its result on standard error" $? "exit $rc: $err"
 
   # Interrupted: SIGINT (under Wine the console's Ctrl-C) ends a discovery
   # at once, with what it heard, exit 130. It is sent once the discovery

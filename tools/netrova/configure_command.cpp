@@ -191,7 +191,7 @@ bool ReadSerialArgument(const char* text, uint32_t* serial, Outcome* outcome) {
     return true;
   }
   outcome->result = Result::Refused;
-  outcome->reason = std::string("the serial \"") + EchoText(text) + "\" is not a decimal number";
+  outcome->reason = SerialRefusal(text);
   return false;
 }
 
@@ -234,6 +234,9 @@ bool ReadStaticRequest(const Options& options, StaticRequest* request, Outcome* 
     return false;
   };
   const char* gatewayText = nullptr;
+  if (options.positional.size() == 4 && std::strchr(options.positional[1], '/') != nullptr)
+    return refuse("too many arguments: ADDRESS/PREFIX is followed by GATEWAY alone, not also \"" +
+                  EchoText(options.positional[3]) + "\"");
   if (options.positional.size() == 3) {
     const std::string typed = options.positional[1];
     const size_t slash = typed.find('/');
@@ -281,6 +284,9 @@ int RunSetIpCommand(int argc, char** argv) {
     case Parsed::Wrong: return kExitUsage;
     case Parsed::Run: break;
   }
+  if (options.positional.size() > 4)
+    return UsageError("set-ip", "too many arguments: wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX "
+                                "GATEWAY, not also \"" + EchoText(options.positional[4]) + "\"");
   if (options.positional.size() != 4 && options.positional.size() != 3)
     return UsageError("set-ip", "wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX GATEWAY");
   StaticRequest request;

@@ -188,8 +188,8 @@ std::vector<CommandHelp> MakeCommands() {
         "sent are watched until confirmed or their timeout (at most 30 s); a second Ctrl-C ends that. The "
         "report is written with the rest not-attempted; running the plan again finishes the job.",
         "The report has a row per row of the plan: line, serial, from (where it answered), to (where it goes; "
-        "DHCP: where it went), result, sends, reason, then the plan's other columns; see SITE PLANS in the "
-        "manual page for an example plan and its report."},
+        "DHCP: where it went), result, sends, reason, then the plan's other columns (one named like a column "
+        "of the report is prefixed plan_); SITE PLANS in netrova(1) shows an example plan and its report."},
        {{"--dry-run", "check, print the order of the commands with their datagrams, send nothing"},
         {"-j, --json", "the report as one JSON object"},
         {"--csv", "the report as CSV"},

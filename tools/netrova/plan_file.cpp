@@ -259,8 +259,7 @@ Plan ReadPlan(const std::string& bytes, const std::string& addressColumn) {
 
     const Field& serial = field("serial");
     if (!ParseSerial(serial.text.c_str(), &row.serial))
-      plan.errors.push_back({serial.line, serial.column, "serial",
-                             "the serial \"" + EchoText(serial.text) + "\" is not a decimal number"});
+      plan.errors.push_back({serial.line, serial.column, "serial", SerialRefusal(serial.text)});
 
     const Field& address = field(address_name.c_str());
     // A plan whose addresses come from a column of their own (a template
