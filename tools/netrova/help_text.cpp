@@ -18,17 +18,20 @@ std::vector<CommandHelp> MakeCommands() {
   std::vector<CommandHelp> commands;
   commands.push_back(
       {"discover",
-       {"[--seconds S] [--json|--csv] [--interface NAME|ADDRESS] [--requests N]"},
+       {"[--seconds S] [--json|--csv|--plan] [--interface NAME|ADDRESS] [--requests N]"},
        "list the trackers that answer a discovery within S seconds",
        {"Broadcasts the discovery request out of each network interface of this host (or only the one named), "
         "waits S seconds and prints every tracker that answered, sorted by address: serial, address, status and "
         "hardware (MAC) address, the last from this host's neighbour table (\"-\" in rows, empty in CSV, null in "
         "JSON when unknown). On a terminal the rows have a header line. When the tracker port is taken by "
-        "another program it waits up to 3 s for it (netrova watch holds it up to a second per round).",
+        "another program it waits up to 3 s for it (netrova watch holds it up to a second per round). The count "
+        "of trackers that answered (\"45 trackers\") ends the run on standard error.",
         kInterrupted},
        {{"--seconds S", "how long to listen for answers: 0.2 to 65 seconds, default 2"},
         {"-j, --json", "a JSON array, one object per tracker"},
         {"--csv", "CSV with the header line serial,address,status,mac"},
+        {"--plan", "a plan template for netrova apply --from-column new_address: CSV of serial, address, mask and "
+                   "gateway (of this host's network that holds the address), mac, status and an empty new_address"},
         {"--interface NAME|ADDRESS",
          "send the request only out of the interface of that name (eth0) or that holds that address"},
         {"--requests N", "discovery requests sent over the first half of the round: 1 to 100, default 3; as many "
@@ -168,13 +171,18 @@ std::vector<CommandHelp> MakeCommands() {
        false});
   commands.push_back(
       {"apply",
-       {"[--dry-run] [--json|--csv] [--report FILE] [--parallel N] [--scratch ADDRESS] [--timeout S] PLAN.csv|-"},
+       {"[--dry-run] [--json|--csv] [--report FILE [--force]] [--from-column COLUMN] [--parallel N] "
+        "[--scratch ADDRESS] [--timeout S] PLAN.csv|-"},
        "set every tracker of a site plan in one run, checked first",
        {"Sets every tracker of a site plan in one run: a CSV file (RFC 4180), or standard input for -. Its "
         "header names the columns in any order: serial, address, mask, gateway; other columns are kept in the "
         "report. address is dotted decimal, or dhcp (then mask and gateway are empty); mask is dotted decimal "
-        "or /N; an empty gateway or 0.0.0.0 means none. Blank lines and lines that begin with # are skipped; a "
-        "UTF-8 byte-order mark and CRLF line ends are taken. At most 10000 rows and 4194304 bytes.",
+        "or /N; an empty gateway or 0.0.0.0 means none. Blank lines and lines that begin with # are skipped. A "
+        "plan is read as spreadsheets write it: fields separated by commas, semicolons or tabs (whichever "
+        "splits the header into its columns), CRLF or LF line ends, UTF-8 with or without a byte-order mark, "
+        "UTF-16 with one; any other plan is read as Windows-1252, which is said on standard error, and then "
+        "its serial, address, mask and gateway fields must be ASCII. The report file keeps the plan's line ends "
+        "and byte-order mark (in UTF-8). At most 10000 rows and 4194304 bytes.",
         "Every row is checked before anything is sent: its syntax and setting, that no serial and no address "
         "is planned twice, that each serial answers, from one address. Any error: each is listed with its line "
         "and column, nothing is sent, exit 2. A planned address held by this host, by a tracker not in the "
@@ -186,7 +194,11 @@ std::vector<CommandHelp> MakeCommands() {
         "already, and nothing is sent for it; a DHCP row is already when the report FILE of an earlier run "
         "says where it took its lease and it still answers there. Ctrl-C or SIGTERM: no new command; those "
         "sent are watched until confirmed or their timeout (at most 30 s); a second Ctrl-C ends that. The "
-        "report is written with the rest not-attempted; running the plan again finishes the job.",
+        "report is written with the rest not-attempted; running the plan again finishes the job. The run ends "
+        "with a summary on standard error (\"45 confirmed, 5 already, 0 failed in 8.1 s\").",
+        "The report FILE is checked before anything is sent: it may not be the plan itself, nor a file that "
+        "holds something else than an earlier report of netrova apply (unless --force), and a file must be "
+        "able to be made beside it.",
         "The report has a row per row of the plan: line, serial, from (where it answered), to (where it goes; "
         "DHCP: where it went), result, sends, reason, then the plan's other columns (one named like a column "
         "of the report is prefixed plan_); SITE PLANS in netrova(1) shows an example plan and its report."},
@@ -194,6 +206,9 @@ std::vector<CommandHelp> MakeCommands() {
         {"-j, --json", "the report as one JSON object"},
         {"--csv", "the report as CSV"},
         {"--report FILE", "also write the report (CSV, or JSON with --json) to FILE, whole or not at all"},
+        {"--force", "let --report replace a file that is no earlier report (never the plan)"},
+        {"--from-column COLUMN", "take the planned addresses from COLUMN instead of address, leaving out the rows "
+                                 "where it is empty (discover --plan makes a template with new_address)"},
         {"--parallel N", "commands in flight at once: 1 to 64, default 8"},
         {"--scratch ADDRESS", "the free address that rings of moves go through"},
         {"--timeout S", "seconds to look for each tracker after its command: 1 to 600, default 20"},
