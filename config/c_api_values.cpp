@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 namespace netrova::c_api {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/interfaces.h"
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 namespace netrova::config {
 

@@ -4,7 +4,7 @@
 
 #include "config/trace.h"
 #include "platform/clock.h"
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 #include "platform/sockets.h"
 
 namespace netrova::config {

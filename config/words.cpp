@@ -7,7 +7,7 @@
 
 #include "link/address_rules.h"
 #include "link/datagram.h"
-#include "detect/link_messages.h"
+#include "link/link_messages.h"
 #include "platform/neighbours.h"
 #include "platform/sockets.h"
 

@@ -1,7 +1,7 @@
 #include "detect/link_error_box.h"
 
-#include "detect/link_messages.h"
-#include "platform/message_box.h"
+#include "link/link_messages.h"
+#include "detect/message_box.h"
 
 namespace netrova {
 
@@ -9,7 +9,7 @@ void ShowLinkErrors(const LinkResult& result, void* owner) {
   for (const LinkError& error : result) {
     LinkMessage message;
     if (MessageFor(error, &message))
-      platform::ShowMessageBox(message.text, message.caption, message.type, owner);
+      ShowMessageBox(message.text, message.caption, message.type, owner);
   }
 }
 

@@ -1,5 +1,5 @@
 // The library's boundary towards the user for what the socket engine ran
-// into: each message of detect/link_messages.h in a box of its own, in order.
+// into: each message of link/link_messages.h in a box of its own, in order.
 #pragma once
 
 #include "link/link_result.h"

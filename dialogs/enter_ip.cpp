@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "dialogs/connection_link.h"
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 namespace netrova {
 
@@ -20,7 +20,7 @@ bool ParseDottedAddress(const char* text, uint32_t* number);
 
 // --- predicates ------------------------------------------------------------
 
-// IsContiguousMask comes with platform/ipv4.h.
+// IsContiguousMask comes with ipv4/ipv4.h.
 
 // The network address (host bits all zero) and the broadcast address (host
 // bits all one) of the subnet that holds `address` under `mask`.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 namespace netrova {
 

@@ -16,7 +16,7 @@
 #include "link/link_result.h"
 #include "platform/event.h"
 #include "platform/interfaces.h"
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 #include "platform/object.h"
 #include "platform/sockets.h"
 #include "platform/thread.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 namespace netrova {
 

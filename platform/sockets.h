@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

@@ -1,5 +1,5 @@
 // The IPv4 value type: golden tables of each conversion.
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "link/sock_server.h"
 #include "link/target_selection.h"
-#include "detect/link_messages.h"
+#include "link/link_messages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "dialogs/dialog_platform/data_exchange.h"
 #include "dialogs/dialog_platform/placement.h"
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 void CWnd::CenterWindow() {
   RECT window;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 namespace netrova::platform {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 namespace netrova::platform {
 

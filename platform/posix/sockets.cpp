@@ -13,6 +13,7 @@
 
 #include "platform/event.h"
 #include "platform/posix/event_watch.h"
+#include "platform/posix/packet_info_send.h"
 
 namespace netrova::platform {
 
@@ -95,24 +96,7 @@ bool Socket::SendTo(const uint8_t* data, size_t length, uint32_t address, uint16
 // source, and the socket keeps no state that could steer a later send.
 bool Socket::SendToThrough(const uint8_t* data, size_t length, uint32_t address, uint16_t port,
                            uint32_t interfaceIndex) {
-  sockaddr_in sa = SocketAddress(address, port);
-  iovec iov{const_cast<uint8_t*>(data), length};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  msghdr message{};
-  message.msg_name = &sa;
-  message.msg_namelen = sizeof sa;
-  message.msg_iov = &iov;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
-  header->cmsg_level = IPPROTO_IP;
-  header->cmsg_type = IP_PKTINFO;
-  header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-  in_pktinfo info{};
-  info.ipi_ifindex = int(interfaceIndex);
-  std::memcpy(CMSG_DATA(header), &info, sizeof info);
-  return ::sendmsg(handle_, &message, MSG_NOSIGNAL) == ssize_t(length);
+  return SendWithPacketInfo(handle_, data, length, address, port, interfaceIndex, 0, MSG_NOSIGNAL);
 }
 
 namespace {

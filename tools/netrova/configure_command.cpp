@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ipv4/ipv4.h"
 #include "netrova_config.h"
 #include "tools/netrova/command_line.h"
 #include "tools/netrova/discovery_run.h"
@@ -220,7 +221,7 @@ bool ReadPrefix(const std::string& text, TypedAddress* mask) {
     bits = bits * 10 + unsigned(c - '0');
   }
   if (bits > 32) return false;
-  mask->number = MaskOfLength(bits);
+  mask->number = MaskOfPrefix(bits);
   mask->text = DottedText(mask->number);
   return true;
 }

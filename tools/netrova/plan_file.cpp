@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "ipv4/ipv4.h"
 #include "tools/netrova/echo_text.h"
 #include "tools/netrova/plan_text.h"
 #include "tools/netrova/typed_input.h"
@@ -143,7 +144,7 @@ std::optional<uint32_t> Mask(const Field& field, std::vector<PlanError>* errors,
   if (!text.empty() && text[0] == '/') {
     uint32_t prefix = 0;
     if (text.size() <= 3 && ParseSerial(text.c_str() + 1, &prefix) && prefix <= 32)
-      return MaskOfLength(prefix);
+      return MaskOfPrefix(prefix);
     errors->push_back({field.line, field.column, column,
                        "the mask \"" + EchoText(text) + "\" is not a prefix length from /0 to /32"});
     return std::nullopt;

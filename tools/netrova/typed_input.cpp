@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
-#include <cstdio>
-
+#include "ipv4/ipv4.h"
 #include "tools/netrova/echo_text.h"
 
 namespace netrova {
@@ -46,32 +46,14 @@ bool ParseSeconds(const char* text, double* seconds) {
 
 bool ReadTypedAddress(const char* typed, TypedAddress* out) {
   if (typed == nullptr) return false;
-  uint32_t number = 0;
-  const char* p = typed;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0 && *p++ != '.') return false;
-    unsigned value = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits) value = value * 10 + unsigned(*p - '0');
-    if (digits == 0 || digits > 3 || value > 255) return false;
-    number = number << 8 | value;
-  }
-  if (*p != '\0') return false;
-  out->number = number;
-  out->text = DottedText(number);
+  const std::optional<Ipv4Address> address = Ipv4Address::Parse(typed);
+  if (!address) return false;
+  out->number = address->Number();
+  out->text = address->Text().c_str();
   return true;
 }
 
-std::string DottedText(uint32_t number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", number >> 24, (number >> 16) & 0xFF, (number >> 8) & 0xFF,
-                number & 0xFF);
-  return text;
-}
-
-uint32_t MaskOfLength(unsigned prefix) {
-  return prefix == 0 ? 0 : ~uint32_t(0) << (32 - (prefix > 32 ? 32 : prefix));
-}
+std::string DottedText(uint32_t number) { return Ipv4Address(number).Text().c_str(); }
 
 std::string NotDottedAddress(const char* what, const char* typed) {
   return std::string("the ") + what + " \"" + EchoText(typed ? typed : "") + "\" is not a dotted address";

@@ -35,9 +35,6 @@ bool ReadTypedAddress(const char* typed, TypedAddress* out);
 // The normal text of an address number: "a.b.c.d", decimal, no leading zeros.
 std::string DottedText(uint32_t number);
 
-// The mask of `prefix` leading ones (0 to 32).
-uint32_t MaskOfLength(unsigned prefix);
-
 // The words for text that ReadTypedAddress refused: `the address "x" is
 // not a dotted address`, with `what` in place of "address".
 std::string NotDottedAddress(const char* what, const char* typed);

@@ -1,7 +1,7 @@
 #include "tools/tracker-sim/interface_config.h"
 
 #include "tools/tracker-sim/process.h"
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 #include <fcntl.h>
 #include <unistd.h>

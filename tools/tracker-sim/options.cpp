@@ -1,6 +1,6 @@
 #include "tools/tracker-sim/options.h"
 
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 #include <cerrno>
 #include <cstdio>

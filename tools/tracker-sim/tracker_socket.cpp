@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/packet_info_send.h"
+
 namespace sim {
 
 TrackerSocket::~TrackerSocket() {
@@ -51,27 +53,7 @@ bool TrackerSocket::Receive(uint8_t* buffer, size_t capacity, Received* from) {
 
 bool TrackerSocket::SendFrom(uint32_t source, uint32_t to, uint16_t port, const uint8_t* data,
                              size_t length) {
-  sockaddr_in target{};
-  target.sin_family = AF_INET;
-  target.sin_port = htons(port);
-  target.sin_addr.s_addr = htonl(to);
-  iovec iov{const_cast<uint8_t*>(data), length};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  msghdr message{};
-  message.msg_name = &target;
-  message.msg_namelen = sizeof target;
-  message.msg_iov = &iov;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
-  header->cmsg_level = IPPROTO_IP;
-  header->cmsg_type = IP_PKTINFO;
-  header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-  in_pktinfo info{};
-  info.ipi_spec_dst.s_addr = htonl(source);
-  std::memcpy(CMSG_DATA(header), &info, sizeof info);
-  return sendmsg(fd_, &message, 0) == static_cast<ssize_t>(length);
+  return netrova::platform::SendWithPacketInfo(fd_, data, length, to, port, 0, source, 0);
 }
 
 } // namespace sim

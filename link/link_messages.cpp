@@ -1,4 +1,4 @@
-#include "detect/link_messages.h"
+#include "link/link_messages.h"
 
 namespace netrova {
 

@@ -1,8 +1,8 @@
-#include "platform/message_box.h"
+#include "detect/message_box.h"
 
 #include <windows.h>
 
-namespace netrova::platform {
+namespace netrova {
 
 // Modal: it blocks the calling thread until dismissed, and disables `owner`
 // meanwhile, so that nothing behind it can be pressed.
@@ -10,4 +10,4 @@ int ShowMessageBox(const char* text, const char* caption, unsigned type, void* o
   return MessageBoxA(static_cast<HWND>(owner), text, caption, type);
 }
 
-} // namespace netrova::platform
+} // namespace netrova

@@ -1,4 +1,4 @@
-#include "platform/ipv4.h"
+#include "ipv4/ipv4.h"
 
 namespace netrova {
 

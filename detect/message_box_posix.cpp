@@ -1,8 +1,8 @@
-#include "platform/message_box.h"
+#include "detect/message_box.h"
 
 #include <cstdio>
 
-namespace netrova::platform {
+namespace netrova {
 
 // No desktop here: the caption and the text go to standard error.
 int ShowMessageBox(const char* text, const char* caption, unsigned, void*) {
@@ -10,4 +10,4 @@ int ShowMessageBox(const char* text, const char* caption, unsigned, void*) {
   return 1; // IDOK
 }
 
-} // namespace netrova::platform
+} // namespace netrova

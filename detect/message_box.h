@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-namespace netrova::platform {
+namespace netrova {
 
 // Blocks the calling thread until the user dismisses the box; returns the
 // box's result. `owner` is a window handle, or null for none.
 int ShowMessageBox(const char* text, const char* caption, unsigned type, void* owner = nullptr);
 
-} // namespace netrova::platform
+} // namespace netrova
