@@ -82,7 +82,8 @@ std::vector<HostNetwork> ReadHostNetworks() {
     HostNetwork network;
     network.address = HostOrder(i->ifa_addr);
     network.mask = HostOrder(i->ifa_netmask);
-    if (gateway != 0 && (gateway & network.mask) == (network.address & network.mask)) network.gateway = gateway;
+    if (gateway != 0 && (gateway & network.mask) == (network.address & network.mask))
+      network.gateway = gateway;
     networks.push_back(network);
   }
   freeifaddrs(list);
@@ -93,7 +94,8 @@ std::vector<HostNetwork> ReadHostNetworks() {
 const HostNetwork* NetworkHolding(const std::vector<HostNetwork>& networks, uint32_t address) {
   const HostNetwork* best = nullptr;
   for (const HostNetwork& network : networks)
-    if ((address & network.mask) == (network.address & network.mask) && (best == nullptr || network.mask > best->mask))
+    if ((address & network.mask) == (network.address & network.mask) &&
+        (best == nullptr || network.mask > best->mask))
       best = &network;
   return best;
 }

@@ -29,10 +29,10 @@ void AppendUtf8(uint32_t code, std::string* out) {
 }
 
 // Windows-1252 from 0x80 to 0x9F; 0 where the code page has no letter.
-const uint16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+const uint16_t kWindows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::string ByteText(unsigned char byte) {
   char text[8];
@@ -49,7 +49,8 @@ size_t LineAt(const std::string& text, size_t at) {
 
 bool IsControl(uint32_t c) { return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F; }
 
-bool DecodeUtf16(const std::string& bytes, bool bigEndian, std::string* out, std::string* error, size_t* line) {
+bool DecodeUtf16(const std::string& bytes, bool bigEndian, std::string* out, std::string* error,
+                 size_t* line) {
   if (bytes.size() % 2 != 0) {
     *error = "a UTF-16 plan with an odd number of bytes (cut short?)";
     *line = LineAt(*out, out->size());
@@ -71,7 +72,8 @@ bool DecodeUtf16(const std::string& bytes, bool bigEndian, std::string* out, std
       return false;
     }
     if (IsControl(code)) {
-      *error = "not a text file: character " + ByteText(uint8_t(code)) + " is a control character (a plan is CSV text)";
+      *error = "not a text file: character " + ByteText(uint8_t(code)) +
+               " is a control character (a plan is CSV text)";
       *line = LineAt(*out, out->size());
       return false;
     }
@@ -84,7 +86,8 @@ bool DecodeUtf16(const std::string& bytes, bool bigEndian, std::string* out, std
 
 std::optional<PlanText> DecodePlanBytes(const std::string& bytes, std::string* error, size_t* line) {
   PlanText plan;
-  const bool littleUtf16 = bytes.compare(0, 2, "\xFF\xFE") == 0, bigUtf16 = bytes.compare(0, 2, "\xFE\xFF") == 0;
+  const bool littleUtf16 = bytes.compare(0, 2, "\xFF\xFE") == 0,
+             bigUtf16 = bytes.compare(0, 2, "\xFE\xFF") == 0;
   if (littleUtf16 || bigUtf16) {
     plan.encoding = PlanEncoding::Utf16;
     plan.byteOrderMark = true;
@@ -121,7 +124,8 @@ std::optional<PlanText> DecodePlanBytes(const std::string& bytes, std::string* e
     } else if (!utf8) {
       for (size_t i = 0; i < text.size(); ++i)
         if (Utf8SequenceAt(text, i) == 0) {
-          *error = "not a text file: byte " + ByteText(uint8_t(text[i])) + " is no UTF-8 text (a plan is CSV text)";
+          *error = "not a text file: byte " + ByteText(uint8_t(text[i])) +
+                   " is no UTF-8 text (a plan is CSV text)";
           *line = LineAt(text, i);
           return std::nullopt;
         } else {

@@ -12,10 +12,10 @@ namespace netrova {
 enum class PlanEncoding { Utf8, Utf16, Windows1252 };
 
 struct PlanText {
-  std::string text;                  // UTF-8, without the byte-order mark
+  std::string text; // UTF-8, without the byte-order mark
   PlanEncoding encoding = PlanEncoding::Utf8;
-  bool byteOrderMark = false;        // the file began with one
-  std::string lineEnd = "\n";        // the file's first line end: "\r\n" or "\n"
+  bool byteOrderMark = false; // the file began with one
+  std::string lineEnd = "\n"; // the file's first line end: "\r\n" or "\n"
 };
 
 // The text of `bytes`, or nullopt with the words of what is not text (a

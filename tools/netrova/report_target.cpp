@@ -33,8 +33,8 @@ enum class Same { Yes, No, Unknown };
 #ifdef _WIN32
 Same SameFile(const std::string& a, const std::string& b) {
   auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const bool got = GetFileInformationByHandle(handle, info) != 0;
     CloseHandle(handle);
@@ -55,7 +55,8 @@ bool Exists(const std::string& path, bool* directory) {
 }
 #else
 Same SameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return Same::Unknown;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino ? Same::Yes : Same::No;
 }
@@ -67,7 +68,9 @@ bool Exists(const std::string& path, bool* directory) {
 }
 #endif
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
 
 } // namespace
 
@@ -87,7 +90,8 @@ bool CheckReportTarget(const std::string& report, const std::string& plan, bool 
       return false;
     }
     if (plan != "-" && SameFile(report, plan) == Same::Yes) {
-      *error = "the report " + shown + " is the plan itself; nothing was sent (write the report to another file)";
+      *error =
+          "the report " + shown + " is the plan itself; nothing was sent (write the report to another file)";
       return false;
     }
     std::string start;
