@@ -22,7 +22,6 @@ constexpr uint32_t kPortWaitMs = 3000;     // as set-ip: a watch elsewhere holds
 constexpr double kSurveyRoundSeconds = 0.5; // a LAN answers within milliseconds
 constexpr int kLeastSurveyRounds = 2;       // a serial at two addresses shows in either round
 constexpr int kMostSurveyRounds = 10;       // a lossy LAN gets more rounds to answer
-constexpr uint32_t kProbeWaitMs = 5000;
 constexpr size_t kChecksAtOnce = 64;
 constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
 
@@ -126,7 +125,7 @@ class Run {
   // The checks of the planned and scratch addresses, cut short by a stop.
   std::vector<AddressCheck> Check(const std::vector<uint32_t>& addresses, size_t atOnce) {
     std::vector<AddressCheck> checks =
-        CheckAddressesFree(addresses, session_.HostInterfaces(), kProbeWaitMs, atOnce, request_.stop);
+        CheckAddressesFree(addresses, session_.HostInterfaces(), request_.probeWaitMs, atOnce, request_.stop);
     for (const AddressCheck& check : checks) cancelled_ = cancelled_ || check.freedom == Freedom::Cancelled;
     return checks;
   }

@@ -38,6 +38,7 @@ struct ApplyRequest {
   int parallel = 8;                // commands in flight at once
   std::optional<uint32_t> scratch; // the scratch address for rings; none: one is searched
   double timeout = 20;             // seconds a row has to be confirmed after its command
+  uint32_t probeWaitMs = 5000;     // how long each planned address's probe waits
   bool dryRun = false;             // judge and order, send nothing
   Cancel stop;                     // no new command; those sent are still watched (during the checks: Cancelled)
   Cancel cutShort;                 // ends the watch of the sent ones too

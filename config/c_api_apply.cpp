@@ -151,6 +151,8 @@ int netrova_apply(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOp
   request.parallel = given.parallel == 0 ? 8 : given.parallel;
   if (!ReadSeconds(given.timeout, kDefaultTimeout, kLongestTimeout, &request.timeout))
     return refuse("the timeout is out of range");
+  if (!ReadProbeWait(given.probe_seconds, &request.probeWaitMs))
+    return refuse("the probe's wait is out of range (0.5 to 5 seconds)");
   if (given.scratch != nullptr) {
     uint32_t scratch = 0;
     if (!ReadAddress(given.scratch, &scratch)) return refuse(NotDotted("scratch address", given.scratch).c_str());

@@ -73,6 +73,10 @@ bool ReadSetOptions(const NetrovaSetOptions* options, config::SetRequest* reques
     RefuseArgument(outcome, request->serial, "the timeout is out of range");
     return false;
   }
+  if (!ReadProbeWait(given.probe_seconds, &request->probeWaitMs)) {
+    RefuseArgument(outcome, request->serial, "the probe's wait is out of range (0.5 to 5 seconds)");
+    return false;
+  }
   if (given.at != nullptr) {
     uint32_t at = 0;
     if (!ReadAddress(given.at, &at)) {

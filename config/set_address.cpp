@@ -28,7 +28,6 @@ constexpr double kActSeconds = 2.0;     // answers within 2 s of a command say n
 // 5 s after the last one on: it kept it.
 constexpr DhcpResendRule kDhcpResends{kMostSends, kActSeconds, 5.0};
 constexpr uint32_t kPortWaitMs = 3000;  // `netrova watch` holds the port up to a second per round
-constexpr uint32_t kProbeWaitMs = 5000;
 
 void Tell(const SetRequest& request, Stage stage) {
   if (request.progress) request.progress(stage);
@@ -160,7 +159,7 @@ class Flow {
     const uint32_t address = request_.setting.address;
     Tell(request_, Stage::Probing);
     ArpCheck arp(address, session().HostInterfaces());
-    outcome_.probe = ProbeAddress(address, kProbeWaitMs, PingRoutes(), cancel());
+    outcome_.probe = ProbeAddress(address, request_.probeWaitMs, PingRoutes(), cancel());
     switch (outcome_.probe.reach) {
       // No evidence that the address is free: nothing goes out.
       case Reach::Cancelled: outcome_ = Interrupted(); return false;

@@ -37,6 +37,7 @@ struct SetRequest {
   bool noCheck = false;
   bool dryRun = false;
   double timeout = 20; // seconds to look for the tracker after the command
+  uint32_t probeWaitMs = 5000; // how long the probe of the new address waits
   Cancel cancel;
   std::function<void(Stage)> progress; // on the calling thread; may be empty
 };

@@ -201,6 +201,8 @@ typedef struct NetrovaSetOptions {
                                   thread */
   NetrovaProgressCallback progress; /* called on the calling thread; may be null */
   void* progress_user;
+  double probe_seconds;        /* how long the probe of the new address waits for an answer: 0.5 to 5; 0: 5 s.
+                                  A shorter wait takes a device that answers later for a free address */
 } NetrovaSetOptions;
 
 typedef struct NetrovaOutcome {
@@ -310,6 +312,7 @@ typedef struct NetrovaApplyOptions {
   const volatile int* cut_short; /* nonzero: the watch of the sent ones ends too (read the same way) */
   NetrovaApplyProgress progress; /* may be null */
   void* progress_user;
+  double probe_seconds; /* how long each planned address's probe waits: 0.5 to 5; 0: 5 s (as NetrovaSetOptions) */
 } NetrovaApplyOptions;
 
 typedef struct NetrovaRowOutcome {

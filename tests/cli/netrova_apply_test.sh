@@ -270,7 +270,7 @@ template)
   verdict "and says how many trackers answered, on standard error" \
     "$([ "$(tr -d '\r' <"$dir/discover.err")" = "5 trackers" ]; echo $?)" "$(cat "$dir/discover.err")"
   tr -d '\r' <"$dir/p.csv" | awk -F, -v OFS=, 'NR > 1 { $7 = "192.168.0." ($1 - 73000 + 130) } { print }' >"$dir/edited.csv"
-  apply "$@" apply --from-column new_address --report "$dir/r.csv" "$dir/edited.csv"
+  apply "$@" apply --probe-seconds 0.5 --from-column new_address --report "$dir/r.csv" "$dir/edited.csv"
   results="$(awk -F, 'NR > 1 { print $5 }' "$dir/r.csv" | sort | uniq -c | tr -s ' ')"
   verdict "the edited template applies: every row confirmed" "$([ "$rc" = 0 ] && [ "$results" = ' 5 confirmed' ]; echo $?)" \
     "exit $rc" "$results" "$out" "$err"

@@ -204,6 +204,8 @@ three arguments without a prefix are refused | 2 | ^refused 70001: the address "
 a long serial is echoed cut | 2 | ^refused: the serial 9999999999999999999999999999999999999999… is larger than 4294967295, the largest serial$ | set-dhcp 99999999999999999999999999999999999999999999999999999999999999
 a long serial that is no number is echoed cut | 2 | ^refused: the serial "x999999999999999999999999999999999999999…" is not a decimal number$ | set-dhcp x9999999999999999999999999999999999999999999999999999999999999
 set-ip with an argument after ADDRESS/PREFIX GATEWAY says there are too many | 2 | ^refused 70001: too many arguments: ADDRESS/PREFIX is followed by GATEWAY alone, not also "extra"$ | set-ip 70001 192.168.0.60/24 192.168.0.1 extra
+--probe-seconds has a range | 2 | err:^netrova set-ip: --probe-seconds wants seconds from 0.5 to 5, not "0.4"$ | set-ip --probe-seconds 0.4 70001 192.168.0.60/24 0.0.0.0
+and apply's too | 2 | err:^netrova apply: --probe-seconds wants seconds from 0.5 to 5, not "6"$ | apply --probe-seconds 6 -
 and after ADDRESS MASK GATEWAY | 2 | err:^netrova set-ip: too many arguments: wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX GATEWAY, not also "extra"$ | set-ip 70001 192.168.0.60 255.255.255.0 192.168.0.1 extra
 this network's address is not probed | 2 | err:^netrova probe: 0.0.0.0 is no host address && err:^see 'netrova probe --help'$ && not:out:. | probe 0.0.0.0
 nor one in 0/8 | 2 | err:^netrova probe: 0.1.2.3 is no host address | probe 0.1.2.3

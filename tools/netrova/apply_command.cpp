@@ -57,6 +57,7 @@ struct Options {
   const char* plan = nullptr;
   bool verbose = false;
   bool force = false;               // --report may replace a file that is no report
+  double probeSeconds = 0;          // 0: the library's 5 s
   std::string addressColumn = "address";
 };
 
@@ -78,6 +79,7 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
                                {"--timeout", 0, "S"},
                                {"--force", 0, nullptr},
                                {"--from-column", 0, "COLUMN"},
+                               {"--probe-seconds", 0, "S"},
                                kVerboseOption},
                               argc, argv);
   if (line.Help()) return Parsed::Help;
@@ -89,6 +91,9 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
   if (line.Has("--csv")) out->format = Format::Csv;
   out->report = line.Value("--report");
   out->force = line.Has("--force");
+  if (const char* text = line.Value("--probe-seconds")) {
+    if (!ReadProbeSeconds(text, &out->probeSeconds)) return UsageError(ProbeSecondsRefusal(text)), Parsed::Wrong;
+  }
   if (const char* text = line.Value("--from-column")) {
     if (*text == '\0') return UsageError("--from-column wants the name of a column"), Parsed::Wrong;
     out->addressColumn = text;
@@ -360,6 +365,7 @@ int RunApplyCommand(int argc, char** argv) {
   apply.parallel = int(options.parallel);
   apply.scratch = options.scratchGiven ? options.scratch.text.c_str() : nullptr;
   apply.timeout = options.timeout;
+  apply.probe_seconds = options.probeSeconds;
   // A plan with errors is still judged against the network, to list them all; nothing is sent.
   apply.dry_run = options.dryRun || !plan.errors.empty();
   apply.cancel = &cancel;

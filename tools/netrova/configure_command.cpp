@@ -37,6 +37,7 @@ struct Options {
   bool noCheck = false;
   bool verbose = false;
   double timeout = kDefaultTimeout;
+  double probeSeconds = 0;  // 0: the library's 5 s
   const char* at = nullptr; // as typed
   TypedAddress atAddress;   // read from `at` by ReadAtArgument
   std::vector<const char*> positional;
@@ -51,6 +52,7 @@ Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv,
       {"--dry-run", 0, nullptr}, {"--json", 'j', nullptr}, {"--timeout", 0, "S"}, {"--at", 0, "ADDRESS"},
       kVerboseOption};
   if (staticForm) specs.push_back({"--no-check", 0, nullptr});
+  if (staticForm) specs.push_back({"--probe-seconds", 0, "S"});
   CommandLine line;
   const bool read = line.Read(specs, argc, argv);
   if (line.Help()) return Parsed::Help;
@@ -66,6 +68,12 @@ Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv,
   if (const char* text = line.Value("--timeout")) {
     if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) || out->timeout > kLongestTimeout) {
       UsageError(command, std::string("--timeout wants seconds from 1 to 600, not \"") + EchoText(text) + "\"");
+      return Parsed::Wrong;
+    }
+  }
+  if (const char* text = line.Value("--probe-seconds")) {
+    if (!ReadProbeSeconds(text, &out->probeSeconds)) {
+      UsageError(command, ProbeSecondsRefusal(text));
       return Parsed::Wrong;
     }
   }
@@ -157,6 +165,7 @@ Outcome OutcomeOf(const NetrovaOutcome& done, bool dhcp) {
 NetrovaSetOptions SetOptions(const Options& options, ProgressWords* words, const volatile int* cancel) {
   NetrovaSetOptions set{};
   set.timeout = options.timeout;
+  set.probe_seconds = options.probeSeconds;
   set.at = options.at != nullptr ? options.atAddress.text.c_str() : nullptr;
   set.no_check = options.noCheck;
   set.dry_run = options.dryRun;

@@ -73,8 +73,10 @@ std::vector<CommandHelp> MakeCommands() {
        false});
   commands.push_back(
       {"set-ip",
-       {"[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] SERIAL ADDRESS MASK GATEWAY",
-        "[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] SERIAL ADDRESS/PREFIX GATEWAY"},
+       {"[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] [--probe-seconds S] SERIAL ADDRESS MASK "
+        "GATEWAY",
+        "[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] [--probe-seconds S] SERIAL ADDRESS/PREFIX "
+        "GATEWAY"},
        "give a tracker a static address, then look for it there",
        {"Gives the tracker SERIAL (decimal, as discover prints it) a static address. ADDRESS, MASK and GATEWAY "
         "are dotted decimal; the mask may be given as a prefix length instead (192.168.0.60/24). ADDRESS must "
@@ -86,6 +88,9 @@ std::vector<CommandHelp> MakeCommands() {
        {{"--timeout S", "how long to look for the tracker at ADDRESS: 1 to 600 seconds, default 20"},
         {"--at ADDRESS", "the tracker SERIAL that answers at ADDRESS, when the serial answers from several"},
         {"--no-check", "send without checking ADDRESS first (for a host that cannot probe)"},
+        {"--probe-seconds S", "how long the probe of ADDRESS waits for an answer: 0.5 to 5 seconds, default 5; a "
+                              "shorter wait is quicker but takes a device that answers later (a busy or sleeping "
+                              "one) for a free address"},
         {"--dry-run", "print the datagram that would be sent, and send nothing"},
         {"-j, --json", "print the result as a JSON object"},
         {"-v, --verbose", kVerbose}},
@@ -172,7 +177,7 @@ std::vector<CommandHelp> MakeCommands() {
   commands.push_back(
       {"apply",
        {"[--dry-run] [--json|--csv] [--report FILE [--force]] [--from-column COLUMN] [--parallel N] "
-        "[--scratch ADDRESS] [--timeout S] PLAN.csv|-"},
+        "[--scratch ADDRESS] [--timeout S] [--probe-seconds S] PLAN.csv|-"},
        "set every tracker of a site plan in one run, checked first",
        {"Sets every tracker of a site plan in one run: a CSV file (RFC 4180), or standard input for -. Its "
         "header names the columns in any order: serial, address, mask, gateway; other columns are kept in the "
@@ -212,6 +217,8 @@ std::vector<CommandHelp> MakeCommands() {
         {"--parallel N", "commands in flight at once: 1 to 64, default 8"},
         {"--scratch ADDRESS", "the free address that rings of moves go through"},
         {"--timeout S", "seconds to look for each tracker after its command: 1 to 600, default 20"},
+        {"--probe-seconds S", "how long each planned address's probe waits: 0.5 to 5 seconds, default 5 (see "
+                              "set-ip)"},
         {"-v, --verbose", kVerbose}},
        {{"confirmed, already, same-address", 0, "every row"},
         {"unconfirmed, not-found, in-use", 1, "the worst row"},

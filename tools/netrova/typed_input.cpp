@@ -28,6 +28,14 @@ std::string SerialRefusal(const std::string& text) {
   return "the serial \"" + EchoText(text) + "\" is not a decimal number";
 }
 
+bool ReadProbeSeconds(const char* text, double* seconds) {
+  return ParseSeconds(text, seconds) && *seconds >= 0.5 && *seconds <= 5;
+}
+
+std::string ProbeSecondsRefusal(const char* text) {
+  return std::string("--probe-seconds wants seconds from 0.5 to 5, not \"") + EchoText(text) + "\"";
+}
+
 bool ParseSeconds(const char* text, double* seconds) {
   if (text == nullptr) return false;
   int digits = 0, points = 0;

@@ -14,6 +14,10 @@ bool ParseSerial(const char* text, uint32_t* serial);
 // or, for one of decimal digits only, that it is larger than the largest.
 std::string SerialRefusal(const std::string& text);
 
+// --probe-seconds S of set-ip and apply: decimal seconds from 0.5 to 5.
+bool ReadProbeSeconds(const char* text, double* seconds);
+std::string ProbeSecondsRefusal(const char* text);
+
 // A count as a person types it: decimal digits only, from `least` to `most`.
 bool ParseCount(const char* text, int least, int most, int* count);
 
