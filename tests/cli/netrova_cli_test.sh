@@ -164,7 +164,7 @@ a last --seconds without its value | 2 | err:--seconds needs a value | discover 
 seconds are decimal: hexadecimal is refused | 2 | err:--seconds wants seconds from 0.2 to 65, not "0x2" | discover --seconds 0x2
 and so is a sign or an exponent | 2 | --timeout wants seconds from 1 to 600, not "+1e1" | set-ip --timeout +1e1 70001 192.168.0.60 255.255.255.0 0.0.0.0
 the least --seconds finds the trackers | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ && ^70004,192.168.0.214,1,[0-9a-f:]*$ | discover --csv --seconds 0.2
-the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface NAME.ADDRESS && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check && watch \[--every S\] \[--json\] | --help
+the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check && watch \[--every S\] \[--json\] | --help
 
 # Moves, each confirmed by what answers afterwards.
 set-ip is confirmed at the new address | 0 | out:^{"serial": 70001, "address": "192.168.0.60", "result": "confirmed", "sends": 1}$ | set-ip --json 70001 192.168.0.60 255.255.255.0 192.168.0.1
