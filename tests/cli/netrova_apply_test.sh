@@ -158,6 +158,12 @@ netrova apply: the plan has 3 errors; nothing was sent"
     "$([ "$rc" = 2 ] && [ "$err" = "$want" ] && [ -z "$out" ] && [ "$before" = "$after" ]; echo $?)" \
     "exit $rc, commands obeyed before $before, after $after" "stderr: $err" "stdout: $out"
 
+  # With --json the errors are on standard output as well, as one object.
+  apply "$@" apply --json "$dir/bad.csv"
+  listed="$(printf '%s' "$out" | python3 -c 'import json, sys; print(" ".join("%s:%s:%s" % (e["line"], e["column"], e["field"]) for e in json.load(sys.stdin)["errors"]))' 2>&1)"
+  verdict "with --json the plan's errors are a JSON object on standard output, exit 2" \
+    "$([ "$rc" = 2 ] && [ "$listed" = "4:3:mask 5:1:serial 9:2:address" ]; echo $?)" "exit $rc" "$listed" "$out"
+
   # Input that is no plan: a clear error, nothing sent, exit 2.
   printf 'serial,address\n70001,192.168.0.40\n' >"$dir/no-column.csv"
   printf '70001,192.168.0.40,255.255.255.0,\n' >"$dir/no-header.csv"
@@ -283,6 +289,16 @@ template)
   verdict "run again with the same report: every row already, nothing sent" \
     "$([ "$rc" = 0 ] && [ -z "$others" ] && [ "$before" = "$after" ]; echo $?)" \
     "exit $rc; commands obeyed before $before, after $after" "$others" "$err"
+  ;;
+
+dhcp_kept)
+  # (no DHCP server; 70005 at .45 falls back to .45) a DHCP row whose
+  # tracker keeps its address says why.
+  printf 'serial,address,mask,gateway\n70005,dhcp,,\n' >"$dir/dhcp.csv"
+  apply "$@" apply --csv "$dir/dhcp.csv"
+  verdict "a DHCP row that kept its address is same-address with the reason, exit 0" \
+    "$([ "$rc" = 0 ] && printf '%s\n' "$out" | grep -q '^2,70005,192.168.0.45,192.168.0.45,same-address,[0-9]*,"it answers at its old address: the same lease, or no DHCP server answered it"$'; echo $?)" \
+    "exit $rc" "$out" "$err"
   ;;
 
 arp)

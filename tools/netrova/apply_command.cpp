@@ -46,6 +46,10 @@ constexpr uint32_t kMostParallel = 64;
 
 enum class Format { Table, Json, Csv };
 
+// Nothing in a tracker's answers tells a renewed lease from a fallback
+// after no DHCP server answered.
+const char kSameAddressReason[] = "it answers at its old address: the same lease, or no DHCP server answered it";
+
 struct Options {
   bool dryRun = false;
   Format format = Format::Table;
@@ -280,10 +284,15 @@ const char* FieldName(int field) {
   return "";
 }
 
-// Lists every error, in the plan's order; exit 2.
-int RefusePlan(const char* name, std::vector<PlanError> errors) {
+// Lists every error, in the plan's order; exit 2. With --json they are on
+// standard output too, as one object, for a script that reads only that.
+int RefusePlan(const char* name, std::vector<PlanError> errors, bool json) {
   std::stable_sort(errors.begin(), errors.end(),
                    [](const PlanError& a, const PlanError& b) { return a.line < b.line; });
+  if (json) {
+    std::fputs(PlanErrorsJson(errors).c_str(), stdout);
+    std::fflush(stdout);
+  }
   for (const PlanError& error : errors)
     std::fprintf(stderr, "netrova apply: %s: %s\n", EchoText(name).c_str(), PlanErrorText(error).c_str());
   std::fprintf(stderr, "netrova apply: the plan has %zu %s; nothing was sent\n", errors.size(),
@@ -313,7 +322,8 @@ int RunApplyCommand(int argc, char** argv) {
   if (plan.encoding == PlanEncoding::Windows1252)
     std::fprintf(stderr, "netrova apply: %s: the plan is not UTF-8; read as Windows-1252\n",
                  EchoText(options.plan).c_str());
-  if (!plan.errors.empty() && plan.rows.empty()) return RefusePlan(options.plan, plan.errors);
+  if (!plan.errors.empty() && plan.rows.empty())
+    return RefusePlan(options.plan, plan.errors, options.format == Format::Json);
   if (options.report != nullptr) {
     std::string error;
     if (!CheckReportTarget(options.report, options.plan, options.force, &error)) {
@@ -404,7 +414,7 @@ int RunApplyCommand(int argc, char** argv) {
                         outcomes[i].reason});
     }
     if (summary.reason[0] != '\0') errors.push_back({0, 0, "", summary.reason});
-    if (!errors.empty()) return RefusePlan(options.plan, errors);
+    if (!errors.empty()) return RefusePlan(options.plan, errors, options.format == Format::Json);
   }
 
   ApplyReport report;
@@ -422,6 +432,8 @@ int RunApplyCommand(int argc, char** argv) {
     row.to = given.dhcp ? (done.to[0] ? done.to : "dhcp") : DottedText(given.address);
     row.result = summary.end == NETROVA_APPLY_CANCELLED ? RowResult::NotAttempted : RowResultOf(done.result);
     row.reason = done.reason;
+    // A DHCP row that kept its address says why, as set-dhcp does.
+    if (row.result == RowResult::SameAddress && row.reason.empty()) row.reason = kSameAddressReason;
     row.sends = done.sends;
     row.viaScratch = done.via_scratch;
     row.extra = given.extra;

@@ -6,6 +6,7 @@
 
 #include "ipv4/ipv4.h"
 #include "tools/netrova/echo_text.h"
+#include "tools/netrova/outcome.h"
 #include "tools/netrova/plan_text.h"
 #include "tools/netrova/typed_input.h"
 #include "tools/netrova/utf8.h"
@@ -162,6 +163,19 @@ std::string PlanErrorText(const PlanError& error) {
     if (!error.column_name.empty()) where += " (" + error.column_name + ")";
   }
   return where.empty() ? error.what : where + ": " + error.what;
+}
+
+std::string PlanErrorsJson(const std::vector<PlanError>& errors) {
+  std::string out = "{\"errors\": [";
+  for (size_t i = 0; i < errors.size(); ++i) {
+    const PlanError& e = errors[i];
+    out += i ? ",\n  " : "\n  ";
+    out += "{\"line\": " + (e.line != 0 ? std::to_string(e.line) : std::string("null"));
+    out += ", \"column\": " + (e.column != 0 ? std::to_string(e.column) : std::string("null"));
+    out += ", \"field\": " + (e.column_name.empty() ? std::string("null") : JsonString(e.column_name));
+    out += ", \"text\": " + JsonString(e.what) + "}";
+  }
+  return out + (errors.empty() ? "]}\n" : "\n]}\n");
 }
 
 Plan ReadPlan(const std::string& bytes, const std::string& addressColumn) {

@@ -69,4 +69,8 @@ Plan ReadPlan(const std::string& bytes, const std::string& addressColumn = "addr
 // "line 4, column 3 (mask): ..." as one line of text.
 std::string PlanErrorText(const PlanError& error);
 
+// {"errors": [{"line": 4, "column": 3, "field": "mask", "text": "..."}, ...]}
+// and a line end; line, column and field null where the error has none.
+std::string PlanErrorsJson(const std::vector<PlanError>& errors);
+
 } // namespace netrova
