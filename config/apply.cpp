@@ -218,6 +218,10 @@ class Run {
         row(i).from = addresses[0];
         continue;
       }
+      if (addresses.empty() && request_.skipMissing) {
+        End(i, RowEnd::NotFound, RowWhy::DoesNotAnswer); // a row of its own: the rest goes ahead
+        continue;
+      }
       row(i).planError = true;
       row(i).field = PlanField::Serial;
       if (addresses.empty()) {
@@ -235,13 +239,15 @@ class Run {
   // held by a tracker of the plan (fine if it moves first), or checked.
   void JudgeAddresses() {
     std::map<uint32_t, size_t> holder; // the plan's trackers by where they answer
-    for (size_t i = 0; i < request_.rows.size(); ++i) holder[row(i).from] = i;
+    for (size_t i = 0; i < request_.rows.size(); ++i)
+      if (ended_.count(i) == 0) holder[row(i).from] = i;
     std::map<uint32_t, uint32_t> strangers; // trackers not in the plan, by address
     for (const Sighting& seen : heard_)
       if (!InPlan(seen.serial)) strangers.emplace(seen.address, seen.serial);
     std::vector<size_t> toCheck;
     std::vector<uint32_t> addresses;
     for (size_t i = 0; i < request_.rows.size(); ++i) {
+      if (ended_.count(i) != 0) continue; // a tracker that does not answer (skipped)
       const PlanEntry& e = entry(i);
       if (e.dhcp) {
         if (e.dhcpSeenAt != 0 && e.dhcpSeenAt == row(i).from) {

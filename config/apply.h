@@ -39,6 +39,7 @@ struct ApplyRequest {
   std::optional<uint32_t> scratch; // the scratch address for rings; none: one is searched
   double timeout = 20;             // seconds a row has to be confirmed after its command
   uint32_t probeWaitMs = 5000;     // how long each planned address's probe waits
+  bool skipMissing = false;        // a serial that does not answer ends its row NotFound, no plan error
   bool dryRun = false;             // judge and order, send nothing
   Cancel stop;                     // no new command; those sent are still watched (during the checks: Cancelled)
   Cancel cutShort;                 // ends the watch of the sent ones too

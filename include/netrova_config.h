@@ -313,6 +313,8 @@ typedef struct NetrovaApplyOptions {
   NetrovaApplyProgress progress; /* may be null */
   void* progress_user;
   double probe_seconds; /* how long each planned address's probe waits: 0.5 to 5; 0: 5 s (as NetrovaSetOptions) */
+  int skip_missing;     /* nonzero: a serial that does not answer is its row's NETROVA_ROW_NOT_FOUND, not a plan
+                           error, and the other rows go ahead */
 } NetrovaApplyOptions;
 
 typedef struct NetrovaRowOutcome {

@@ -112,12 +112,16 @@ site | stop)
   verdict "the plan applies, every row confirmed (or, after a stop, already)" \
     "$([ "$rc" = 0 ] && [ -z "$not_confirmed" ]; echo $?)" "exit $rc" "$out" "$err"
   if [ "$group" = site ]; then
+    # The report file is in the plan's form: its mark and CRLF line ends.
+    verdict "the report of a plan with a mark and CRLF has both" \
+      "$(head -c 8 "$report" | grep -q $'^\xEF\xBB\xBFline,' && [ -z "$(grep -cv $'\r$' "$report" | grep -v '^0$')" ]; echo $?)" \
+      "$(head -2 "$report" | od -c | head -4)"
     others="$(awk -F, 'NR > 1 && $5 != "confirmed"' "$report")"
     verdict "on a fresh site every row is confirmed" "$([ -z "$others" ]; echo $?)" "$others"
     verdict "the ring's first tracker moved twice, and the report says so" \
-      "$(grep -q '^9,71004,192.168.0.34,192.168.0.35,confirmed,[2-9],"moved twice, through a scratch address",gate$' "$report"; echo $?)" \
+      "$(tr -d '\r' <"$report" | grep -q '^9,71004,192.168.0.34,192.168.0.35,confirmed,[2-9],"moved twice, through a scratch address",gate$'; echo $?)" \
       "$(grep ',71004,' "$report")"
-    verdict "the plan's other columns are kept" "$(grep -q ',71002,.*,"store, east"$' "$report"; echo $?)" \
+    verdict "the plan's other columns are kept" "$(tr -d '\r' <"$report" | grep -q ',71002,.*,"store, east"$'; echo $?)" \
       "$(grep ',71002,' "$report")"
   fi
   missing="$(site_places | answering "$@")"
@@ -157,6 +161,13 @@ netrova apply: the plan has 3 errors; nothing was sent"
   verdict "a plan with 3 errors lists each with its line, sends nothing, exit 2" \
     "$([ "$rc" = 2 ] && [ "$err" = "$want" ] && [ -z "$out" ] && [ "$before" = "$after" ]; echo $?)" \
     "exit $rc, commands obeyed before $before, after $after" "stderr: $err" "stdout: $out"
+
+  # --skip-missing: the absent tracker is its row's not-found, the rest goes ahead.
+  printf 'serial,address,mask,gateway\n79999,192.168.0.42,/24,\n70003,192.168.0.44,/24,\n' >"$dir/missing.csv"
+  apply "$@" apply --csv --skip-missing "$dir/missing.csv"
+  verdict "--skip-missing: the absent tracker is not-found, the other row applied, exit 1" \
+    "$([ "$rc" = 1 ] && printf '%s\n' "$out" | grep -q '^2,79999,,192.168.0.42,not-found,0,' &&
+      printf '%s\n' "$out" | grep -q '^3,70003,192.168.0.32,192.168.0.44,confirmed,1,$'; echo $?)" "exit $rc" "$out" "$err"
 
   # With --json the errors are on standard output as well, as one object.
   apply "$@" apply --json "$dir/bad.csv"

@@ -62,6 +62,7 @@ struct Options {
   bool verbose = false;
   bool force = false;               // --report may replace a file that is no report
   double probeSeconds = 0;          // 0: the library's 5 s
+  bool skipMissing = false;         // an absent tracker is its row's not-found
   std::string addressColumn = "address";
 };
 
@@ -84,6 +85,7 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
                                {"--force", 0, nullptr},
                                {"--from-column", 0, "COLUMN"},
                                {"--probe-seconds", 0, "S"},
+                               {"--skip-missing", 0, nullptr},
                                kVerboseOption},
                               argc, argv);
   if (line.Help()) return Parsed::Help;
@@ -95,6 +97,7 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
   if (line.Has("--csv")) out->format = Format::Csv;
   out->report = line.Value("--report");
   out->force = line.Has("--force");
+  out->skipMissing = line.Has("--skip-missing");
   if (const char* text = line.Value("--probe-seconds")) {
     if (!ReadProbeSeconds(text, &out->probeSeconds)) return UsageError(ProbeSecondsRefusal(text)), Parsed::Wrong;
   }
@@ -376,6 +379,7 @@ int RunApplyCommand(int argc, char** argv) {
   apply.scratch = options.scratchGiven ? options.scratch.text.c_str() : nullptr;
   apply.timeout = options.timeout;
   apply.probe_seconds = options.probeSeconds;
+  apply.skip_missing = options.skipMissing;
   // A plan with errors is still judged against the network, to list them all; nothing is sent.
   apply.dry_run = options.dryRun || !plan.errors.empty();
   apply.cancel = &cancel;

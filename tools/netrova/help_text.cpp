@@ -176,7 +176,7 @@ std::vector<CommandHelp> MakeCommands() {
        false});
   commands.push_back(
       {"apply",
-       {"[--dry-run] [--json|--csv] [--report FILE [--force]] [--from-column COLUMN] [--parallel N] "
+       {"[--dry-run] [--json|--csv] [--report FILE [--force]] [--from-column COLUMN] [--skip-missing] [--parallel N] "
         "[--scratch ADDRESS] [--timeout S] [--probe-seconds S] PLAN.csv|-"},
        "set every tracker of a site plan in one run, checked first",
        {"Sets every tracker of a site plan in one run: a CSV file (RFC 4180), or standard input for -. Its "
@@ -212,6 +212,8 @@ std::vector<CommandHelp> MakeCommands() {
         {"--csv", "the report as CSV"},
         {"--report FILE", "also write the report (CSV, or JSON with --json) to FILE, whole or not at all"},
         {"--force", "let --report replace a file that is no earlier report (never the plan)"},
+        {"--skip-missing", "a tracker that does not answer is its row's not-found (exit 1) instead of a plan "
+                           "error, and the other rows go ahead"},
         {"--from-column COLUMN", "take the planned addresses from COLUMN instead of address, leaving out the rows "
                                  "where it is empty (discover --plan makes a template with new_address)"},
         {"--parallel N", "commands in flight at once: 1 to 64, default 8"},
