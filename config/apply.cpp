@@ -94,7 +94,8 @@ class Run {
     if (!Open()) return outcome_;
     if (!Survey()) return outcome_;
     const bool serialsClean = JudgeSerials();
-    if (!settingsClean || !serialsClean) return Refused();
+    const bool reachClean = JudgeReach();
+    if (!settingsClean || !serialsClean || !reachClean) return Refused();
     JudgeAddresses();
     if (cancelled_) return Cancelled();
     const std::vector<size_t> moving = Moving();
@@ -205,6 +206,22 @@ class Run {
     if (planSerials_.empty())
       for (const PlanEntry& each : request_.rows) planSerials_.insert(each.serial);
     return planSerials_.count(serial) != 0;
+  }
+
+  // A static row that would leave its tracker out of this host's reach is a
+  // plan error, unless asked for.
+  bool JudgeReach() {
+    if (request_.offLink) return true;
+    bool clean = true;
+    for (size_t i = 0; i < request_.rows.size(); ++i) {
+      if (entry(i).dhcp || ended_.count(i) != 0) continue;
+      if (!OutOfReach(session_.HostInterfaces(), entry(i).setting)) continue;
+      row(i).planError = true;
+      row(i).field = PlanField::Address;
+      End(i, RowEnd::Refused, RowWhy::OffLink);
+      clean = false;
+    }
+    return clean;
   }
 
   bool JudgeSerials() {

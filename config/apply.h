@@ -40,6 +40,7 @@ struct ApplyRequest {
   double timeout = 20;             // seconds a row has to be confirmed after its command
   uint32_t probeWaitMs = 5000;     // how long each planned address's probe waits
   bool skipMissing = false;        // a serial that does not answer ends its row NotFound, no plan error
+  bool offLink = false;            // rows whose tracker would be out of this host's reach may go
   bool dryRun = false;             // judge and order, send nothing
   Cancel stop;                     // no new command; those sent are still watched (during the checks: Cancelled)
   Cancel cutShort;                 // ends the watch of the sent ones too
@@ -62,6 +63,7 @@ enum class RowEnd {
 enum class RowWhy {
   None,
   Setting,          // the rules refuse the setting: `fault` (a plan error)
+  OffLink,          // the address and its gateway are on no network of this host (a plan error without offLink)
   SerialTwice,      // the serial is planned on row `otherRow` too (a plan error)
   AddressTwice,     // the address is planned on row `otherRow` too (a plan error)
   DoesNotAnswer,    // the serial does not answer (a plan error)

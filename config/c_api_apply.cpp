@@ -160,6 +160,7 @@ int netrova_apply(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOp
   }
   request.dryRun = given.dry_run != 0;
   request.skipMissing = given.skip_missing != 0;
+  request.offLink = given.off_link != 0;
   request.stop.flag = given.cancel;
   request.cutShort.flag = given.cut_short;
   if (given.progress != nullptr) {

@@ -86,6 +86,7 @@ bool ReadSetOptions(const NetrovaSetOptions* options, config::SetRequest* reques
     request->at = at;
   }
   request->noCheck = given.no_check != 0;
+  request->offLink = given.off_link != 0;
   request->dryRun = given.dry_run != 0;
   request->cancel.flag = given.cancel;
   if (given.progress != nullptr) {

@@ -283,7 +283,9 @@ class Flow {
   SetOutcome Static() {
     const uint32_t address = request_.setting.address;
     outcome_.address = address;
-    if (picked_ == address) return Ended(outcome_, SetResult::Refused, Why::OwnAddress);
+    if (picked_ == address) return AgainAtItsAddress();
+    if (!request_.offLink && OutOfReach(session().HostInterfaces(), request_.setting))
+      return Ended(outcome_, SetResult::Refused, Why::OffLink);
     // A tracker that drops echo requests still answers a discovery.
     for (const Sighting& seen : heard_) {
       if (seen.address != address) continue;
@@ -306,6 +308,24 @@ class Flow {
     if (!watched) return Interrupted();
     if (moved) return Ended(outcome_, SetResult::Confirmed, Why::None);
     return Ended(outcome_, SetResult::Unconfirmed, Why::NotConfirmed);
+  }
+
+  // The tracker has the address already. Its mask and gateway cannot be
+  // read back, so the whole setting is sent again; what can be seen is that
+  // it answers there after the command.
+  SetOutcome AgainAtItsAddress() {
+    const uint32_t address = request_.setting.address;
+    if (!Send()) return outcome_;
+    bool seen = false;
+    const bool watched = Watch([&](const std::vector<uint32_t>& heard, const WatchTime&) {
+      seen = Holds(heard, address);
+      return seen ? Next::Done : Next::Look;
+    });
+    if (!watched) return Interrupted();
+    if (!seen) return Ended(outcome_, SetResult::Unconfirmed, Why::NotConfirmed);
+    outcome_.seenAtNew = true;
+    outcome_.seenAt = address;
+    return Ended(outcome_, SetResult::Confirmed, Why::SettingUnseen);
   }
 
   SetOutcome Dhcp() {

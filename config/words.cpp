@@ -136,6 +136,12 @@ std::string SystemErrorText(int code) {
 
 namespace config {
 
+std::string OffLinkWords(const StaticSetting& s) {
+  const std::string gateway = s.gateway != 0 ? ", nor is its gateway " + Text(s.gateway) : ", and it has no gateway";
+  return Text(s.address) + " is on no network of this host" + gateway +
+         ": the tracker would be out of this host's reach (--off-link sends it all the same)";
+}
+
 std::string SettingWords(const StaticSetting& s, SettingFault fault) {
   const std::string invalid = "IP Address " + Text(s.address) + " Is Invalid: ";
   const std::string gateway = "the gateway " + Text(s.gateway);
@@ -195,6 +201,10 @@ std::string ReasonWords(const SetRequest& request, const SetOutcome& o) {
     case Why::None: return {};
     case Why::Setting: return SettingWords(request.setting, o.fault);
     case Why::OwnAddress: return name + " already has the address " + address;
+    case Why::OffLink: return OffLinkWords(request.setting);
+    case Why::SettingUnseen:
+      return "it answers at " + address +
+             ", as before; the mask and gateway were sent, not seen (no answer of a tracker carries them)";
     case Why::SeveralAddresses:
       return name + " answers from more than one address (" + Join(o.answered) + "): pick one with --at ADDRESS";
     case Why::BroadcastOnly:
@@ -253,6 +263,7 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
   switch (o.why) {
     case RowWhy::None: return {};
     case RowWhy::Setting: return SettingWords(e.setting, o.fault);
+    case RowWhy::OffLink: return OffLinkWords(e.setting);
     case RowWhy::SerialTwice:
       return "serial " + std::to_string(e.serial) + " is planned on row " + std::to_string(o.otherRow + 1) + " too";
     case RowWhy::AddressTwice:

@@ -203,6 +203,8 @@ typedef struct NetrovaSetOptions {
   void* progress_user;
   double probe_seconds;        /* how long the probe of the new address waits for an answer: 0.5 to 5; 0: 5 s.
                                   A shorter wait takes a device that answers later for a free address */
+  int off_link;                /* nonzero: send a static setting whose address and gateway are both on no network
+                                  of this host (the tracker is then out of this host's reach); else refused */
 } NetrovaSetOptions;
 
 typedef struct NetrovaOutcome {
@@ -315,6 +317,8 @@ typedef struct NetrovaApplyOptions {
   double probe_seconds; /* how long each planned address's probe waits: 0.5 to 5; 0: 5 s (as NetrovaSetOptions) */
   int skip_missing;     /* nonzero: a serial that does not answer is its row's NETROVA_ROW_NOT_FOUND, not a plan
                            error, and the other rows go ahead */
+  int off_link;         /* nonzero: rows whose address and gateway are both on no network of this host may go;
+                           else each is a plan error (refused) */
 } NetrovaApplyOptions;
 
 typedef struct NetrovaRowOutcome {

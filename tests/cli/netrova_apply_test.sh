@@ -169,6 +169,16 @@ netrova apply: the plan has 3 errors; nothing was sent"
     "$([ "$rc" = 1 ] && printf '%s\n' "$out" | grep -q '^2,79999,,192.168.0.42,not-found,0,' &&
       printf '%s\n' "$out" | grep -q '^3,70003,192.168.0.32,192.168.0.44,confirmed,1,$'; echo $?)" "exit $rc" "$out" "$err"
 
+  # A row that would leave its tracker out of this host's reach is a plan
+  # error, which a dry run lists too.
+  printf 'serial,address,mask,gateway\n70001,10.9.0.5,/24,10.9.0.1\n70003,192.168.0.45,/24,\n' >"$dir/offlink.csv"
+  before="$(commands_obeyed | wc -l)"
+  apply "$@" apply --dry-run "$dir/offlink.csv"
+  after="$(commands_obeyed | wc -l)"
+  verdict "apply --dry-run lists a row whose tracker would be out of reach, exit 2" \
+    "$([ "$rc" = 2 ] && [ "$before" = "$after" ] && printf '%s\n' "$err" | grep -qF "offlink.csv: line 2, column 2 (address): 10.9.0.5 is on no network of this host, nor is its gateway 10.9.0.1: the tracker would be out of this host's reach (--off-link sends it all the same)"; echo $?)" \
+    "exit $rc" "$err"
+
   # With --json the errors are on standard output as well, as one object.
   apply "$@" apply --json "$dir/bad.csv"
   listed="$(printf '%s' "$out" | python3 -c 'import json, sys; print(" ".join("%s:%s:%s" % (e["line"], e["column"], e["field"]) for e in json.load(sys.stdin)["errors"]))' 2>&1)"

@@ -145,7 +145,7 @@ an interface that no address names is taken for a name | 2 | err:^netrova discov
 an interface address that is no dotted address is refused | 2 | err:the interface address "192.168.1" is not a dotted address | discover --interface 192.168.1
 
 # Addresses already taken, and the tracker's own.
-the tracker's own address is said as such | 2 | ^refused 70001: tracker 70001 already has the address 192.168.0.50$ | set-ip 70001 192.168.0.50 255.255.255.0 192.168.0.1
+set-ip to the tracker's own address sends the setting again, confirmed, exit 0 | 0 | ^confirmed 70001 at 192.168.0.50: it answers at 192.168.0.50, as before; the mask and gateway were sent, not seen (no answer of a tracker carries them)$ | set-ip 70001 192.168.0.50 255.255.0.0 192.168.0.1
 .1 of a /24 is a host, here held by the gateway | 1 | ^in-use 70001: IP 192.168.0.1 Is Used By Other Device (it answered a ping)$ | set-ip 70001 192.168.0.1 255.255.255.0 0.0.0.0
 an address that answers the probe is refused | 1 | IP 192.168.0.20 Is Used By Other Device | set-ip 70001 192.168.0.20 255.255.255.0 0.0.0.0
 tracker 70004 drops echo requests | 1 | ^silent$ | probe 192.168.0.214
@@ -438,7 +438,9 @@ asked again, the entry it left in this host's table is said as such | 1 | out:^{
 an address this host's table holds for good is taken | 1 | ^in-use 70002: IP 192.168.0.9 Is Used By Other Device (this host's neighbour table holds hardware address 02:00:00:00:00:09 for it)$ | set-ip 70002 192.168.0.9 255.255.255.0 0.0.0.0
 a free address passes both checks | 0 | ^confirmed 70001 at 192.168.0.61$ && not:only the ping | set-ip 70001 192.168.0.61 255.255.255.0 0.0.0.0
 and the tracker answers there, with its hardware address | 0 | out:^70001,192.168.0.61,1,$mac1$ && out:^70002,192.168.0.169,1,$mac2$ | discover --csv --seconds 1
-beyond this host's networks only the ping checks, and that is said | 0 | err:^netrova set-ip: only the ping could check 10.9.0.5: ARP reaches only the networks of this host$ && out:^confirmed 70002 at 10.9.0.5$ | set-ip 70002 10.9.0.5 255.255.255.0 0.0.0.0
+an address and gateway on no network of this host are refused: the tracker would be out of reach | 2 | out:^refused 70002: 10.9.0.5 is on no network of this host, nor is its gateway 10.9.0.1: the tracker would be out of this host's reach (--off-link sends it all the same)$ | set-ip 70002 10.9.0.5 255.255.255.0 10.9.0.1
+and without a gateway | 2 | out:^refused 70002: 10.9.0.5 is on no network of this host, and it has no gateway: the tracker would be out | set-ip 70002 10.9.0.5/24 0.0.0.0
+beyond this host's networks (--off-link) only the ping checks, and that is said | 0 | err:^netrova set-ip: only the ping could check 10.9.0.5: ARP reaches only the networks of this host$ && out:^confirmed 70002 at 10.9.0.5$ | set-ip --off-link 70002 10.9.0.5 255.255.255.0 0.0.0.0
 TABLE
 
   # Without a default route no request can leave for another network: that
@@ -446,7 +448,7 @@ TABLE
   ip route del default || { echo "cannot remove the default route"; exit 1; }
   cases "$@" <<TABLE
 a probe that cannot leave says so | 4 | err:^netrova probe: cannot probe: this host has no route to 10.9.1.5$ && not:out:. | probe 10.9.1.5
-so set-ip sends nothing | 4 | out:^unchecked 70001: cannot probe: this host has no route to 10.9.1.5; --no-check sends without the check$ | set-ip 70001 10.9.1.5 255.255.255.0 0.0.0.0
+so set-ip sends nothing | 4 | out:^unchecked 70001: cannot probe: this host has no route to 10.9.1.5; --no-check sends without the check$ | set-ip --off-link 70001 10.9.1.5 255.255.255.0 0.0.0.0
 and the tracker stays where it was | 0 | out:^70001,192.168.0.61,1,$mac1$ && not:10.9.1.5 | discover --csv --seconds 1
 TABLE
   ;;

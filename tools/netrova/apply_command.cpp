@@ -63,6 +63,7 @@ struct Options {
   bool force = false;               // --report may replace a file that is no report
   double probeSeconds = 0;          // 0: the library's 5 s
   bool skipMissing = false;         // an absent tracker is its row's not-found
+  bool offLink = false;             // rows that leave their tracker out of this host's reach may go
   std::string addressColumn = "address";
 };
 
@@ -86,6 +87,7 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
                                {"--from-column", 0, "COLUMN"},
                                {"--probe-seconds", 0, "S"},
                                {"--skip-missing", 0, nullptr},
+                               {"--off-link", 0, nullptr},
                                kVerboseOption},
                               argc, argv);
   if (line.Help()) return Parsed::Help;
@@ -98,6 +100,7 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
   out->report = line.Value("--report");
   out->force = line.Has("--force");
   out->skipMissing = line.Has("--skip-missing");
+  out->offLink = line.Has("--off-link");
   if (const char* text = line.Value("--probe-seconds")) {
     if (!ReadProbeSeconds(text, &out->probeSeconds)) return UsageError(ProbeSecondsRefusal(text)), Parsed::Wrong;
   }
@@ -380,6 +383,7 @@ int RunApplyCommand(int argc, char** argv) {
   apply.timeout = options.timeout;
   apply.probe_seconds = options.probeSeconds;
   apply.skip_missing = options.skipMissing;
+  apply.off_link = options.offLink;
   // A plan with errors is still judged against the network, to list them all; nothing is sent.
   apply.dry_run = options.dryRun || !plan.errors.empty();
   apply.cancel = &cancel;

@@ -35,6 +35,7 @@ struct Options {
   bool dryRun = false;
   bool json = false;
   bool noCheck = false;
+  bool offLink = false; // send a setting that leaves the tracker out of this host's reach
   bool verbose = false;
   double timeout = kDefaultTimeout;
   double probeSeconds = 0;  // 0: the library's 5 s
@@ -53,6 +54,7 @@ Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv,
       kVerboseOption};
   if (staticForm) specs.push_back({"--no-check", 0, nullptr});
   if (staticForm) specs.push_back({"--probe-seconds", 0, "S"});
+  if (staticForm) specs.push_back({"--off-link", 0, nullptr});
   CommandLine line;
   const bool read = line.Read(specs, argc, argv);
   if (line.Help()) return Parsed::Help;
@@ -64,6 +66,7 @@ Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv,
   out->json = line.Has("--json");
   out->verbose = line.Has(kVerboseOption.name);
   out->noCheck = line.Has("--no-check");
+  out->offLink = line.Has("--off-link");
   out->at = line.Value("--at");
   if (const char* text = line.Value("--timeout")) {
     if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) || out->timeout > kLongestTimeout) {
@@ -168,6 +171,7 @@ NetrovaSetOptions SetOptions(const Options& options, ProgressWords* words, const
   set.probe_seconds = options.probeSeconds;
   set.at = options.at != nullptr ? options.atAddress.text.c_str() : nullptr;
   set.no_check = options.noCheck;
+  set.off_link = options.offLink;
   set.dry_run = options.dryRun;
   set.cancel = cancel;
   set.progress = OnProgress;

@@ -73,10 +73,10 @@ std::vector<CommandHelp> MakeCommands() {
        false});
   commands.push_back(
       {"set-ip",
-       {"[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] [--probe-seconds S] SERIAL ADDRESS MASK "
-        "GATEWAY",
-        "[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] [--probe-seconds S] SERIAL ADDRESS/PREFIX "
-        "GATEWAY"},
+       {"[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] [--probe-seconds S] [--off-link] SERIAL "
+        "ADDRESS MASK GATEWAY",
+        "[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] [--probe-seconds S] [--off-link] SERIAL "
+        "ADDRESS/PREFIX GATEWAY"},
        "give a tracker a static address, then look for it there",
        {"Gives the tracker SERIAL (decimal, as discover prints it) a static address. ADDRESS, MASK and GATEWAY "
         "are dotted decimal; the mask may be given as a prefix length instead (192.168.0.60/24). ADDRESS must "
@@ -88,17 +88,20 @@ std::vector<CommandHelp> MakeCommands() {
        {{"--timeout S", "how long to look for the tracker at ADDRESS: 1 to 600 seconds, default 20"},
         {"--at ADDRESS", "the tracker SERIAL that answers at ADDRESS, when the serial answers from several"},
         {"--no-check", "send without checking ADDRESS first (for a host that cannot probe)"},
+        {"--off-link", "send even when ADDRESS and GATEWAY are both on no network of this host, which leaves the "
+                       "tracker out of this host's reach (refused without it)"},
         {"--probe-seconds S", "how long the probe of ADDRESS waits for an answer: 0.5 to 5 seconds, default 5; a "
                               "shorter wait is quicker but takes a device that answers later (a busy or sleeping "
                               "one) for a free address"},
         {"--dry-run", "print the datagram that would be sent, and send nothing"},
         {"-j, --json", "print the result as a JSON object"},
         {"-v, --verbose", kVerbose}},
-       {{"confirmed", 0, "after the command the tracker answers at its new address"},
+       {{"confirmed", 0, "after the command the tracker answers at its new address; set to its own address, it "
+                         "answers there after the setting went out again (the mask and gateway are sent, not seen)"},
         {"unconfirmed", 1, "the command went out; the tracker was not seen at ADDRESS within S seconds"},
         {"not-found", 1, "the tracker does not answer (at --at, when given); nothing sent"},
         {"in-use", 1, "ADDRESS answers a probe or ARP, or another tracker answers from it; nothing sent"},
-        {"refused", 2, "typed text or a setting the rules refuse, the tracker's own address, or a serial that "
+        {"refused", 2, "typed text or a setting the rules refuse, or a serial that "
                        "answers from several addresses; nothing sent"},
         {"network-error", 3, "the tracker port is taken for longer than 3 s, or the command could not be sent"},
         {"unchecked", 4, "the probe or ARP check of ADDRESS cannot run; nothing sent"},
@@ -176,7 +179,8 @@ std::vector<CommandHelp> MakeCommands() {
        false});
   commands.push_back(
       {"apply",
-       {"[--dry-run] [--json|--csv] [--report FILE [--force]] [--from-column COLUMN] [--skip-missing] [--parallel N] "
+       {"[--dry-run] [--json|--csv] [--report FILE [--force]] [--from-column COLUMN] [--skip-missing] [--off-link] "
+        "[--parallel N] "
         "[--scratch ADDRESS] [--timeout S] [--probe-seconds S] PLAN.csv|-"},
        "set every tracker of a site plan in one run, checked first",
        {"Sets every tracker of a site plan in one run: a CSV file (RFC 4180), or standard input for -. Its "
@@ -214,6 +218,8 @@ std::vector<CommandHelp> MakeCommands() {
         {"--force", "let --report replace a file that is no earlier report (never the plan)"},
         {"--skip-missing", "a tracker that does not answer is its row's not-found (exit 1) instead of a plan "
                            "error, and the other rows go ahead"},
+        {"--off-link", "let rows go whose address and gateway are both on no network of this host (without it "
+                       "each is a plan error: the tracker would be out of this host's reach)"},
         {"--from-column COLUMN", "take the planned addresses from COLUMN instead of address, leaving out the rows "
                                  "where it is empty (discover --plan makes a template with new_address)"},
         {"--parallel N", "commands in flight at once: 1 to 64, default 8"},
