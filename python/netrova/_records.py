@@ -46,6 +46,8 @@ class SetOptions(ctypes.Structure):
         ("cancel", POINTER(c_int)),
         ("progress", ProgressCallback),
         ("progress_user", c_void_p),
+        ("probe_seconds", c_double),
+        ("off_link", c_int),
     ]
 
 

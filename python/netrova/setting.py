@@ -24,13 +24,17 @@ def set_static(
     at: Optional[AddressText] = None,
     check: bool = True,
     dry_run: bool = False,
+    off_link: bool = False,
 ) -> Outcome:
     """Gives the tracker ``serial`` a static address: checks the setting,
     finds the tracker, checks that ``address`` is free (unless ``check`` is
     False), sends the command and looks for the tracker at ``address`` for
     ``timeout`` seconds. ``at`` picks the tracker's current address when its
     serial answers from several; ``dry_run`` judges and fills the datagram
-    without sending. Every finding is an Outcome (in-use, refused, ...); a
+    without sending. A setting whose address and gateway are both on no
+    network of this host is refused (the tracker would be out of reach)
+    unless ``off_link``; one to the address the tracker has is sent again
+    and confirmed with the reason that the mask and gateway were not seen. Every finding is an Outcome (in-use, refused, ...); a
     failure to run raises (PortTaken, SystemFailure, ...), and Ctrl-C raises
     Cancelled, each with the outcome so far in ``outcome``."""
     number = _arguments.serial(serial)
@@ -38,7 +42,7 @@ def set_static(
     netmask = _arguments.address(mask, "mask")
     router = _arguments.address(gateway, "gateway")
     return _run(lambda api, options, record: api.netrova_set_static(number, new, netmask, router, options, record),
-                timeout, at, check, dry_run)
+                timeout, at, check, dry_run, off_link)
 
 
 def set_dhcp(
@@ -52,10 +56,11 @@ def set_dhcp(
     it for ``timeout`` seconds; otherwise as set_static."""
     number = _arguments.serial(serial)
     return _run(lambda api, options, record: api.netrova_set_dhcp(number, options, record),
-                timeout, at, True, dry_run)
+                timeout, at, True, dry_run, False)
 
 
-def _run(call: Callable, timeout: float, at: Optional[AddressText], check: bool, dry_run: bool) -> Outcome:
+def _run(call: Callable, timeout: float, at: Optional[AddressText], check: bool, dry_run: bool,
+         off_link: bool) -> Outcome:
     cancel = ctypes.c_int(0)
     at_text = _arguments.optional_address(at, "at")  # kept alive for the call
     options = SetOptions(
@@ -64,6 +69,7 @@ def _run(call: Callable, timeout: float, at: Optional[AddressText], check: bool,
         no_check=0 if check else 1,
         dry_run=1 if dry_run else 0,
         cancel=ctypes.pointer(cancel),
+        off_link=1 if off_link else 0,
     )
     api = library()
     record = OutcomeRecord()

@@ -38,7 +38,7 @@ def state(request):
 ], indirect=["state"])
 def test_a_probe_that_cannot_be_sent_says_why_and_set_static_sends_nothing(state, address, reach):
     assert netrova.probe(address, 1.0) is reach
-    outcome = netrova.set_static(70001, address, "255.255.255.0", "0.0.0.0", timeout=5)
+    outcome = netrova.set_static(70001, address, "255.255.255.0", "0.0.0.0", timeout=5, off_link=True)
     assert (outcome.result, outcome.sends) == (Result.UNCHECKED, 0)
     assert "cannot probe" in outcome.reason
     assert [t.address for t in netrova.discover(1.0) if t.serial == 70001] == ["192.168.0.168"]

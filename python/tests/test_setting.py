@@ -85,8 +85,9 @@ STATIC_CASES = {
     "an address that is not dotted decimal is refused":
         Case(None, 70001, "192.168.1", "0.0.0.0", Result.REFUSED, False, ["192.168.0.168"],
              reason="192.168.1"),
-    "its own address is refused":
-        Case(None, 70001, "192.168.0.168", "0.0.0.0", Result.REFUSED, False, ["192.168.0.168"]),
+    "its own address: the setting goes out again, confirmed, mask and gateway not seen":
+        Case(None, 70001, "192.168.0.168", "0.0.0.0", Result.CONFIRMED, True, ["192.168.0.168"],
+             reason="the mask and gateway were sent, not seen"),
     "a tracker that does not answer is not found":
         Case(None, 79999, "192.168.0.69", "0.0.0.0", Result.NOT_FOUND, False, []),
 }
@@ -103,9 +104,9 @@ def test_set_static(case, sandbox):
     assert (outcome.result, outcome.serial, outcome.sends > 0) == (case.result, case.serial, case.sent)
     assert outcome.check is case.check
     assert case.reason in outcome.reason
-    assert bool(outcome.reason) == (case.result is not Result.CONFIRMED)
+    assert bool(outcome.reason) == (case.result is not Result.CONFIRMED or bool(case.reason))
     if case.result is Result.CONFIRMED:
-        assert (outcome.address, outcome.from_address) == (case.address, case.tracker)
+        assert (outcome.address, outcome.from_address) == (case.address, case.tracker or case.address)
     assert where(case.serial) == case.after
 
 

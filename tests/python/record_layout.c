@@ -37,6 +37,8 @@ int main(void) {
   FIELD(NetrovaSetOptions, cancel);
   FIELD(NetrovaSetOptions, progress);
   FIELD(NetrovaSetOptions, progress_user);
+  FIELD(NetrovaSetOptions, probe_seconds);
+  FIELD(NetrovaSetOptions, off_link);
   END();
   RECORD(NetrovaTraceDatagram);
   FIELD(NetrovaTraceDatagram, kind);
