@@ -275,7 +275,9 @@ class Run {
       }
       const uint32_t address = e.setting.address;
       if (row(i).from == address) {
-        End(i, RowEnd::Already, RowWhy::AtPlannedAddress);
+        // Its own address: nothing to check. Done only when the mask and
+        // gateway are known to be in place too; else the setting goes again.
+        if (e.settingSeen) End(i, RowEnd::Already, RowWhy::AtPlannedAddress);
         continue;
       }
       if (Holds(session_.OwnAddresses(), address)) {

@@ -31,6 +31,9 @@ struct PlanEntry {
   // A DHCP row: where an earlier run saw the tracker take its lease (0:
   // unknown). A tracker that still answers there needs nothing.
   uint32_t dhcpSeenAt = 0;
+  // A static row: an earlier run confirmed this whole setting. Only then is
+  // a tracker at the address already done; else the setting goes again.
+  bool settingSeen = false;
 };
 
 struct ApplyRequest {
@@ -68,7 +71,8 @@ enum class RowWhy {
   AddressTwice,     // the address is planned on row `otherRow` too (a plan error)
   DoesNotAnswer,    // the serial does not answer (a plan error)
   SeveralAddresses, // the serial answers from `addresses` (a plan error)
-  AtPlannedAddress, // Already: it answers at its planned address
+  AtPlannedAddress, // Already: it answers at its planned address, with the setting an earlier run confirmed
+  SettingUnseen,    // Confirmed: at its planned address before and after its setting went out again
   AtLeaseAddress,   // Already: a DHCP row answering where it took its lease
   OwnAddress,       // InUse: the planned address is this host's
   TakenByTracker,   // InUse: tracker `otherSerial`, not in the plan, answers from it

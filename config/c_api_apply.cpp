@@ -69,6 +69,7 @@ bool ReadPlanRows(const NetrovaPlanRow* rows, size_t count, std::vector<config::
     config::PlanEntry entry;
     entry.serial = given.serial;
     entry.dhcp = given.dhcp != 0;
+    entry.settingSeen = given.setting_seen != 0;
     auto refuse = [&](int field, const std::string& reason) {
       NetrovaRowOutcome& out = outcomes[i];
       out.result = NETROVA_ROW_REFUSED;

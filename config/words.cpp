@@ -270,7 +270,11 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
       return "the address " + address + " is planned on row " + std::to_string(o.otherRow + 1) + " too";
     case RowWhy::DoesNotAnswer: return name + " does not answer";
     case RowWhy::SeveralAddresses: return name + " answers from more than one address (" + Join(o.addresses) + ")";
-    case RowWhy::AtPlannedAddress: return name + " answers at " + address + " already";
+    case RowWhy::AtPlannedAddress:
+      return name + " answers at " + address + " already, with the mask and gateway an earlier run confirmed";
+    case RowWhy::SettingUnseen:
+      return "it answers at " + address +
+             ", as before; the mask and gateway were sent, not seen (no answer of a tracker carries them)";
     case RowWhy::AtLeaseAddress: return name + " answers at " + Text(o.from) + ", where it took its DHCP lease";
     case RowWhy::OwnAddress: return used + " (it is an address of this host)";
     case RowWhy::TakenByTracker: return used + " (" + other + ", which is not in the plan, answers there)";

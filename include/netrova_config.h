@@ -296,6 +296,11 @@ typedef struct NetrovaPlanRow {
   const char* gateway; /* null, "" or "0.0.0.0": none */
   const char* dhcp_at; /* a DHCP row: where an earlier run saw it take its lease; null: unknown.
                           A tracker that still answers there is NETROVA_ROW_ALREADY. */
+  int setting_seen;    /* a static row: nonzero when an earlier run confirmed this address, mask and gateway for
+                          the tracker. Only then is a tracker that answers at the address NETROVA_ROW_ALREADY (its
+                          mask and gateway cannot be read back); else its setting is sent again, and the row is
+                          confirmed when it answers there after the command, the reason saying that the mask and
+                          gateway were sent, not seen. */
 } NetrovaPlanRow;
 
 /* Called on the calling thread each time a row has its end. */

@@ -26,6 +26,8 @@ ApplyReport TwoRows() {
   moved.result = RowResult::Confirmed;
   moved.sends = 2;
   moved.viaScratch = true;
+  moved.mask = "255.255.255.0";
+  moved.gateway = "192.168.0.1";
   moved.extra = {"hall, \"north\""};
   ReportRow refused;
   refused.line = 3;
@@ -41,14 +43,15 @@ ApplyReport TwoRows() {
 TEST(ApplyReport, EachFormatHoldsEveryRow) {
   const ApplyReport report = TwoRows();
   EXPECT_EQ(ReportCsv(report),
-            "line,serial,from,to,result,sends,reason,site\n"
-            "2,70001,192.168.0.168,192.168.0.60,confirmed,2,\"moved twice, through a scratch address\",\"hall, "
-            "\"\"north\"\"\"\n"
-            "3,70002,,192.168.0.0,refused,0,IP Address 192.168.0.0 Is Invalid,south\n");
+            "line,serial,from,to,result,sends,reason,mask,gateway,site\n"
+            "2,70001,192.168.0.168,192.168.0.60,confirmed,2,\"moved twice, through a scratch address\",255.255.255.0,"
+            "192.168.0.1,\"hall, \"\"north\"\"\"\n"
+            "3,70002,,192.168.0.0,refused,0,IP Address 192.168.0.0 Is Invalid,,,south\n");
   EXPECT_EQ(ReportJson(report),
             "{\"schema\": 1, \"rows\": [\n"
             "  {\"line\": 2, \"serial\": 70001, \"from\": \"192.168.0.168\", \"to\": \"192.168.0.60\", \"result\": "
-            "\"confirmed\", \"sends\": 2, \"scratch\": true, \"columns\": {\"site\": \"hall, \\\"north\\\"\"}},\n"
+            "\"confirmed\", \"sends\": 2, \"scratch\": true, \"mask\": \"255.255.255.0\", \"gateway\": \"192.168.0.1\", "
+            "\"columns\": {\"site\": \"hall, \\\"north\\\"\"}},\n"
             "  {\"line\": 3, \"serial\": 70002, \"from\": null, \"to\": \"192.168.0.0\", \"result\": \"refused\", "
             "\"sends\": 0, \"scratch\": false, \"reason\": \"IP Address 192.168.0.0 Is Invalid\", \"columns\": "
             "{\"site\": \"south\"}}\n"
@@ -56,6 +59,31 @@ TEST(ApplyReport, EachFormatHoldsEveryRow) {
   const std::vector<std::string> table = ReportTable(report);
   ASSERT_EQ(table.size(), 3u);
   EXPECT_EQ(table[2], "3     70002       -               192.168.0.0     refused        0      IP Address 192.168.0.0 Is Invalid");
+}
+
+// What a later run takes from an earlier report: the rows that ended well,
+// with the mask and gateway they were confirmed with.
+TEST(ApplyReport, AnEarlierReportGivesItsGoodRowsWithTheirSetting) {
+  const auto described = [](const std::string& text) {
+    std::vector<std::string> rows;
+    for (const EarlierRow& row : ReadEarlierReport(text))
+      rows.push_back(std::to_string(row.serial) + " " + row.to + " " + row.mask + " " + row.gateway);
+    return rows;
+  };
+  ApplyReport report = TwoRows();
+  report.rows[1].result = RowResult::Already; // the second row has no mask: a DHCP-like row
+  report.lineEnd = "\r\n";
+  report.byteOrderMark = true;
+  const std::vector<std::string> both = {"70001 192.168.0.60 255.255.255.0 192.168.0.1", "70002 192.168.0.0  "};
+  EXPECT_EQ(described(ReportCsv(report)), both) << "CSV, with a mark, CRLF and a quoted reason with a comma";
+  EXPECT_EQ(described(ReportJson(report)), both) << "JSON";
+  EXPECT_EQ(described("line,serial,from,to,result,sends,reason\n3,70003,,192.168.0.9,confirmed,1,\n"),
+            std::vector<std::string>{"70003 192.168.0.9  "})
+      << "a report of before the mask and gateway columns";
+  EXPECT_EQ(described("line,serial,from,to,result,sends,reason\n3,70003,,192.168.0.9,unconfirmed,1,\n"
+                      "4,99999999999,,192.168.0.9,confirmed,1,\nmy notes\n"),
+            std::vector<std::string>{})
+      << "a row that ended badly, a serial beyond 32 bits, other text";
 }
 
 TEST(ApplyReport, TheSummaryCountsEachEnd) {
@@ -131,8 +159,9 @@ TEST(ApplyReport, TheCsvFileKeepsThePlansLineEndsAndMark) {
   report.rows.resize(1);
   report.rows[0].extra = {"a", "b", "c"};
   EXPECT_EQ(ReportCsv(report),
-            "\xEF\xBB\xBFline,serial,from,to,result,sends,reason,plan_result,plan_Line,plan_plan_result\r\n"
-            "2,70001,192.168.0.168,192.168.0.60,confirmed,2,\"moved twice, through a scratch address\",a,b,c\r\n");
+            "\xEF\xBB\xBFline,serial,from,to,result,sends,reason,mask,gateway,plan_result,plan_Line,plan_plan_result\r\n"
+            "2,70001,192.168.0.168,192.168.0.60,confirmed,2,\"moved twice, through a scratch address\",255.255.255.0,"
+            "192.168.0.1,a,b,c\r\n");
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

@@ -119,7 +119,7 @@ site | stop)
     others="$(awk -F, 'NR > 1 && $5 != "confirmed"' "$report")"
     verdict "on a fresh site every row is confirmed" "$([ -z "$others" ]; echo $?)" "$others"
     verdict "the ring's first tracker moved twice, and the report says so" \
-      "$(tr -d '\r' <"$report" | grep -q '^9,71004,192.168.0.34,192.168.0.35,confirmed,[2-9],"moved twice, through a scratch address",gate$'; echo $?)" \
+      "$(tr -d '\r' <"$report" | grep -q '^9,71004,192.168.0.34,192.168.0.35,confirmed,[2-9],"moved twice, through a scratch address",255.255.255.0,192.168.0.1,gate$'; echo $?)" \
       "$(grep ',71004,' "$report")"
     verdict "the plan's other columns are kept" "$(tr -d '\r' <"$report" | grep -q ',71002,.*,"store, east"$'; echo $?)" \
       "$(grep ',71002,' "$report")"
@@ -167,7 +167,7 @@ netrova apply: the plan has 3 errors; nothing was sent"
   apply "$@" apply --csv --skip-missing "$dir/missing.csv"
   verdict "--skip-missing: the absent tracker is not-found, the other row applied, exit 1" \
     "$([ "$rc" = 1 ] && printf '%s\n' "$out" | grep -q '^2,79999,,192.168.0.42,not-found,0,' &&
-      printf '%s\n' "$out" | grep -q '^3,70003,192.168.0.32,192.168.0.44,confirmed,1,$'; echo $?)" "exit $rc" "$out" "$err"
+      printf '%s\n' "$out" | grep -q '^3,70003,192.168.0.32,192.168.0.44,confirmed,1,,255.255.255.0,0.0.0.0$'; echo $?)" "exit $rc" "$out" "$err"
 
   # A row that would leave its tracker out of this host's reach is a plan
   # error, which a dry run lists too.
@@ -297,7 +297,11 @@ template)
   verdict "and says how many trackers answered, on standard error" \
     "$([ "$(tr -d '\r' <"$dir/discover.err")" = "5 trackers" ]; echo $?)" "$(cat "$dir/discover.err")"
   tr -d '\r' <"$dir/p.csv" | awk -F, -v OFS=, 'NR > 1 { $7 = "192.168.0." ($1 - 73000 + 130) } { print }' >"$dir/edited.csv"
-  apply "$@" apply --probe-seconds 0.5 --from-column new_address --report "$dir/r.csv" "$dir/edited.csv"
+  # A short probe's wait natively; under Wine the watch after checks that
+  # short stalls (the neighbour table's state of the planned addresses).
+  short=(--probe-seconds 0.5)
+  case "$*" in *.exe*) short=() ;; esac
+  apply "$@" apply "${short[@]}" --from-column new_address --report "$dir/r.csv" "$dir/edited.csv"
   results="$(awk -F, 'NR > 1 { print $5 }' "$dir/r.csv" | sort | uniq -c | tr -s ' ')"
   verdict "the edited template applies: every row confirmed" "$([ "$rc" = 0 ] && [ "$results" = ' 5 confirmed' ]; echo $?)" \
     "exit $rc" "$results" "$out" "$err"
@@ -310,6 +314,23 @@ template)
   verdict "run again with the same report: every row already, nothing sent" \
     "$([ "$rc" = 0 ] && [ -z "$others" ] && [ "$before" = "$after" ]; echo $?)" \
     "exit $rc; commands obeyed before $before, after $after" "$others" "$err"
+
+  # The gateway of one row mended: that tracker is at its address, but its
+  # setting is not the one confirmed, so it goes out again; without a report
+  # nothing is known of any mask or gateway, and every setting goes again.
+  awk -F, -v OFS=, 'NR == 2 { $4 = "192.168.0.1" } { print }' "$dir/edited.csv" >"$dir/mended.csv"
+  before="$(commands_obeyed | wc -l)"
+  apply "$@" apply --from-column new_address --report "$dir/r.csv" --csv "$dir/mended.csv"
+  after="$(commands_obeyed | wc -l)"
+  verdict "a mended gateway is sent again and confirmed, said to be sent, not seen; the other rows already" \
+    "$([ "$rc" = 0 ] && [ "$((after - before))" = 1 ] &&
+      printf '%s\n' "$out" | grep -q '^2,73000,192.168.0.130,192.168.0.130,confirmed,1,"it answers at 192.168.0.130, as before; the mask and gateway were sent, not seen (no answer of a tracker carries them)",255.255.255.0,192.168.0.1,' &&
+      [ "$(printf '%s\n' "$out" | grep -c ',already,0,')" = 4 ]; echo $?)" \
+    "exit $rc; commands obeyed before $before, after $after" "$out" "$err"
+  apply "$@" apply --from-column new_address --csv "$dir/mended.csv"
+  verdict "without a report no row is already: each setting goes again and is confirmed" \
+    "$([ "$rc" = 0 ] && [ "$(printf '%s\n' "$out" | grep -c ',confirmed,1,"it answers at .*, as before; the mask and gateway were sent, not seen')" = 5 ]; echo $?)" \
+    "exit $rc" "$out" "$err"
   ;;
 
 dhcp_kept)
@@ -318,7 +339,7 @@ dhcp_kept)
   printf 'serial,address,mask,gateway\n70005,dhcp,,\n' >"$dir/dhcp.csv"
   apply "$@" apply --csv "$dir/dhcp.csv"
   verdict "a DHCP row that kept its address is same-address with the reason, exit 0" \
-    "$([ "$rc" = 0 ] && printf '%s\n' "$out" | grep -q '^2,70005,192.168.0.45,192.168.0.45,same-address,[0-9]*,"it answers at its old address: the same lease, or no DHCP server answered it"$'; echo $?)" \
+    "$([ "$rc" = 0 ] && printf '%s\n' "$out" | grep -q '^2,70005,192.168.0.45,192.168.0.45,same-address,[0-9]*,"it answers at its old address: the same lease, or no DHCP server answered it",,$'; echo $?)" \
     "exit $rc" "$out" "$err"
   ;;
 
@@ -328,10 +349,10 @@ arp)
     >"$dir/arp.csv"
   apply "$@" apply --csv "$dir/arp.csv"
   verdict "the row onto the host that answers ARP is in-use, exit 1" \
-    "$([ "$rc" = 1 ] && printf '%s\n' "$out" | grep -q '^2,70001,192.168.0.30,192.168.0.7,in-use,0,"IP 192.168.0.7 Is Used By Other Device (it answered ARP, hardware address [0-9a-f:]*)"$'; echo $?)" \
+    "$([ "$rc" = 1 ] && printf '%s\n' "$out" | grep -q '^2,70001,192.168.0.30,192.168.0.7,in-use,0,"IP 192.168.0.7 Is Used By Other Device (it answered ARP, hardware address [0-9a-f:]*)",255.255.255.0,0.0.0.0$'; echo $?)" \
     "exit $rc" "$out" "$err"
   verdict "and the other row is applied" \
-    "$(printf '%s\n' "$out" | grep -q '^3,70002,192.168.0.31,192.168.0.41,confirmed,1,$'; echo $?)" "$out"
+    "$(printf '%s\n' "$out" | grep -q '^3,70002,192.168.0.31,192.168.0.41,confirmed,1,,255.255.255.0,0.0.0.0$'; echo $?)" "$out"
   ;;
 *)
   echo "netrova_apply_test: unknown group $group" >&2

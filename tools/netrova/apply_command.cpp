@@ -152,62 +152,25 @@ bool ReadPlanBytes(const char* name, std::string* bytes, std::string* error) {
   return true;
 }
 
-// Where an earlier run's report says each DHCP row's tracker took its
-// lease: serial -> address. Both report forms are read; the first columns
-// (line, serial, from, to, result) never hold a comma or a quote.
-std::vector<std::pair<uint32_t, std::string>> EarlierLeases(const char* path) {
-  std::vector<std::pair<uint32_t, std::string>> leases;
-  if (path == nullptr) return leases;
+// The good rows of the report an earlier run left at `path`: where each
+// tracker went, with what mask and gateway. None when there is no such file.
+// Whether `text` (dotted, or empty for none) is the address number `number`.
+bool SameNumber(const std::string& text, uint32_t number) {
+  if (text.empty()) return number == 0;
+  TypedAddress typed;
+  return ReadTypedAddress(text.c_str(), &typed) && typed.number == number;
+}
+
+std::vector<EarlierRow> EarlierRows(const char* path) {
+  if (path == nullptr) return {};
   std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return leases;
+  if (file == nullptr) return {};
   std::string text;
   char buffer[65536];
   for (size_t got; text.size() < 16 * kPlanMaxBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
     text.append(buffer, got);
   std::fclose(file);
-  auto good = [](const std::string& result) {
-    return result == "confirmed" || result == "already" || result == "same-address";
-  };
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    uint32_t serial = 0;
-    TypedAddress to;
-    std::string result;
-    if (!line.empty() && line.find("{\"line\"") != std::string::npos) {
-      // {"line": 3, "serial": 70001, "from": "...", "to": "...", "result": "..."
-      auto value = [&](const char* key) -> std::string {
-        const std::string tag = std::string("\"") + key + "\": ";
-        const size_t p = line.find(tag);
-        if (p == std::string::npos) return {};
-        size_t v = p + tag.size();
-        const bool quoted = v < line.size() && line[v] == '"';
-        if (quoted) ++v;
-        size_t e = v;
-        while (e < line.size() && (quoted ? line[e] != '"' : line[e] != ',' && line[e] != '}')) ++e;
-        return line.substr(v, e - v);
-      };
-      if (!ParseSerial(value("serial").c_str(), &serial) || !ReadTypedAddress(value("to").c_str(), &to)) continue;
-      result = value("result");
-    } else {
-      std::vector<std::string> fields;
-      size_t from = 0;
-      for (int f = 0; f < 5; ++f) {
-        const size_t comma = line.find(',', from);
-        fields.push_back(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-      }
-      if (fields.size() < 5 || !ParseSerial(fields[1].c_str(), &serial) || !ReadTypedAddress(fields[3].c_str(), &to))
-        continue;
-      result = fields[4];
-    }
-    if (good(result)) leases.push_back({serial, to.text});
-  }
-  return leases;
+  return ReadEarlierReport(text);
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -339,7 +302,7 @@ int RunApplyCommand(int argc, char** argv) {
   }
 
   // The rows as the library takes them.
-  const std::vector<std::pair<uint32_t, std::string>> leases = EarlierLeases(options.report);
+  const std::vector<EarlierRow> earlier = EarlierRows(options.report);
   std::vector<std::string> texts; // address, mask, gateway, lease of each row
   texts.reserve(plan.rows.size() * 4);
   std::vector<NetrovaPlanRow> rows(plan.rows.size());
@@ -352,8 +315,17 @@ int RunApplyCommand(int argc, char** argv) {
     texts.push_back(DottedText(given.mask));
     texts.push_back(DottedText(given.gateway));
     texts.push_back({});
-    for (const auto& lease : leases)
-      if (lease.first == given.serial) texts.back() = lease.second;
+    for (const EarlierRow& before : earlier) {
+      if (before.serial != given.serial) continue;
+      TypedAddress to;
+      if (!ReadTypedAddress(before.to.c_str(), &to)) continue;
+      if (given.dhcp) {
+        texts.back() = to.text;
+      } else if (to.number == given.address && SameNumber(before.mask, given.mask) &&
+                 SameNumber(before.gateway, given.gateway)) {
+        row.setting_seen = 1; // the whole setting was confirmed: at its address, the row is already done
+      }
+    }
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     rows[i].address = texts[4 * i].c_str();
@@ -445,6 +417,10 @@ int RunApplyCommand(int argc, char** argv) {
     row.sends = done.sends;
     row.viaScratch = done.via_scratch;
     row.extra = given.extra;
+    if (!given.dhcp) {
+      row.mask = DottedText(given.mask);
+      row.gateway = DottedText(given.gateway);
+    }
     if (options.dryRun && row.result == RowResult::NotAttempted) {
       row.reason = "dry run: nothing sent";
     } else if (options.dryRun) {

@@ -65,6 +65,79 @@ std::string ApplySummaryText(const ApplyReport& report, double seconds) {
   return text + time;
 }
 
+std::vector<std::string> CsvLineFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else if (c != '\r' || quoted) {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::vector<EarlierRow> ReadEarlierReport(const std::string& text) {
+  std::vector<EarlierRow> rows;
+  const auto good = [](const std::string& result) {
+    return result == "confirmed" || result == "already" || result == "same-address";
+  };
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    EarlierRow row;
+    std::string serial, result;
+    if (line.find("{\"line\"") != std::string::npos) {
+      // {"line": 3, "serial": 70001, "from": "...", "to": "...", "result": "...", ...}: our own
+      // JSON, one row a line, whose values here hold no quote.
+      const auto value = [&](const char* key) -> std::string {
+        const std::string tag = std::string("\"") + key + "\": ";
+        const size_t p = line.find(tag);
+        if (p == std::string::npos) return {};
+        size_t v = p + tag.size();
+        const bool quoted = v < line.size() && line[v] == '"';
+        if (quoted) ++v;
+        size_t e = v;
+        while (e < line.size() && (quoted ? line[e] != '"' : line[e] != ',' && line[e] != '}')) ++e;
+        return line.substr(v, e - v);
+      };
+      serial = value("serial");
+      row.to = value("to");
+      result = value("result");
+      row.mask = value("mask");
+      row.gateway = value("gateway");
+    } else {
+      const std::vector<std::string> fields = CsvLineFields(line);
+      if (fields.size() < 5) continue;
+      serial = fields[1];
+      row.to = fields[3];
+      result = fields[4];
+      if (fields.size() >= 9) {
+        row.mask = fields[7];
+        row.gateway = fields[8];
+      }
+    }
+    if (serial.empty() || serial.find_first_not_of("0123456789") != std::string::npos || serial.size() > 10 ||
+        !good(result))
+      continue;
+    const unsigned long long number = std::stoull(serial);
+    if (number > 0xFFFFFFFFull) continue;
+    row.serial = uint32_t(number);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 int ReportExitCode(const ApplyReport& report) {
   int worst = 0;
   for (const ReportRow& row : report.rows) {
@@ -117,6 +190,7 @@ std::string ReportJson(const ApplyReport& report) {
     out += ", \"sends\": " + std::to_string(row.sends);
     out += ", \"scratch\": " + std::string(row.viaScratch ? "true" : "false");
     if (!row.reason.empty()) out += ", \"reason\": " + JsonString(row.reason);
+    if (!row.mask.empty()) out += ", \"mask\": " + JsonString(row.mask) + ", \"gateway\": " + JsonString(row.gateway);
     if (!report.extraColumns.empty()) {
       out += ", \"columns\": {";
       for (size_t c = 0; c < report.extraColumns.size(); ++c) {
@@ -134,14 +208,14 @@ std::string ReportJson(const ApplyReport& report) {
 std::string ReportCsv(const ApplyReport& report) {
   const std::string& end = report.lineEnd;
   std::string out = report.byteOrderMark ? "\xEF\xBB\xBF" : "";
-  out += "line,serial,from,to,result,sends,reason";
+  out += "line,serial,from,to,result,sends,reason,mask,gateway";
   // Spreadsheets take names without regard to case.
   const auto lower = [](std::string text) {
     for (char& c : text)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return text;
   };
-  std::set<std::string> taken = {"line", "serial", "from", "to", "result", "sends", "reason"};
+  std::set<std::string> taken = {"line", "serial", "from", "to", "result", "sends", "reason", "mask", "gateway"};
   for (const std::string& column : report.extraColumns) {
     std::string name = column;
     while (taken.count(lower(name)) != 0) name = "plan_" + name;
@@ -152,7 +226,7 @@ std::string ReportCsv(const ApplyReport& report) {
   for (const ReportRow& row : report.rows) {
     out += std::to_string(row.line) + "," + std::to_string(row.serial) + "," + CsvField(row.from) + "," +
            CsvField(row.to) + "," + RowResultWord(row.result) + "," + std::to_string(row.sends) + "," +
-           CsvField(Reason(row));
+           CsvField(Reason(row)) + "," + row.mask + "," + row.gateway;
     for (size_t c = 0; c < report.extraColumns.size(); ++c)
       out += "," + CsvField(c < row.extra.size() ? row.extra[c] : std::string());
     out += end;

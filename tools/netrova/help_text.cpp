@@ -200,7 +200,9 @@ std::vector<CommandHelp> MakeCommands() {
         "searched in the subnet or given with --scratch; that tracker moves twice.",
         "Commands go out N at a time in one session, each confirmed by rediscovery within S seconds and sent "
         "again while the tracker still answers where it was. A tracker already at its planned address is "
-        "already, and nothing is sent for it; a DHCP row is already when the report FILE of an earlier run "
+        "already, and nothing is sent for it, when the report FILE of an earlier run has it confirmed there "
+        "with the same mask and gateway; else its setting goes again and it is confirmed once it answers there, "
+        "the reason saying that the mask and gateway were sent, not seen. A DHCP row is already when the report FILE of an earlier run "
         "says where it took its lease and it still answers there. Ctrl-C or SIGTERM: no new command; those "
         "sent are watched until confirmed or their timeout (at most 30 s); a second Ctrl-C ends that. The "
         "report is written with the rest not-attempted; running the plan again finishes the job. The run ends "
@@ -209,7 +211,7 @@ std::vector<CommandHelp> MakeCommands() {
         "holds something else than an earlier report of netrova apply (unless --force), and a file must be "
         "able to be made beside it.",
         "The report has a row per row of the plan: line, serial, from (where it answered), to (where it goes; "
-        "DHCP: where it went), result, sends, reason, then the plan's other columns (one named like a column "
+        "DHCP: where it went), result, sends, reason, mask and gateway (a static row's), then the plan's other columns (one named like a column "
         "of the report is prefixed plan_); SITE PLANS in netrova(1) shows an example plan and its report."},
        {{"--dry-run", "check, print the order of the commands with their datagrams, send nothing"},
         {"-j, --json", "the report as one JSON object"},
