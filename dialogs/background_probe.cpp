@@ -45,16 +45,22 @@ bool SharedProbe::Ping(const char* address, platform::Event* cancel) {
 
 void BackgroundProbe::Start(std::shared_ptr<SharedProbe> probe, const char* address, HWND window,
                             UINT message) {
+  std::string target = address != nullptr ? address : "";
+  Start([probe,
+         target](platform::Event* cancel) { return probe != nullptr && probe->Ping(target.c_str(), cancel); },
+        window, message);
+}
+
+void BackgroundProbe::Start(std::function<bool(platform::Event* cancel)> check, HWND window, UINT message) {
   Drop();
   id_ = ++lastProbeId;
   pending_ = true;
   cancel_ = std::make_unique<platform::Event>();
   platform::Event* cancel = cancel_.get();
   const LPARAM id = id_;
-  std::string target = address != nullptr ? address : "";
   // The event lives until the thread is joined (Drop), so the body may use it.
-  auto body = [probe, target, cancel, window, message, id] {
-    const bool answered = probe != nullptr && probe->Ping(target.c_str(), cancel);
+  auto body = [check = std::move(check), cancel, window, message, id] {
+    const bool answered = check(cancel);
     if (!cancel->IsSet()) PostMessageA(window, message, answered ? 1 : 0, id);
   };
   thread_ = std::make_unique<platform::Thread>();

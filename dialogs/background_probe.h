@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "link/ping.h"
@@ -51,6 +52,9 @@ class BackgroundProbe {
   // thread can be had, probes on the calling thread, and the answer comes as
   // a message all the same.
   void Start(std::shared_ptr<SharedProbe> probe, const char* address, HWND window, UINT message);
+  // The same for any check that answers yes or no: `check` runs on the
+  // probe's thread with the cancel that Drop sets.
+  void Start(std::function<bool(platform::Event* cancel)> check, HWND window, UINT message);
   // A probe has been started and its answer not yet taken.
   bool Pending() const { return pending_; }
   // For `message`: true, with the answer, when it comes from the probe

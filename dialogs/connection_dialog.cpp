@@ -5,16 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/paced_steps.h"
 #include "detect/link_error_box.h"
 #include "dialogs/dhcp_flow.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/enter_ip.h"
 #include "dialogs/static_ip_set.h"
+#include "ipv4/ipv4.h"
 #include "link/ping.h"
 #include "link/sock_server.h"
 #include "dialogs/dialog_platform/data_exchange.h"
 #include "dialogs/dialog_platform/list_box.h"
 #include "dialogs/dialog_platform/module_state.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/thread.h"
 #include "resources/resource.h"
@@ -40,6 +43,8 @@ constexpr UINT kDhcpProbeAnswered = WM_APP + 2;
 constexpr UINT_PTR kDhcpTimer = 1;
 // Brings the list's next rows once the user's input waiting has been served.
 constexpr UINT_PTR kRowsTimer = 2;
+// Sends a survey's next discovery request when the one before has listened.
+constexpr UINT_PTR kSurveyTimer = 3;
 // Rows drawn per notice. Under Wine a row costs up to a millisecond while the
 // engine is busy, and a click waits behind the rows being drawn: a few
 // milliseconds' worth at a time keeps the dialog answering.
@@ -99,6 +104,7 @@ CDlgNetrova::~CDlgNetrova() { TearDown(); }
 BEGIN_MESSAGE_MAP(CDlgNetrova, CDialog)
   ON_BN_CLICKED(IDC_BTN_BROADCAST, OnBtnBroadcast)
   ON_LBN_SELCHANGE(IDC_LIST_IP, OnSelchangeListIp)
+  ON_LBN_DBLCLK(IDC_LIST_IP, OnDblclkListIp)
   ON_BN_CLICKED(IDC_BUTTON_CONNECT, OnButtonConnect)
   ON_BN_CLICKED(IDC_BUTTON_SETIP, OnButtonSetIp)
   ON_BN_CLICKED(IDC_BUTTON_DHCP, OnButtonDhcp)
@@ -150,9 +156,61 @@ void CDlgNetrova::OnBtnBroadcast() {
     if (!listThread_->Start([this] { run(this); })) listThread_.reset();
   }
   CListBox(GetDlgItem(IDC_LIST_IP)).ResetContent();
-  Report(engine_->SendDiscovery());
+  // A press ends what watched a command: a modal "Set IP" is gone by now.
+  EndWatch(false);
+  Report(StartSurvey(true));
   GetDlgItem(IDC_BUTTON_DHCP).EnableWindow(TRUE);
   GetDlgItem(IDC_BUTTON_SETIP).EnableWindow(TRUE);
+}
+
+netrova::LinkResult CDlgNetrova::StartSurvey(bool forList) {
+  // Several requests, as a discovery of the configuration core sends them: on
+  // a LAN that loses datagrams one request misses trackers, now and then all.
+  KillTimer(kSurveyTimer);
+  listing_ = forList;
+  survey_.emplace();
+  const uint32_t listens = survey_->Sent();
+  const netrova::LinkResult sent = engine_->SendDiscovery();
+  SetTimer(kSurveyTimer, listens);
+  return sent;
+}
+
+void CDlgNetrova::OnSurveyTimer() {
+  KillTimer(kSurveyTimer);
+  if (!survey_ || engine_ == nullptr) return;
+  if (survey_->Done()) {
+    // The last request has listened its time.
+    if (!watch_) return;
+    if (concluding_ || watch_->SeenAtNew()) return EndWatch(true);
+    const uint64_t now = netrova::platform::MonotonicMicros();
+    if (watch_->RoundEnded(double(roundStartMicros_ - std::min(roundStartMicros_, lastCommandMicros_)) /
+                           1e6)) {
+      // Still where it was, past its time to act: the command once more.
+      netrova::config::SendStaticIp(*engine_, watchedCommand_[0], watchedCommand_[1], watchedCommand_[2],
+                                    watchedCommand_[3]);
+      lastCommandMicros_ = now;
+    }
+    roundStartMicros_ = now;
+    StartSurvey(false); // the run goes on: another round
+    return;
+  }
+  const uint32_t listens = survey_->Sent();
+  // What a failed send ran into, the first request of the survey showed.
+  engine_->SendDiscovery();
+  SetTimer(kSurveyTimer, listens);
+}
+
+void CDlgNetrova::EndWatch(bool post) {
+  if (!watch_) return;
+  const bool seen = watch_->SeenAtNew();
+  const uint32_t at = watch_->Answers().value_or(0);
+  const HWND window = watchWindow_;
+  const UINT message = watchMessage_;
+  watch_.reset();
+  concluding_ = false;
+  KillTimer(kSurveyTimer);
+  survey_.reset();
+  if (post) ::PostMessageA(window, message, seen ? 1 : 0, static_cast<LPARAM>(at));
 }
 
 void CDlgNetrova::DiscardWaitingReplies() {
@@ -215,6 +273,19 @@ LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
   if (batch) list.SendMessageA(WM_SETREDRAW, FALSE, 0);
   int newest = -1;
   for (const Reply& reply : replies) {
+    const std::optional<netrova::Ipv4Address> from = netrova::Ipv4Address::Parse(reply.address);
+    const uint32_t number = from ? from->Number() : 0;
+    if (watch_) {
+      watch_->Heard(reply.serial, number);
+      if (watch_->SeenAtNew()) EndWatch(true);
+      continue;
+    }
+    // After a watch, until the next press, answers are nobody's: the list
+    // holds what the flow that watched has put there.
+    if (!listing_) continue;
+    // The survey's later requests are asked the same: a tracker already
+    // listed for them is not listed again.
+    if (survey_ && !survey_->Heard(reply.serial, number)) continue;
     char row[kRowSize];
     FormatRow(row, reply.serial, reply.address);
     serial_ = reply.serial;
@@ -262,6 +333,8 @@ void CDlgNetrova::OnSelchangeListIp() {
   selected_ = true;
 }
 
+void CDlgNetrova::OnDblclkListIp() { OnButtonConnect(); }
+
 void CDlgNetrova::OnButtonConnect() {
   NETROVA_MANAGE_STATE();
   OnSelchangeListIp();
@@ -276,14 +349,14 @@ void CDlgNetrova::ConnectWithoutTracker() {
   // Disabled while "Tracker IP" is open, and as they were once it has gone,
   // however it went: cancelled, this dialog goes on as before.
   const int buttons[] = {IDC_BTN_BROADCAST, IDC_BUTTON_DHCP, IDC_BUTTON_SETIP};
-  bool enabled[3] = {};
   for (int i = 0; i < 3; ++i) {
-    enabled[i] = ::IsWindowEnabled(GetDlgItem(buttons[i]).m_hWnd) != FALSE;
+    buttonsWere_[i] = ::IsWindowEnabled(GetDlgItem(buttons[i]).m_hWnd) != FALSE;
     GetDlgItem(buttons[i]).EnableWindow(FALSE);
   }
+  buttonsHeld_ = true;
   CEnterIP manual(this, &link_);
   const int code = static_cast<int>(manual.DoModal());
-  for (int i = 0; i < 3; ++i) GetDlgItem(buttons[i]).EnableWindow(enabled[i] ? TRUE : FALSE);
+  link_.GiveButtonsBack(); // when it could not even be shown
   // Confirmed: the typed address is the address text now.
   if (code >= 0 && code != IDCANCEL) OnOK();
 }
@@ -336,8 +409,8 @@ void CDlgNetrova::OnButtonDhcp() {
     SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChooseTracker);
     return;
   }
-  netrova::LinkResult sent = engine_->SelectTarget(address_);
-  sent.Add(engine_->SendDhcp(serial_));
+  netrova::LinkResult sent = netrova::config::AimCommands(*engine_, address_);
+  sent.Add(netrova::config::SendDhcp(*engine_, serial_));
   Report(sent);
   SetTimer(kDhcpTimer, kRunTickMs);
   SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChecking);
@@ -366,6 +439,7 @@ LRESULT CDlgNetrova::OnDhcpProbeAnswered(WPARAM wParam, LPARAM lParam) {
 
 void CDlgNetrova::OnTimer(UINT_PTR timerNumber) {
   NETROVA_MANAGE_STATE();
+  if (timerNumber == kSurveyTimer) return OnSurveyTimer();
   if (timerNumber == kRowsTimer) {
     KillTimer(kRowsTimer);
     OnRowsWaiting(0, 0);
@@ -424,7 +498,10 @@ void CDlgNetrova::TearDown() {
   if (m_hWnd != nullptr) {
     KillTimer(kDhcpTimer);
     KillTimer(kRowsTimer);
+    KillTimer(kSurveyTimer);
   }
+  watch_.reset();
+  survey_.reset();
   if (engine_ != nullptr) {
     engine_->StopReceiver();
     engine_->Close();
@@ -461,7 +538,7 @@ bool CDlgNetrova::DlgGetIPInfo(unsigned long* serial, char* address, unsigned lo
 
 void CDlgNetrova::CheckIpSubnet(char* address) {
   NETROVA_MANAGE_STATE();
-  if (engine_ != nullptr && address != nullptr) Report(engine_->SelectTarget(address));
+  if (engine_ != nullptr && address != nullptr) Report(netrova::config::AimCommands(*engine_, address));
 }
 
 bool CDlgNetrova::SetStaticIP(unsigned long serial, unsigned long address, unsigned long mask,
@@ -469,8 +546,8 @@ bool CDlgNetrova::SetStaticIP(unsigned long serial, unsigned long address, unsig
   NETROVA_MANAGE_STATE();
   if (engine_ == nullptr) return false;
   const netrova::LinkResult sent =
-      engine_->SendStaticIp(static_cast<uint32_t>(serial), static_cast<uint32_t>(address),
-                            static_cast<uint32_t>(mask), static_cast<uint32_t>(gateway));
+      netrova::config::SendStaticIp(*engine_, static_cast<uint32_t>(serial), static_cast<uint32_t>(address),
+                                    static_cast<uint32_t>(mask), static_cast<uint32_t>(gateway));
   Report(sent);
   return bool(sent);
 }
@@ -482,23 +559,53 @@ void CDlgNetrova::Report(const netrova::LinkResult& result) {
   --boxesOpen_;
 }
 
-std::shared_ptr<netrova::dialogs::SharedProbe> CDlgNetrova::Link::Probe() { return dialog_.probe_; }
-
 netrova::LinkResult CDlgNetrova::Link::Aim(const char* address) {
   if (dialog_.engine_ == nullptr || address == nullptr) return {};
-  return dialog_.engine_->SelectTarget(address);
+  return netrova::config::AimCommands(*dialog_.engine_, address);
 }
 
 netrova::LinkResult CDlgNetrova::Link::SendStatic(uint32_t serial, uint32_t address, uint32_t mask,
                                                   uint32_t gateway) {
   if (dialog_.engine_ == nullptr)
     return {netrova::LinkStep::CreateSocket, 0}; // no socket yet: nothing to say
-  return dialog_.engine_->SendStaticIp(serial, address, mask, gateway);
+  return netrova::config::SendStaticIp(*dialog_.engine_, serial, address, mask, gateway);
 }
 
 void CDlgNetrova::Link::SetAddressText(const char* text) {
   if (text != nullptr) CopyText(dialog_.address_, sizeof dialog_.address_, text);
 }
+
+void CDlgNetrova::Link::Confirm(uint32_t serial, uint32_t newAddress, uint32_t mask, uint32_t gateway,
+                                uint32_t oldAddress, HWND window, UINT message) {
+  CDlgNetrova& d = dialog_;
+  d.EndWatch(false);
+  if (d.engine_ == nullptr || d.replyEvent_ == nullptr) {
+    ::PostMessageA(window, message, 0, 0); // nothing can look: not seen
+    return;
+  }
+  // What waits from before the command says nothing of it.
+  d.DiscardWaitingReplies();
+  d.watch_.emplace(serial, newAddress, oldAddress);
+  const uint32_t command[4] = {serial, newAddress, mask, gateway};
+  std::copy(command, command + 4, d.watchedCommand_);
+  d.lastCommandMicros_ = d.roundStartMicros_ = netrova::platform::MonotonicMicros();
+  d.watchWindow_ = window;
+  d.watchMessage_ = message;
+  d.concluding_ = false;
+  d.StartSurvey(false);
+}
+
+void CDlgNetrova::Link::GiveButtonsBack() {
+  CDlgNetrova& d = dialog_;
+  if (!d.buttonsHeld_) return;
+  d.buttonsHeld_ = false;
+  const int buttons[] = {IDC_BTN_BROADCAST, IDC_BUTTON_DHCP, IDC_BUTTON_SETIP};
+  for (int i = 0; i < 3; ++i) d.GetDlgItem(buttons[i]).EnableWindow(d.buttonsWere_[i] ? TRUE : FALSE);
+}
+
+void CDlgNetrova::Link::Conclude() { dialog_.concluding_ = true; }
+
+void CDlgNetrova::Link::StopConfirming() { dialog_.EndWatch(false); }
 
 void CDlgNetrova::SetPrivateParam(unsigned long, char* text) {
   NETROVA_MANAGE_STATE();

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "dialogs/background_probe.h"
 #include "dialogs/connection_link.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs_api.h"
+#include "config/paced_steps.h"
 #include "link/link_result.h"
 #include "dialogs/dialog_platform/cstring.h"
 #include "dialogs/dialog_platform/dialog.h"
@@ -78,6 +80,8 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   void OnButtonConnect();
   // Selection change: the selected row becomes the tracker taken.
   void OnSelchangeListIp();
+  // A double click on a row: connects to it, as "Connect Tracker" does.
+  void OnDblclkListIp();
   // "Set Static IP": runs "Set IP" for the tracker taken, then lists it
   // alone under the address it has now, or, when a command went out without
   // a completed run, discovers again to learn that address. With no tracker
@@ -109,11 +113,15 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   class Link final : public netrova::ConnectionLink {
    public:
     explicit Link(CDlgNetrova& dialog) : dialog_(dialog) {}
-    std::shared_ptr<netrova::dialogs::SharedProbe> Probe() override;
     netrova::LinkResult Aim(const char* address) override;
     netrova::LinkResult SendStatic(uint32_t serial, uint32_t address, uint32_t mask,
                                    uint32_t gateway) override;
     void SetAddressText(const char* text) override;
+    void Confirm(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway, uint32_t oldAddress,
+                 HWND window, UINT message) override;
+    void Conclude() override;
+    void StopConfirming() override;
+    void GiveButtonsBack() override;
 
    private:
     CDlgNetrova& dialog_;
@@ -129,6 +137,13 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   // Stops the list thread, kills the timers, ends the engine, closes the events
   // and the probe, in that order; does nothing a second time.
   void TearDown();
+  // A survey's first request goes out now, the others by kSurveyTimer; its
+  // answers are listed (`forList`) or go to the watch of a command.
+  netrova::LinkResult StartSurvey(bool forList);
+  // kSurveyTimer: the survey's next request, or the end of its last one.
+  void OnSurveyTimer();
+  // A command's watch ends: its outcome goes to the window that asked.
+  void EndWatch(bool post);
   // Takes one record from the engine and hands it to the dialog's thread.
   void TakeReply();
   // Drops the replies that the engine and the list thread hold for the list.
@@ -161,4 +176,16 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   bool inDhcpStep_ = false;                               // a DHCP press or tick is being handled
   int boxesOpen_ = 0;                                     // message boxes of ours open now
   Link link_{*this};                                      // for "Set IP" and "Tracker IP"
+  std::optional<netrova::config::SurveyPlan> survey_;     // the requests of the latest survey
+  bool listing_ = true;                                   // answers become rows (else dropped)
+  // A command's watch: rounds until its tracker is seen where it should be.
+  std::optional<netrova::config::CommandWatch> watch_;
+  uint32_t watchedCommand_[4] = {}; // serial, address, mask, gateway: for a resend
+  uint64_t lastCommandMicros_ = 0;  // when it last went out
+  uint64_t roundStartMicros_ = 0;   // when the watch's current round began
+  HWND watchWindow_ = nullptr;      // told the outcome
+  UINT watchMessage_ = 0;
+  bool concluding_ = false;  // the round running is the watch's last
+  bool buttonsHeld_ = false; // "Tracker IP" holds 4001, 4005 and 4006 disabled
+  bool buttonsWere_[3] = {}; // ... which were enabled before
 };

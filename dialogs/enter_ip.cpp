@@ -1,5 +1,8 @@
 #include "dialogs/enter_ip.h"
 
+// commctrl.h needs windows.h first (enter_ip.h)
+#include <commctrl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -68,6 +71,11 @@ bool ShownForm(const char* text, char* shown) {
   return address.has_value();
 }
 
+constexpr const char kCaption[] = "Tracker IP";
+// The refusals, in the words "Set IP" refuses an address with.
+constexpr const char kIncomplete[] = "IP Address Is Incomplete";
+constexpr const char kInvalid[] = "IP Address %s Is Invalid";
+
 } // namespace
 
 CEnterIP::CEnterIP(CWnd* parent, netrova::ConnectionLink* connection)
@@ -115,7 +123,33 @@ BOOL CEnterIP::OnInitDialog() {
 
 void CEnterIP::OnOK() {
   char typed[kTypedSize] = {};
+  HWND field = GetDlgItem(IDC_ENTERIP_ADDRESS).m_hWnd;
   GetDlgItem(IDC_ENTERIP_ADDRESS).GetWindowTextA(typed, sizeof typed);
-  if (connection_ != nullptr) connection_->SetAddressText(typed);
+  // The control reads a blank field as 0: it says itself how many it holds.
+  DWORD number = 0;
+  const LRESULT filled = ::SendMessageA(field, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&number));
+  // Decimal, as typed: "010" is ten, as the host's own parser would not read it.
+  const std::optional<netrova::Ipv4Address> address = netrova::Ipv4Address::Parse(typed);
+  const char* refusal = filled < 4 || !address ? kIncomplete : address->Octet(0) == 0 ? kInvalid : nullptr;
+  if (refusal != nullptr) {
+    char shown[netrova::kIpv4TextSize] = {};
+    if (refusal == kInvalid) address->WriteText(shown);
+    char text[128];
+    std::snprintf(text, sizeof text, refusal, shown);
+    ::MessageBoxA(m_hWnd, text, kCaption, MB_OK | MB_ICONWARNING);
+    ::SetFocus(field);
+    return;
+  }
+  char plain[netrova::kIpv4TextSize];
+  address->WriteText(plain);
+  if (connection_ != nullptr) {
+    connection_->GiveButtonsBack();
+    connection_->SetAddressText(plain);
+  }
   CDialog::OnOK();
+}
+
+void CEnterIP::OnCancel() {
+  if (connection_ != nullptr) connection_->GiveButtonsBack();
+  CDialog::OnCancel();
 }

@@ -42,9 +42,13 @@ class CEnterIP : public CDialog {
   // show it, else 192.168.0.168) and the icons, and puts the focus in the
   // address field (so FALSE: the system sets none).
   BOOL OnInitDialog() override;
-  // Hands the typed address (at most 49 characters) to the connection dialog
-  // and ends with IDOK.
+  // Hands the typed address, in its plain decimal form, to the connection
+  // dialog and ends with IDOK; refuses, in a box, an address with a blank
+  // field or in 0.0.0.0/8, and stays open.
   void OnOK() override;
+  // Escape and the close box: the connection dialog's buttons come back
+  // first, then the dialog ends with IDCANCEL.
+  void OnCancel() override;
 
   DECLARE_MESSAGE_MAP()
 

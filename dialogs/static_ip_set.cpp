@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "config/paced_steps.h"
 #include "dialogs/connection_link.h"
 #include "dialogs/dialog_parts.h"
 #include "detect/link_error_box.h"
 #include "link/address_rules.h"
 #include "link/datagram.h"
+#include "ipv4/ipv4.h"
 #include "dialogs/dialog_platform/data_exchange.h"
 #include "dialogs/dialog_platform/module_state.h"
 #include "resources/address_dialogs.h"
@@ -20,6 +23,10 @@ namespace {
 constexpr const char kChecking[] = "Check  New  IP  Address";
 constexpr const char kStarting[] = "Start  IP  Configuration";
 constexpr const char kDone[] = "IP Configuration  Is  Done";
+// The run's end came and the tracker was not seen at its new address.
+constexpr const char kNotConfirmed[] = "IP Configuration Not Confirmed";
+// How long the check of a new address waits for an echo reply (and ARP).
+constexpr uint32_t kCheckWaitMs = 5000;
 constexpr const char kUsed[] = "IP %s Is Used By Other Device";
 constexpr const char kInvalid[] = "IP Address %s Is Invalid";
 constexpr const char kNotSent[] = "Sending IP %s Failed";
@@ -39,6 +46,19 @@ const char* RefusalFor(netrova::SettingFault fault) {
   }
 }
 
+// `typed` read as strict dotted decimal: its number, and its plain form into
+// `shown` (kAddressSize bytes); `otherwise` and the typed text when it is no
+// address.
+uint32_t ReadAddress(const char* typed, uint32_t otherwise, char* shown) {
+  const std::optional<netrova::Ipv4Address> address = netrova::Ipv4Address::Parse(typed);
+  if (!address) {
+    netrova::dialogs::CopyText(shown, CStaticIPSet::kAddressSize, typed);
+    return otherwise;
+  }
+  address->WriteText(shown);
+  return address->Number();
+}
+
 } // namespace
 
 CStaticIPSet::CStaticIPSet(CWnd* parent) : CDialog(kTemplate, parent) {
@@ -50,12 +70,15 @@ CStaticIPSet::~CStaticIPSet() = default;
 namespace {
 // Posted by the new address's probe with its answer.
 constexpr UINT kProbeAnswered = WM_APP + 1;
+// Posted by the connection dialog with what the rounds after a command saw.
+constexpr UINT kConfirmAnswered = WM_APP + 2;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CStaticIPSet, CDialog)
   ON_WM_TIMER()
   ON_BN_CLICKED(IDOK, OnBnClickedSetIp)
   ON_MESSAGE(kProbeAnswered, OnProbeAnswered)
+  ON_MESSAGE(kConfirmAnswered, OnConfirmAnswered)
 END_MESSAGE_MAP()
 
 void CStaticIPSet::SetIPInfo(int serial, const char* address, netrova::ConnectionLink* connection) {
@@ -90,7 +113,10 @@ BOOL CStaticIPSet::OnInitDialog() {
   address_ = 0;
   mask_ = 0;
   gateway_ = 0;
-  return TRUE;
+  // The user came to give the tracker an address: the keys go to its field
+  // at once, not to the first button of the tab order.
+  ::SetFocus(GetDlgItem(IDC_SETIP_ADDRESS).m_hWnd);
+  return FALSE;
 }
 
 void CStaticIPSet::OnBnClickedSetIp() {
@@ -105,6 +131,10 @@ void CStaticIPSet::OnBnClickedSetIp() {
   if (runTicking_ && typed.SameAs(pressed_)) return;
   pressed_ = typed;
   probe_.Drop(); // a run still probing gives way to the new one
+  // And one that watched for its tracker: the new run sends and watches anew.
+  if (connection_ != nullptr) connection_->StopConfirming();
+  verdict_.reset();
+  awaitingVerdict_ = false;
 
   // Read strictly: the platform's reading stops at the first stray
   // character, so a typo would name another tracker (or serial 0).
@@ -113,12 +143,14 @@ void CStaticIPSet::OnBnClickedSetIp() {
   if (serialRead_) serial_ = static_cast<int>(serial);
   SetIpFlow::Shared().Press();
 
-  // The platform's reading, as the rules expect: text that is no address
-  // reads as 255.255.255.255, which they refuse.
-  address_ = netrova::Ipv4Address::ParseAsPlatform(typed.address).Number();
-  netrova::dialogs::CopyText(newAddress_, sizeof newAddress_, typed.address);
-  mask_ = netrova::Ipv4Address::ParseAsPlatform(typed.mask).Number();
-  gateway_ = netrova::Ipv4Address::ParseAsPlatform(typed.gateway).Number();
+  // Read as decimal, as a person means them ("070" is seventy) and as
+  // `netrova set-ip` reads them, and from here on in their plain form: what
+  // is shown, checked, sent and handed back is one address. Text that is no
+  // address keeps its typed form for the refusal: the address reads as
+  // 255.255.255.255 and the mask as 0.0.0.0, which the rules refuse.
+  address_ = ReadAddress(typed.address, netrova::kIpv4None.Number(), newAddress_);
+  mask_ = ReadAddress(typed.mask, 0, shownMask_);
+  gateway_ = ReadAddress(typed.gateway, netrova::kIpv4None.Number(), shownGateway_);
 
   ShowStatus(kChecking);
   SetTimer(kRunTimer, netrova::dialogs::kRunTickMs); // restarts a run that is ticking
@@ -137,6 +169,8 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
   // While the probe runs the ticks wait for it, as they did when it held
   // this thread; only now the dialog paints and takes input meanwhile.
   if (probe_.Pending()) return;
+  // The run's end waits for the last round of its watch.
+  if (awaitingVerdict_) return;
   netrova::dialogs::BusyScope busy(inTick_);
 
   SetIpFlow& flow = SetIpFlow::Shared();
@@ -148,34 +182,74 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
   const netrova::SettingFault fault =
       netrova::FirstFault({address_, mask_, gateway_}, netrova::DialogRules());
   if (const char* refusal = RefusalFor(fault)) {
-    const char* shown = fault == netrova::SettingFault::MaskNotContiguous      ? pressed_.mask
-                        : fault == netrova::SettingFault::GatewayOutsideSubnet ? pressed_.gateway
+    const char* shown = fault == netrova::SettingFault::MaskNotContiguous      ? shownMask_
+                        : fault == netrova::SettingFault::GatewayOutsideSubnet ? shownGateway_
                                                                                : newAddress_;
     return StopWith(refusal, shown);
   }
 
   if (!serialRead_) return StopWith(kBadSerial, pressed_.serial);
 
-  const uint32_t serial = static_cast<uint32_t>(serial_);
   if (!flow.Sent()) {
     // The first tick of a run, or of a new press: probe, then send once the
     // probe has answered (OnProbeAnswered).
     if (connection_ == nullptr) return Send();
-    probe_.Start(connection_->Probe(), newAddress_, m_hWnd, kProbeAnswered);
+    // The checks of the configuration core: this host's own addresses, the
+    // echo probe, ARP and the neighbour table, so that a host that drops
+    // echo requests is found too.
+    const uint32_t address = address_;
+    probe_.Start(
+        [address](netrova::platform::Event* cancel) {
+          netrova::platform::Cancel cut;
+          cut.event = cancel;
+          const netrova::config::NewAddressFinding finding =
+              netrova::config::CheckNewAddress(address, netrova::config::ReadHostView(), kCheckWaitMs, cut);
+          return netrova::config::HeldByAnother(finding);
+        },
+        m_hWnd, kProbeAnswered);
     return;
   }
 
   if (flow.Done()) {
+    // Done only once the tracker was seen where it should be: the watch
+    // started with the command says, or its last round will.
+    if (verdict_) return Conclude(verdict_->seen, verdict_->at);
+    awaitingVerdict_ = true;
     KillTimer(kRunTimer);
-    runTicking_ = false;
-    flow.Complete();
-    progress_.SetPos(0);
-    ShowStatus(kDone);
-    aim_.Completed(serial, newAddress_);
-    netrova::dialogs::CopyText(knownAddress_, sizeof knownAddress_, newAddress_);
-    unsettled_ = false;
-    if (connection_ != nullptr) connection_->SetAddressText(newAddress_);
+    if (connection_ != nullptr) connection_->Conclude();
   }
+}
+
+LRESULT CStaticIPSet::OnConfirmAnswered(WPARAM wParam, LPARAM lParam) {
+  verdict_ = Verdict{wParam != 0, static_cast<uint32_t>(lParam)};
+  if (awaitingVerdict_) Conclude(verdict_->seen, verdict_->at);
+  return 0;
+}
+
+void CStaticIPSet::Conclude(bool seen, uint32_t at) {
+  awaitingVerdict_ = false;
+  verdict_.reset();
+  KillTimer(kRunTimer);
+  runTicking_ = false;
+  SetIpFlow::Shared().Complete();
+  progress_.SetPos(0);
+  const uint32_t serial = static_cast<uint32_t>(serial_);
+  if (!seen && at == 0) {
+    // Seen nowhere: it may be anywhere, so it stays unsettled.
+    ShowStatus(kNotConfirmed);
+    return;
+  }
+  // Where the tracker answers: the new address, or where it stayed.
+  char where[kAddressSize];
+  if (seen)
+    netrova::dialogs::CopyText(where, sizeof where, newAddress_);
+  else
+    netrova::Ipv4Address(at).WriteText(where);
+  ShowStatus(seen ? kDone : kNotConfirmed);
+  aim_.Completed(serial, where);
+  netrova::dialogs::CopyText(knownAddress_, sizeof knownAddress_, where);
+  unsettled_ = false;
+  if (connection_ != nullptr) connection_->SetAddressText(where);
 }
 
 LRESULT CStaticIPSet::OnProbeAnswered(WPARAM wParam, LPARAM lParam) {
@@ -208,13 +282,19 @@ void CStaticIPSet::Send() {
   }
   if (!sent) return StopWith(kNotSent);
   SetIpFlow::Shared().MarkSent();
+  // Where it was: the address it was known at, when it was known.
+  const std::optional<netrova::Ipv4Address> old = netrova::Ipv4Address::Parse(aim_.Target());
+  const uint32_t from = old && *old != netrova::kIpv4None ? old->Number() : 0;
   aim_.Sent(serial);
   unsettled_ = true;
+  if (connection_ != nullptr)
+    connection_->Confirm(serial, address_, mask_, gateway_, from, m_hWnd, kConfirmAnswered);
 }
 
 void CStaticIPSet::OnCancel() {
   if (boxOpen_) return; // a message of ours is open: the tick under it goes on
   probe_.Drop();        // a probe running is cancelled and joined: the dialog ends now
+  if (connection_ != nullptr) connection_->StopConfirming();
   KillTimer(kRunTimer);
   runTicking_ = false;
   CDialog::OnCancel();

@@ -85,6 +85,8 @@ const MessageMapEntry* FindEntry(const MessageMap* map, UINT message, WPARAM wPa
 
 // void member(); the user changed the selection of list box `id`.
 #define ON_LBN_SELCHANGE(id, member) NETROVA_COMMAND_ENTRY(WM_COMMAND, LBN_SELCHANGE, id, member)
+// void member(); the user double-clicked a row of list box `id`.
+#define ON_LBN_DBLCLK(id, member) NETROVA_COMMAND_ENTRY(WM_COMMAND, LBN_DBLCLK, id, member)
 
 // void OnClose(); the window's close box or Alt+F4.
 #define ON_WM_CLOSE() NETROVA_COMMAND_ENTRY(WM_CLOSE, 0, 0, OnClose)

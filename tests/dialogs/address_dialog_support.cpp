@@ -1,6 +1,8 @@
 #include "tests/dialogs/address_dialog_support.h"
 
 #include <gtest/gtest.h>
+// commctrl.h needs windows.h first (address_dialog_support.h)
+#include <commctrl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -211,8 +213,15 @@ bool Step(HWND setIp) {
   // A tick that leaves "Check  New  IP  Address" standing has started the
   // probe of the new address (or waits for it): its answer brings the next
   // status, "Start  IP  Configuration" or a refusal.
-  if (currentLog == nullptr || WindowText(GetDlgItem(setIp, 4019)) != "Check  New  IP  Address") return true;
-  return currentLog->WaitStatusAfter(before);
+  if (currentLog == nullptr) return true;
+  const std::string status = WindowText(GetDlgItem(setIp, 4019));
+  if (status == "Check  New  IP  Address") return currentLog->WaitStatusAfter(before);
+  // A tick that brings the bar to its end with the command out waits for the
+  // last round of discovery that looks for the tracker: the outcome follows.
+  const LRESULT end = SendMessageA(GetDlgItem(setIp, 4016), PBM_GETRANGE, FALSE, 0);
+  const LRESULT position = SendMessageA(GetDlgItem(setIp, 4016), PBM_GETPOS, 0, 0);
+  if (status == "Start  IP  Configuration" && position >= end) return currentLog->WaitStatusAfter(before);
+  return true;
 }
 
 size_t StepUntilOutcome(SetIpLog& log, HWND setIp, size_t bound) {

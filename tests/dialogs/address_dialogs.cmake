@@ -41,3 +41,14 @@ foreach(_group SetIpRefusals SetIpRun SetIpCarry SetIpCorners SetIpAim SetIpUnse
   netrova_sandbox_test(NAME dialogs.${_name} WINE TIMEOUT 240 ${_trackers}
     COMMAND ${_set_ip_run} --gtest_filter=${_group}.*:SetIpTemplate.*)
 endforeach()
+
+# What "Set IP" shows is what was seen: a tracker that obeys, one that hears
+# its commands and obeys none, one that obeys only its second, one that is
+# silent, and a host that only ARP finds.
+netrova_sandbox_test(NAME dialogs.setiptruth WINE TIMEOUT 240
+  TRACKER "--address 192.168.0.168/24 --serial 70001 --status 0x11"
+  TRACKER "--address 192.168.0.101/24 --serial 70003 --status 0x44 --ignore-commands 100"
+  TRACKER "--address 192.168.0.102/24 --serial 70004 --status 0x55 --ignore-commands 1"
+  TRACKER "--address 192.168.0.103/24 --serial 70005 --status 0x66 --fault silent"
+  QUIET_AT "@1 192.168.0.7/24"
+  COMMAND ${_set_ip_run} --gtest_filter=SetIpTruth.*)

@@ -203,6 +203,32 @@ TEST(ConnectionLan, ConnectHandsTheSelectedTrackerToOpenDlg) {
   }
 }
 
+// A double click on a row connects to that tracker, as "Connect Tracker" does.
+TEST(ConnectionLan, ADoubleClickOnARowConnectsToIt) {
+  const Choice choice = {RowText(10, "192.168.0.101"), 10, "192.168.0.101", 0x2A};
+  DialogWatch watch;
+  const Outcome o = RunOpenDlg(watch, [&](HWND dialog) {
+    ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+    ASSERT_TRUE(watch.WaitRows(1, kMainLan.size()));
+    const auto rows = netrova::test::ListRows(dialog);
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.text == choice.row; });
+    ASSERT_NE(it, rows.end());
+    HWND list = GetDlgItem(dialog, 4000);
+    RECT row{};
+    ASSERT_NE(SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(it - rows.begin()), reinterpret_cast<LPARAM>(&row)),
+              LB_ERR);
+    const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    // The mouse as it gives a double click: down, up, the second down, up.
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+      PostMessageA(list, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+    EXPECT_TRUE(watch.WaitDestroyed(dialog)) << "the double click did not connect";
+  });
+  EXPECT_TRUE(o.result);
+  EXPECT_EQ(o.serial, choice.serial);
+  EXPECT_STREQ(o.address, choice.address);
+  EXPECT_EQ(o.status, choice.status);
+}
+
 // A serial number of 2^31 or more is the unsigned number it is on the wire,
 // in its row and in the serial field of "Set IP", as `netrova discover` and
 // the device's label give it: 3000000000, never -1294967296.
@@ -574,6 +600,30 @@ TEST(ConnectionLanBurst, CloseWaitsForASlowListThreadInsteadOfKillingIt) {
   SetEnvironmentVariableA("NETROVA_TEST_HOLD_TAKES_MS", nullptr);
   EXPECT_FALSE(o.result);
   EXPECT_STREQ(o.address, "untouched");
+}
+
+// 60 trackers on a LAN that loses a fifth of the datagrams each way: one
+// request per press would miss several trackers each time and, now and then,
+// all of them. Each press asks several times, so every press lists nearly all.
+TEST(ConnectionLanLossy, EveryPressListsNearlyEveryTracker) {
+  constexpr size_t kTrackers = 60;
+  DialogWatch watch;
+  std::vector<size_t> listed;
+  RunOpenDlg(watch, [&](HWND dialog) {
+    for (int press = 1; press <= 10; ++press) {
+      ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+      // A press's requests and their answers take 2 seconds: by then the
+      // list holds what it will.
+      watch.WaitRows(static_cast<size_t>(press), kTrackers, 3000);
+      listed.push_back(netrova::test::ListRows(dialog).size());
+    }
+    netrova::test::Click(dialog, IDCANCEL);
+  });
+  ASSERT_EQ(listed.size(), 10u);
+  for (size_t count : listed) {
+    EXPECT_GE(count, 57u);
+    EXPECT_LE(count, kTrackers) << "a tracker listed twice";
+  }
 }
 
 } // namespace

@@ -253,7 +253,8 @@ TEST(TrackerIpPreset, FieldShowsTheRegistryAddressWhenAllThreeValuesAreThereAndT
 
       // What the control shows of an address it can show.
       {"leading zeros", {Password(), User(), Address("010.000.000.005")}, "10.0.0.5"},
-      {"lowest address", {Password(), User(), Address("0.0.0.0")}, "0.0.0.0"},
+      // The lowest one OK takes: 0.0.0.0/8 is refused (below).
+      {"lowest address", {Password(), User(), Address("1.0.0.0")}, "1.0.0.0"},
       {"highest address", {Password(), User(), Address("255.255.255.255")}, "255.255.255.255"},
   };
   for (const Preset& c : cases) {
@@ -377,6 +378,117 @@ TEST(TrackerIpDialog, OpensWithTheFocusInTheAddressField) {
   EXPECT_TRUE(inField) << "the focus is on " << netrova::test::ClassName(focus) << " "
                        << netrova::test::WindowText(focus);
   EXPECT_EQ(typed, "10.168.0.168");
+}
+
+// A message box with `caption` on the thread of `owner`, other than `owner`
+// itself, once it shows (bounded); null when none came.
+HWND WaitBox(HWND owner, const char* caption) {
+  struct Search {
+    HWND owner;
+    const char* caption;
+    HWND found;
+  } search{owner, caption, nullptr};
+  const DWORD thread = GetWindowThreadProcessId(owner, nullptr);
+  for (int waited = 0; waited < 5000 && search.found == nullptr; waited += 10) {
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM param) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(param);
+          if (window != s->owner && IsWindowVisible(window) && netrova::test::WindowText(window) == s->caption &&
+              GetDlgItem(window, 0xFFFF) != nullptr)
+            s->found = window;
+          return s->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) Sleep(10);
+  }
+  return search.found;
+}
+
+// Types `parts` into the four fields of an address control, from left to
+// right, as the user does; an empty part leaves its field blank.
+void TypeFields(HWND control, const std::vector<std::string>& parts) {
+  std::vector<std::pair<LONG, HWND>> fields;
+  for (HWND field = GetWindow(control, GW_CHILD); field != nullptr; field = GetWindow(field, GW_HWNDNEXT)) {
+    RECT place = {};
+    GetWindowRect(field, &place);
+    fields.emplace_back(place.left, field);
+  }
+  std::sort(fields.begin(), fields.end());
+  for (size_t i = 0; i < fields.size() && i < parts.size(); ++i) SetWindowTextA(fields[i].second, parts[i].c_str());
+}
+
+// OK on an address with a blank field, or in 0.0.0.0/8, is refused in a box
+// in the words "Set IP" refuses with, and "Tracker IP" stays open; an address
+// typed with leading zeros is read as decimal and handed over plain.
+TEST(TrackerIpDialog, RefusesAnIncompleteOrZeroNetworkAddressAndHandsOverThePlainForm) {
+  RemoveSettings();
+  const struct {
+    const char* what;
+    std::vector<std::string> typed; // the four fields
+    const char* refusal;
+  } refused[] = {
+      {"first field blank", {"", "0", "0", "7"}, "IP Address Is Incomplete"},
+      {"last field blank", {"10", "0", "0", ""}, "IP Address Is Incomplete"},
+      {"0.0.0.0/8", {"0", "0", "0", "7"}, "IP Address 0.0.0.7 Is Invalid"},
+  };
+  DialogWatch watch;
+  const netrova::test::OpenDlgOutcome o = WithTrackerIp(watch, [&](HWND connection, HWND manual) {
+    HWND field = GetDlgItem(manual, 4021);
+    for (const auto& c : refused) {
+      SCOPED_TRACE(c.what);
+      TypeFields(field, c.typed);
+      netrova::test::PostClick(manual, IDOK);
+      HWND box = WaitBox(manual, kEnterIpCaption);
+      ASSERT_NE(box, nullptr) << "no refusal";
+      EXPECT_EQ(netrova::test::WindowText(GetDlgItem(box, 0xFFFF)), c.refusal);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      ASSERT_TRUE(watch.WaitDestroyed(box));
+      EXPECT_TRUE(IsWindow(manual) && IsWindowVisible(manual)) << "refused, yet ended";
+    }
+    TypeFields(field, {"010", "000", "001", "005"});
+    ASSERT_TRUE(netrova::test::Click(manual, IDOK));
+    EXPECT_TRUE(watch.WaitDestroyed(manual));
+    EXPECT_TRUE(watch.WaitDestroyed(connection));
+  });
+  EXPECT_TRUE(o.result);
+  EXPECT_STREQ(o.address, "10.0.1.5");
+}
+
+// What the buttons of "Tracker Connection" were when "Tracker IP" received
+// WM_DESTROY, recorded on the dialogs' thread.
+struct ButtonsAtDestroy {
+  static inline HHOOK hook = nullptr;
+  static inline int seen = -1; // -1: no WM_DESTROY yet; else whether 4001 was enabled
+  static LRESULT CALLBACK Call(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_DESTROY &&
+        netrova::test::WindowText(message->hwnd) == kEnterIpCaption && GetParent(message->hwnd) != nullptr) {
+      HWND connection = FindWindowA(nullptr, kConnectionCaption);
+      if (connection != nullptr) seen = IsWindowEnabled(GetDlgItem(connection, 4001)) ? 1 : 0;
+    }
+    return CallNextHookEx(hook, code, wParam, lParam);
+  }
+};
+
+// Escape in "Tracker IP": "IP Discovery" is back before its window goes, so
+// the user need not wait for the window to be taken away.
+TEST(TrackerIpDialog, EscapeGivesTheButtonsBackBeforeTheWindowGoes) {
+  RemoveSettings();
+  ButtonsAtDestroy::seen = -1;
+  ButtonsAtDestroy::hook = SetWindowsHookExA(WH_CALLWNDPROC, ButtonsAtDestroy::Call, nullptr, GetCurrentThreadId());
+  ASSERT_NE(ButtonsAtDestroy::hook, nullptr);
+  DialogWatch watch;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    netrova::test::PostClick(connection, 4004);
+    HWND manual = watch.WaitShown(kEnterIpCaption);
+    ASSERT_NE(manual, nullptr);
+    netrova::test::PressKey(manual, IDOK, VK_ESCAPE);
+    ASSERT_TRUE(watch.WaitDestroyed(manual));
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  UnhookWindowsHookEx(ButtonsAtDestroy::hook);
+  EXPECT_EQ(ButtonsAtDestroy::seen, 1) << "IP Discovery was still disabled when \"Tracker IP\" went";
 }
 
 // Every way out of "Tracker IP" that cancels it (the Escape key, the close

@@ -880,3 +880,173 @@ TEST(SetIpThreads, OneRunStateAndOneKnowledgeOfWhatMayHaveMovedForEveryHostThrea
 }
 
 } // namespace
+
+// ---- what the run shows is what was seen -----------------------------------
+// The LAN (address_dialogs.cmake) holds 192.168.0.168 (serial 70001),
+// 192.168.0.101 (serial 70003, which hears its commands and obeys none),
+// 192.168.0.102 (serial 70004, which obeys from its second command on),
+// 192.168.0.103 (serial 70005, silent: as if gone) and, at 192.168.0.7, a
+// host that drops echo requests and answers ARP.
+
+struct TruthLogs {
+  std::string t1 = netrova::test::TrackerLogFor("192.168.0.168");
+  std::string deaf = netrova::test::TrackerLogFor("192.168.0.101");
+};
+
+// Octets are read as decimal, as typed: a leading zero is no octal. The
+// address is checked, sent, shown and handed back in its plain form.
+TEST(SetIpTruth, OctetsWithLeadingZerosAreDecimal) {
+  const struct {
+    const char* from;
+    const char* typed;
+    const char* plain;
+  } cases[] = {
+      {"192.168.0.168", "192.168.0.070", "192.168.0.70"},
+      {"192.168.0.70", "192.168.0.011", "192.168.0.11"},
+  };
+  TruthLogs logs;
+  DialogWatch watch;
+  SetIpLog log;
+  std::vector<std::string> sent;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 3);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.typed);
+      HWND setIp = OpenSetIp(watch, connection, RowText(70001, c.from));
+      ASSERT_NE(setIp, nullptr);
+      log.Clear();
+      Press(setIp, c.typed);
+      netrova::test::StepUntilOutcome(log, setIp);
+      EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
+      Close(watch, setIp);
+      const auto rows = netrova::test::ListRows(connection);
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0].text, RowText(70001, c.plain));
+      sent.push_back(StaticCommandLine(70001, c.plain, "255.255.255.0", "192.168.0.1"));
+      EXPECT_TRUE(Lists(Discover(watch, connection, 3), RowText(70001, c.plain)));
+    }
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_EQ(CommandsHeard(logs.t1), sent);
+}
+
+// A host that drops echo requests but answers ARP holds its address: "Used",
+// and no tracker hears a command.
+TEST(SetIpTruth, AnAddressThatOnlyArpFindsIsUsed) {
+  TruthLogs logs;
+  DialogWatch watch;
+  SetIpLog log;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 3);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70003, "192.168.0.101"));
+    ASSERT_NE(setIp, nullptr);
+    log.Clear();
+    Press(setIp, "192.168.0.7");
+    ASSERT_TRUE(netrova::test::Step(setIp));
+    EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, UsedText("192.168.0.7")}));
+    Close(watch, setIp);
+    Discover(watch, connection, 3);
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_EQ(CommandsHeard(logs.deaf), std::vector<std::string>{});
+}
+
+// A tracker that ignores its command is not "Done": the run ends not
+// confirmed, the list keeps the address where it answers, and "Connect
+// Tracker" hands the host that address.
+TEST(SetIpTruth, ATrackerThatIgnoresItsCommandIsNotDone) {
+  TruthLogs logs;
+  DialogWatch watch;
+  SetIpLog log;
+  const netrova::test::OpenDlgOutcome o = netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 3);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70003, "192.168.0.101"));
+    ASSERT_NE(setIp, nullptr);
+    log.Clear();
+    Press(setIp, "192.168.0.62");
+    netrova::test::StepUntilOutcome(log, setIp);
+    EXPECT_EQ(log.Statuses(),
+              (std::vector<std::string>{kChecking, kStarting, "IP Configuration Not Confirmed"}));
+    Close(watch, setIp);
+    const auto rows = netrova::test::ListRows(connection);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text, RowText(70003, "192.168.0.101"));
+    netrova::test::PostClick(connection, 4004); // "Connect Tracker"
+    EXPECT_TRUE(watch.WaitDestroyed(connection));
+  });
+  EXPECT_TRUE(o.result);
+  EXPECT_EQ(o.serial, 70003u);
+  EXPECT_STREQ(o.address, "192.168.0.101");
+  EXPECT_GE(CommandsHeard(logs.deaf).size(), 1u) << "the command went out";
+}
+
+// A tracker that is gone when its command goes out (its row is all that is
+// left of it) is seen nowhere after it: not "Done", and since it may be
+// anywhere, "Tracker Connection" discovers again instead of listing it.
+TEST(SetIpTruth, ATrackerSeenNowhereAfterItsCommandIsNotDone) {
+  DialogWatch watch;
+  SetIpLog log;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 3);
+    netrova::test::AddRow(connection, RowText(70005, "192.168.0.103"), 0x66);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70005, "192.168.0.103"));
+    ASSERT_NE(setIp, nullptr);
+    log.Clear();
+    Press(setIp, "192.168.0.67");
+    netrova::test::StepUntilOutcome(log, setIp);
+    EXPECT_EQ(log.Statuses(),
+              (std::vector<std::string>{kChecking, kStarting, "IP Configuration Not Confirmed"}));
+    const size_t resets = Resets(watch);
+    Close(watch, setIp);
+    ASSERT_TRUE(watch.WaitRows(resets + 1, 3)) << "not discovered again";
+    const auto rows = netrova::test::ListRows(connection);
+    EXPECT_FALSE(Lists(rows, RowText(70005, "192.168.0.103")));
+    EXPECT_FALSE(Lists(rows, RowText(70005, "192.168.0.67")));
+    netrova::test::Click(connection, IDCANCEL);
+  });
+}
+
+// A command the tracker leaves unheeded (it hears the first and obeys the
+// next) goes out again once the rounds show it still at its old address: the
+// run is done, and the list holds the tracker at its new address.
+TEST(SetIpTruth, ACommandLeftUnheededGoesOutAgain) {
+  DialogWatch watch;
+  SetIpLog log;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 3);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70004, "192.168.0.102"));
+    ASSERT_NE(setIp, nullptr);
+    log.Clear();
+    Press(setIp, "192.168.0.66");
+    ASSERT_TRUE(netrova::test::Step(setIp));
+    ASSERT_TRUE(netrova::test::AwaitTrackerLines("192.168.0.102", "from 192.168.0.20:40975 len 32 ", 2))
+        << "the command did not go out again";
+    netrova::test::StepUntilOutcome(log, setIp);
+    EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
+    Close(watch, setIp);
+    const auto rows = netrova::test::ListRows(connection);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text, RowText(70004, "192.168.0.66"));
+    netrova::test::Click(connection, IDCANCEL);
+  });
+}
+
+// "Set IP" opens with the focus in the address field, the first one the user
+// edits: what is typed at once goes there, not to the "Set IP" button.
+TEST(SetIpTruth, OpensWithTheFocusInTheAddressField) {
+  DialogWatch watch;
+  HWND focus = nullptr;
+  bool inField = false;
+  netrova::test::RunOpenDlg(watch, [&](HWND connection) {
+    Discover(watch, connection, 3);
+    HWND setIp = OpenSetIp(watch, connection, RowText(70003, "192.168.0.101"));
+    ASSERT_NE(setIp, nullptr);
+    HWND field = GetDlgItem(setIp, 4013);
+    focus = netrova::test::FocusOf(setIp);
+    inField = focus == field || IsChild(field, focus);
+    Close(watch, setIp);
+    netrova::test::Click(connection, IDCANCEL);
+  });
+  EXPECT_TRUE(inField) << "the focus is on " << netrova::test::ClassName(focus) << " "
+                       << netrova::test::WindowText(focus);
+}
