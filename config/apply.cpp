@@ -455,9 +455,17 @@ class Run {
     for (const StaticSetting& planned : ringSettings) {
       StaticSetting setting = planned;
       setting.address = scratch;
-      if (!InSameSubnet(scratch, planned.address, planned.mask) || !OnLink(session_.HostInterfaces(), scratch) ||
-          FirstFault(setting, CommandLineRules()) != SettingFault::None) {
+      if (!InSameSubnet(scratch, planned.address, planned.mask) || !OnLink(session_.HostInterfaces(), scratch)) {
         outcome_.scratchTrouble = ScratchTrouble::NotOnLink;
+        return false;
+      }
+      // A host of the subnet that the rules refuse with the ring's setting
+      // (its gateway, say): said in the rules' words.
+      const SettingFault fault = FirstFault(setting, CommandLineRules());
+      if (fault != SettingFault::None) {
+        outcome_.scratchTrouble = ScratchTrouble::Refused;
+        outcome_.scratchFault = fault;
+        outcome_.scratchSetting = setting;
         return false;
       }
     }

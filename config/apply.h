@@ -140,7 +140,7 @@ enum class ApplyEnd {
   Cancelled,    // stopped before the plan was judged, or while its addresses were checked: nothing sent
 };
 
-enum class ScratchTrouble { None, Taken, NoneFree, NotOnLink };
+enum class ScratchTrouble { None, Taken, NoneFree, NotOnLink, Refused };
 
 struct ApplyOutcome {
   ApplyEnd end = ApplyEnd::Done;
@@ -150,6 +150,8 @@ struct ApplyOutcome {
   ScratchTrouble scratchTrouble = ScratchTrouble::None;
   uint32_t scratch = 0;        // the scratch address asked for or found
   RowWhy scratchWhy = RowWhy::None; // with Taken: which check found it taken
+  SettingFault scratchFault = SettingFault::None; // with Refused: what the rules say of the ring's setting there
+  StaticSetting scratchSetting;                   // with Refused: that setting
   uint32_t scratchSerial = 0;
   size_t rings = 0;
 };

@@ -339,6 +339,9 @@ std::string ScratchWords(const ApplyOutcome& o) {
     case ScratchTrouble::NotOnLink:
       return "the scratch address " + Text(o.scratch) +
              " is not a host of the subnet of the planned addresses on a network of this host";
+    case ScratchTrouble::Refused:
+      return "the scratch address " + Text(o.scratch) + " cannot take the setting of the ring's rows: " +
+             SettingWords(o.scratchSetting, o.scratchFault);
   }
   return {};
 }

@@ -179,6 +179,14 @@ netrova apply: the plan has 3 errors; nothing was sent"
     "$([ "$rc" = 2 ] && [ "$before" = "$after" ] && printf '%s\n' "$err" | grep -qF "offlink.csv: line 2, column 2 (address): 10.9.0.5 is on no network of this host, nor is its gateway 10.9.0.1: the tracker would be out of this host's reach (--off-link sends it all the same)"; echo $?)" \
     "exit $rc" "$err"
 
+  # A scratch address that the ring's setting refuses is said in the rules'
+  # words: here the gateway, a host of the subnet all the same.
+  printf 'serial,address,mask,gateway\n70001,192.168.0.31,/24,192.168.0.1\n70002,192.168.0.30,/24,192.168.0.1\n' >"$dir/swap.csv"
+  apply "$@" apply --dry-run --scratch 192.168.0.1 "$dir/swap.csv"
+  verdict "--scratch at the rows' gateway is refused as such, exit 2" \
+    "$([ "$rc" = 2 ] && printf '%s\n' "$err" | grep -qF "the scratch address 192.168.0.1 cannot take the setting of the ring's rows: the gateway 192.168.0.1 is the new address itself"; echo $?)" \
+    "exit $rc" "$err"
+
   # With --json the errors are on standard output as well, as one object.
   apply "$@" apply --json "$dir/bad.csv"
   listed="$(printf '%s' "$out" | python3 -c 'import json, sys; print(" ".join("%s:%s:%s" % (e["line"], e["column"], e["field"]) for e in json.load(sys.stdin)["errors"]))' 2>&1)"
