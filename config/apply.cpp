@@ -393,7 +393,7 @@ class Run {
       stuck.pop_back();
       for (size_t i : waiters[j]) {
         if (ended_.count(i) != 0) continue;
-        End(i, RowEnd::InUse, RowWhy::HolderStays);
+        End(i, RowEnd::InUse, RowWhy::HolderWillNotMove);
         row(i).otherSerial = entry(j).serial;
         stuck.push_back(i);
       }

@@ -82,6 +82,7 @@ enum class RowWhy {
   ProbeCannotRun,   // Failed: `probe`
   ArpCannotRun,     // Failed: `arpTrouble`
   HolderStays,      // InUse: the tracker `otherSerial` of the plan that holds the address did not move
+  HolderWillNotMove, // InUse: judged before anything is sent: the row of the holder `otherSerial` does not move
   SendFailed,       // Failed: `failure`
   NotConfirmed,     // Unconfirmed: see `stayed`
   CutShort,         // Unconfirmed: the watch was cut short before it was seen

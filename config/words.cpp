@@ -291,6 +291,8 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
                   ? "the datagram that makes this host resolve the address could not be sent"
                   : "this host's neighbour table cannot be read");
     case RowWhy::HolderStays: return "waits for " + other + " to leave " + address + ", which it did not";
+    case RowWhy::HolderWillNotMove:
+      return "waits for " + other + " to leave " + address + ", whose own row does not move it";
     case RowWhy::SendFailed: return "the command could not be sent: " + LinkErrorLine(o.failure);
     case RowWhy::NotConfirmed: {
       const std::string within = " within " + Seconds(timeout);

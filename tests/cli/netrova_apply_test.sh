@@ -187,6 +187,14 @@ netrova apply: the plan has 3 errors; nothing was sent"
     "$([ "$rc" = 2 ] && printf '%s\n' "$err" | grep -qF "the scratch address 192.168.0.1 cannot take the setting of the ring's rows: the gateway 192.168.0.1 is the new address itself"; echo $?)" \
     "exit $rc" "$err"
 
+  # A row that waits for a tracker whose own row does not move: said as
+  # judged before anything is sent, in a dry run too.
+  printf 'serial,address,mask,gateway\n70001,192.168.0.31,/24,\n70002,192.168.0.40,/24,\n' >"$dir/stays.csv"
+  apply "$@" apply --dry-run --csv "$dir/stays.csv"
+  verdict "a dry run says the holder's own row does not move it" \
+    "$(printf '%s\n' "$out" | grep -q '^2,70001,192.168.0.30,192.168.0.31,in-use,0,"waits for tracker 70002 to leave 192.168.0.31, whose own row does not move it",'; echo $?)" \
+    "exit $rc" "$out" "$err"
+
   # With --json the errors are on standard output as well, as one object.
   apply "$@" apply --json "$dir/bad.csv"
   listed="$(printf '%s' "$out" | python3 -c 'import json, sys; print(" ".join("%s:%s:%s" % (e["line"], e["column"], e["field"]) for e in json.load(sys.stdin)["errors"]))' 2>&1)"
