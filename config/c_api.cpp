@@ -1,6 +1,7 @@
 // The C face of the configuration core (include/netrova_config.h): its
-// version, error names and texts, the trace hook, discovery and the probe.
-// The set calls are in c_api_set.cpp, the plan in c_api_apply.cpp.
+// version, status names and error texts, the trace hook and discovery. The
+// probe is in c_api_probe.cpp, the set calls in c_api_set.cpp, the plan in
+// c_api_apply.cpp; what a started call is, in c_api_handle.cpp.
 #include "netrova_config.h"
 
 #include <algorithm>
@@ -11,17 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "config/c_api_handle.h"
 #include "config/c_api_values.h"
 #include "config/discovery.h"
-#include "config/probe.h"
 #include "config/trace.h"
-#include "config/words.h"
 #include "link/address_rules.h"
 #include "link/datagram.h"
-#include "platform/event.h"
 #include "platform/process_exit.h"
 #include "platform/sockets.h"
-#include "platform/thread.h"
 
 static_assert(NETROVA_TRACKER_PORT == netrova::kTrackerPort, "the header's tracker port is the engine's");
 
@@ -34,12 +32,10 @@ constexpr double kDefaultDiscoverSeconds = 2;
 constexpr double kLongestDiscoverSeconds = 3600;
 constexpr int kMostRequests = 100;
 constexpr int kDefaultRequests = 3; // a request lost on the way is made up by the next
-constexpr double kDefaultProbeSeconds = 5;
-constexpr double kLongestProbeSeconds = 60;
 
 bool ReadDiscoverOptions(const NetrovaDiscoverOptions* options, config::DiscoverRequest* request) {
-  NetrovaDiscoverOptions given{};
-  if (options != nullptr) given = *options;
+  NetrovaDiscoverOptions given;
+  if (!ReadSized(options, &given)) return false;
   if (!ReadSeconds(given.seconds, kDefaultDiscoverSeconds, kLongestDiscoverSeconds, &request->seconds)) return false;
   if (given.requests < 0 || given.requests > kMostRequests) return false;
   request->requests = given.requests == 0 ? kDefaultRequests : given.requests;
@@ -50,15 +46,16 @@ bool ReadDiscoverOptions(const NetrovaDiscoverOptions* options, config::Discover
   return true;
 }
 
-void FillTracker(const config::FoundTracker& found, NetrovaTracker* out) {
-  std::memset(out, 0, sizeof *out);
-  out->serial = found.serial;
-  out->status = found.status;
-  CopyText(out->address, Text(found.address));
-  if (found.hardware) CopyText(out->mac, platform::HardwareAddressText(*found.hardware));
+NetrovaTracker TrackerRecord(const config::FoundTracker& found) {
+  NetrovaTracker out = Fresh<NetrovaTracker>();
+  out.serial = found.serial;
+  out.status = found.status;
+  CopyText(out.address, Text(found.address));
+  if (found.hardware) CopyText(out.mac, platform::HardwareAddressText(*found.hardware));
+  return out;
 }
 
-int DiscoverEndCode(const config::DiscoverReport& report, NetrovaError* error) {
+NetrovaStatus DiscoverEndCode(const config::DiscoverReport& report, NetrovaError* error) {
   switch (report.end) {
     case config::DiscoverEnd::Done: Clear(error); return NETROVA_OK;
     case config::DiscoverEnd::PortTaken:
@@ -72,115 +69,45 @@ int DiscoverEndCode(const config::DiscoverReport& report, NetrovaError* error) {
 
 } // namespace
 
-// The started discovery: a thread of its own, joined by wait or free.
-struct NetrovaDiscovery {
+namespace {
+
+// A started discovery.
+struct DiscoveryCall : CallHandle {
+  DiscoveryCall(NetrovaTrackerCallback tracker, NetrovaDoneCallback done, void* user)
+      : CallHandle(done, user), onTracker(tracker) {}
   config::DiscoverRequest request;
-  NetrovaTrackerCallback onTracker = nullptr;
-  void* user = nullptr;
-  platform::Event cancel;
-  platform::Thread thread;
+  NetrovaTrackerCallback onTracker;
+  bool collect = false; // the blocking call: every tracker kept for its list
+  std::vector<config::FoundTracker> found;
   config::DiscoverReport report;
-  std::mutex joinLock; // a wait and a free, or two waits, from different threads
 };
 
-extern "C" {
-
-const char* netrova_version(void) { return NETROVA_VERSION_TEXT; }
-
-const char* netrova_error_name(int code) {
-  switch (code) {
-    case NETROVA_OK: return "ok";
-    case NETROVA_E_ARGUMENT: return "argument";
-    case NETROVA_E_PORT_TAKEN: return "port-taken";
-    case NETROVA_E_NO_INTERFACE: return "no-interface";
-    case NETROVA_E_SYSTEM: return "system";
-    case NETROVA_E_CANCELLED: return "cancelled";
-  }
-  return "unknown";
-}
-
-size_t netrova_error_text(const NetrovaError* error, char* text, size_t size) {
-  if (text != nullptr && size > 0) text[0] = '\0';
-  if (error == nullptr) return 0;
-  LinkStep step;
-  if (!StepNamed(error->step, sizeof error->step, &step)) return 0;
-  const std::string line = LinkErrorLine(LinkError{step, error->system_code});
-  if (text != nullptr && size > 0) std::snprintf(text, size, "%s", line.c_str());
-  return line.size();
-}
-
-int netrova_set_trace(NetrovaTraceCallback trace, void* user) {
-  config::ProcessTracer tracer;
-  if (trace != nullptr) {
-    platform::WatchProcessExit();
-    tracer = [trace, user](const TracedDatagram& traced) {
-      if (platform::ProcessExiting()) return; // the host's globals may be gone
-      NetrovaTraceDatagram datagram{};
-      switch (traced.kind) {
-        case TraceKind::Sent: datagram.kind = NETROVA_TRACE_SENT; break;
-        case TraceKind::Reply: datagram.kind = NETROVA_TRACE_REPLY; break;
-        case TraceKind::FromHost: datagram.kind = NETROVA_TRACE_FROM_HOST; break;
-        case TraceKind::Malformed: datagram.kind = NETROVA_TRACE_MALFORMED; break;
-      }
-      datagram.reason = traced.reason != nullptr ? traced.reason : "";
-      if (traced.peer != 0) AddressNumberToText(traced.peer, datagram.peer);
-      datagram.port = traced.port;
-      if (traced.via != 0) AddressNumberToText(traced.via, datagram.via);
-      datagram.system_code = traced.systemCode;
-      datagram.bytes = traced.bytes;
-      datagram.length = traced.bytes != nullptr ? traced.length : 0;
-      trace(&datagram, user);
-    };
-  }
-  return config::SetProcessTracer(std::move(tracer)) ? NETROVA_OK : NETROVA_E_ARGUMENT;
-}
-
-int netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers, size_t capacity,
-                     size_t* count, NetrovaError* error) {
-  if (count != nullptr) *count = 0;
-  config::DiscoverRequest request;
-  if (count == nullptr || (trackers == nullptr && capacity > 0) || !ReadDiscoverOptions(options, &request))
-    return Fail(error, NETROVA_E_ARGUMENT);
-  std::vector<config::FoundTracker> found;
-  try {
-    const config::DiscoverReport report =
-        config::Discover(request, config::Cancel{}, [&](const config::FoundTracker& each) { found.push_back(each); });
-    if (report.end != config::DiscoverEnd::Done) return DiscoverEndCode(report, error);
-  } catch (const std::bad_alloc&) {
-    return Fail(error, NETROVA_E_SYSTEM, "memory");
-  }
-  std::sort(found.begin(), found.end(), [](const config::FoundTracker& a, const config::FoundTracker& b) {
-    return a.address != b.address ? a.address < b.address : a.serial < b.serial;
-  });
-  *count = found.size();
-  for (size_t i = 0; i < found.size() && i < capacity; ++i) FillTracker(found[i], &trackers[i]);
-  Clear(error);
-  return NETROVA_OK;
-}
-
-int netrova_discovery_start(const NetrovaDiscoverOptions* options, NetrovaTrackerCallback on_tracker, void* user,
-                            NetrovaDiscovery** discovery, NetrovaError* error) {
+NetrovaStatus StartDiscovery(const NetrovaDiscoverOptions* options, NetrovaTrackerCallback onTracker,
+                             NetrovaDoneCallback onDone, void* user, bool collect, DiscoveryCall** discovery,
+                             NetrovaError* error) {
   if (discovery == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
   *discovery = nullptr;
-  NetrovaDiscovery* started = new (std::nothrow) NetrovaDiscovery;
+  DiscoveryCall* started = new (std::nothrow) DiscoveryCall(onTracker, onDone, user);
   if (started == nullptr) return Fail(error, NETROVA_E_SYSTEM, "memory");
   if (!ReadDiscoverOptions(options, &started->request)) {
     delete started;
     return Fail(error, NETROVA_E_ARGUMENT);
   }
-  started->onTracker = on_tracker;
-  started->user = user;
-  platform::WatchProcessExit();
-  const bool running = started->thread.Start([started] {
+  started->collect = collect;
+  const bool running = started->Start([started] {
     config::Cancel cancel;
-    cancel.event = &started->cancel;
-    started->report = config::Discover(started->request, cancel, [started](const config::FoundTracker& found) {
-      // The host's globals may be gone once its exit has begun.
-      if (started->onTracker == nullptr || platform::ProcessExiting()) return;
-      NetrovaTracker tracker;
-      FillTracker(found, &tracker);
-      started->onTracker(&tracker, started->user);
-    });
+    cancel.event = started->CancelEvent();
+    try {
+      started->report = config::Discover(started->request, cancel, [started](const config::FoundTracker& found) {
+        if (started->collect) started->found.push_back(found);
+        if (started->onTracker == nullptr) return;
+        const NetrovaTracker tracker = TrackerRecord(found);
+        started->Deliver([&] { started->onTracker(&tracker, started->User()); });
+      });
+    } catch (const std::bad_alloc&) {
+      started->report.end = config::DiscoverEnd::System;
+      started->report.failure = LinkError{LinkStep::StartReceiver, 0};
+    }
   });
   if (!running) {
     delete started;
@@ -191,82 +118,106 @@ int netrova_discovery_start(const NetrovaDiscoverOptions* options, NetrovaTracke
   return NETROVA_OK;
 }
 
-int netrova_discovery_wait(NetrovaDiscovery* discovery, NetrovaError* error) {
-  if (discovery == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
-  {
-    std::lock_guard<std::mutex> guard(discovery->joinLock);
-    discovery->thread.JoinFor(platform::kWaitForever);
-  }
-  return DiscoverEndCode(discovery->report, error);
-}
+} // namespace
 
-void netrova_discovery_cancel(NetrovaDiscovery* discovery) {
-  if (discovery != nullptr) discovery->cancel.Set();
-}
+extern "C" {
 
-void netrova_discovery_free(NetrovaDiscovery* discovery) {
-  if (discovery == nullptr) return;
-  discovery->cancel.Set();
-  {
-    std::lock_guard<std::mutex> guard(discovery->joinLock);
-    discovery->thread.JoinFor(platform::kWaitForever);
-  }
-  delete discovery;
-}
+const char* netrova_version(void) { return NETROVA_VERSION_TEXT; }
 
-int netrova_probe_report(const char* address, const NetrovaProbeOptions* options, NetrovaProbeReport* report,
-                         NetrovaError* error) {
-  NetrovaProbeOptions given{};
-  if (options != nullptr) given = *options;
-  uint32_t number = 0;
-  double seconds = 0;
-  if (report == nullptr || !ReadAddress(address, &number) ||
-      !ReadSeconds(given.seconds, kDefaultProbeSeconds, kLongestProbeSeconds, &seconds))
-    return Fail(error, NETROVA_E_ARGUMENT);
-  std::memset(report, 0, sizeof *report);
-  if (!platform::StartSockets(nullptr, nullptr)) return FailStep(error, NETROVA_E_SYSTEM, {LinkStep::StartSockets, 0});
-  PingRoutes routes;
-  routes.rawSocket = given.no_raw == 0;
-  config::Cancel cancel;
-  cancel.flag = given.cancel;
-  const config::ProbeResult probe = config::ProbeAddress(number, uint32_t(seconds * 1000), routes, cancel);
-  platform::StopSockets();
-  switch (probe.reach) {
-    case config::Reach::Cancelled: report->reach = NETROVA_PROBE_CANCELLED; return Fail(error, NETROVA_E_CANCELLED);
-    case config::Reach::Answered: report->reach = NETROVA_PROBE_ANSWERED; break;
-    case config::Reach::Silent: report->reach = NETROVA_PROBE_SILENT; break;
-    case config::Reach::NoRoute: report->reach = NETROVA_PROBE_NO_ROUTE; break;
-    case config::Reach::CannotSend: report->reach = NETROVA_PROBE_CANNOT_SEND; break;
-    case config::Reach::NoMeans: report->reach = NETROVA_PROBE_NO_MEANS; break;
-  }
-  report->system_code = probe.systemCode;
-  report->rtt_ms = double(probe.roundTripMicros) / 1000.0;
-  CopyText(report->reason, config::CannotProbeWords(probe, Text(number)));
-  Clear(error);
-  return NETROVA_OK;
-}
-
-int netrova_probe(const char* address, double seconds, int* reach, NetrovaError* error) {
-  if (reach == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
-  NetrovaProbeOptions options{};
-  options.seconds = seconds;
-  NetrovaProbeReport report;
-  const int code = netrova_probe_report(address, &options, &report, error);
-  if (code == NETROVA_OK) *reach = report.reach;
-  return code;
-}
-
-const char* netrova_reach_name(int reach) {
-  switch (reach) {
-    case NETROVA_PROBE_ANSWERED: return "answered";
-    case NETROVA_PROBE_SILENT: return "silent";
-    case NETROVA_PROBE_NO_ROUTE: return "no-route";
-    case NETROVA_PROBE_CANNOT_SEND: return "cannot-send";
-    case NETROVA_PROBE_NO_MEANS: return "no-means";
-    case NETROVA_PROBE_CANCELLED: return "cancelled";
+const char* netrova_status_name(NetrovaStatus status) {
+  switch (status) {
+    case NETROVA_OK: return "ok";
+    case NETROVA_E_ARGUMENT: return "argument";
+    case NETROVA_E_PORT_TAKEN: return "port-taken";
+    case NETROVA_E_NO_INTERFACE: return "no-interface";
+    case NETROVA_E_SYSTEM: return "system";
+    case NETROVA_E_CANCELLED: return "cancelled";
+    case NETROVA_E_TIMEOUT: return "timeout";
+    case NETROVA_E_IN_CALLBACK: return "in-callback";
   }
   return "unknown";
 }
 
-} // extern "C"
+size_t netrova_error_text(const NetrovaError* error, char* text, size_t size) {
+  if (text != nullptr && size > 0) text[0] = '\0';
+  if (error == nullptr) return 0;
+  const std::string line = ErrorWords(*error);
+  if (text != nullptr && size > 0) std::snprintf(text, size, "%s", line.c_str());
+  return line.size();
+}
 
+NetrovaStatus netrova_set_trace(NetrovaTraceCallback trace, void* user) {
+  if (CallbackScope::Inside()) return NETROVA_E_IN_CALLBACK;
+  config::ProcessTracer tracer;
+  if (trace != nullptr) {
+    platform::WatchProcessExit();
+    tracer = [trace, user](const TracedDatagram& traced) {
+      if (platform::ProcessExiting()) return; // the host's globals may be gone
+      NetrovaTraceDatagram datagram = Fresh<NetrovaTraceDatagram>();
+      switch (traced.kind) {
+        case TraceKind::Sent: datagram.kind = NETROVA_TRACE_SENT; break;
+        case TraceKind::Reply: datagram.kind = NETROVA_TRACE_REPLY; break;
+        case TraceKind::FromHost: datagram.kind = NETROVA_TRACE_FROM_HOST; break;
+        case TraceKind::Malformed: datagram.kind = NETROVA_TRACE_MALFORMED; break;
+      }
+      datagram.reason = traced.reason != nullptr ? traced.reason : "";
+      if (traced.peer != 0) AddressNumberToText(traced.peer, datagram.peer);
+      datagram.port = traced.port;
+      if (traced.via != 0) AddressNumberToText(traced.via, datagram.via);
+      datagram.system_code = SystemCode(traced.systemCode);
+      datagram.bytes = traced.bytes;
+      datagram.length = traced.bytes != nullptr ? traced.length : 0;
+      CallbackScope inside;
+      trace(&datagram, user);
+    };
+  }
+  return config::SetProcessTracer(std::move(tracer)) ? NETROVA_OK : NETROVA_E_IN_CALLBACK;
+}
+
+NetrovaStatus netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers, size_t capacity,
+                               size_t* count, NetrovaError* error) {
+  if (count != nullptr) *count = 0;
+  if (count == nullptr || (capacity > 0 && !Writable(trackers))) return Fail(error, NETROVA_E_ARGUMENT);
+  if (!BlockingAllowed()) return Fail(error, NETROVA_E_IN_CALLBACK);
+  DiscoveryCall* discovery = nullptr;
+  const NetrovaStatus started = StartDiscovery(options, nullptr, nullptr, nullptr, true, &discovery, error);
+  if (started != NETROVA_OK) return started;
+  discovery->Wait(-1);
+  std::vector<config::FoundTracker> found = std::move(discovery->found);
+  const NetrovaStatus status = DiscoverEndCode(discovery->report, error);
+  CallHandle::Free(discovery);
+  if (status != NETROVA_OK) return status;
+  std::sort(found.begin(), found.end(), [](const config::FoundTracker& a, const config::FoundTracker& b) {
+    return a.address != b.address ? a.address < b.address : a.serial < b.serial;
+  });
+  *count = found.size();
+  const size_t stride = capacity > 0 ? trackers->size : 0;
+  for (size_t i = 0; i < found.size() && i < capacity; ++i) WriteRecord(TrackerRecord(found[i]), trackers, stride, i);
+  return NETROVA_OK;
+}
+
+NetrovaStatus netrova_discovery_start(const NetrovaDiscoverOptions* options, NetrovaTrackerCallback on_tracker,
+                                      NetrovaDoneCallback on_done, void* user, NetrovaDiscovery** discovery,
+                                      NetrovaError* error) {
+  if (discovery == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
+  DiscoveryCall* started = nullptr;
+  const NetrovaStatus status = StartDiscovery(options, on_tracker, on_done, user, false, &started, error);
+  *discovery = HandleOf<NetrovaDiscovery>(started);
+  return status;
+}
+
+NetrovaStatus netrova_discovery_wait(NetrovaDiscovery* discovery, int timeout_ms, NetrovaError* error) {
+  DiscoveryCall* call = CallOf<DiscoveryCall>(discovery);
+  if (call == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
+  const NetrovaStatus waited = call->Wait(timeout_ms);
+  if (waited != NETROVA_OK) return Fail(error, waited);
+  return DiscoverEndCode(call->report, error);
+}
+
+void netrova_discovery_cancel(NetrovaDiscovery* discovery) {
+  if (discovery != nullptr) CallOf<DiscoveryCall>(discovery)->Cancel();
+}
+
+void netrova_discovery_free(NetrovaDiscovery* discovery) { CallHandle::Free(CallOf<DiscoveryCall>(discovery)); }
+
+} // extern "C"

@@ -1,15 +1,16 @@
-// The C face's plan: netrova_apply's rows read strictly, the core's row
-// outcomes and steps into the caller's records with their words.
+// The C face's plan: netrova_apply as a started call and as a blocking one,
+// its rows read strictly, the core's row outcomes and steps into the
+// caller's records with their words.
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "config/apply.h"
+#include "config/c_api_handle.h"
 #include "config/c_api_values.h"
 #include "config/words.h"
 #include "netrova_config.h"
-#include "platform/process_exit.h"
 #include "platform/sockets.h"
 
 using namespace netrova;
@@ -20,7 +21,7 @@ namespace {
 constexpr size_t kMostPlanRows = 10000;
 constexpr int kMostParallel = 64;
 
-int RowCode(config::RowEnd end) {
+NetrovaRowResult RowCode(config::RowEnd end) {
   switch (end) {
     case config::RowEnd::Confirmed: return NETROVA_ROW_CONFIRMED;
     case config::RowEnd::Already: return NETROVA_ROW_ALREADY;
@@ -35,7 +36,7 @@ int RowCode(config::RowEnd end) {
   return NETROVA_ROW_NOT_ATTEMPTED;
 }
 
-int FieldCode(config::PlanField field) {
+NetrovaField FieldCode(config::PlanField field) {
   switch (field) {
     case config::PlanField::None: return NETROVA_FIELD_NONE;
     case config::PlanField::Serial: return NETROVA_FIELD_SERIAL;
@@ -46,7 +47,7 @@ int FieldCode(config::PlanField field) {
   return NETROVA_FIELD_NONE;
 }
 
-int RowCheckOf(config::RowWhy why) {
+NetrovaCheck RowCheckOf(config::RowWhy why) {
   switch (why) {
     case config::RowWhy::OwnAddress: return NETROVA_CHECK_OWN;
     case config::RowWhy::TakenByTracker: return NETROVA_CHECK_TRACKER;
@@ -57,21 +58,21 @@ int RowCheckOf(config::RowWhy why) {
   }
 }
 
-void ClearSummary(NetrovaApplySummary* summary) { std::memset(summary, 0, sizeof *summary); }
-
-// Reads the C rows into the core's; false where a row's text cannot be
-// read, with that row's outcome filled in.
-bool ReadPlanRows(const NetrovaPlanRow* rows, size_t count, std::vector<config::PlanEntry>* entries,
-                  NetrovaRowOutcome* outcomes) {
+// Reads the host's rows (records `stride` bytes apart) into the core's;
+// false where a row's text cannot be read, with that row's outcome filled
+// in: a plan error of that row.
+bool ReadPlanRows(const NetrovaPlanRow* rows, size_t stride, size_t count, std::vector<config::PlanEntry>* entries,
+                  std::vector<NetrovaRowOutcome>* outcomes) {
   bool clean = true;
   for (size_t i = 0; i < count; ++i) {
-    const NetrovaPlanRow& given = rows[i];
+    NetrovaPlanRow given;
+    ReadSized(Record(rows, stride, i), &given);
     config::PlanEntry entry;
     entry.serial = given.serial;
     entry.dhcp = given.dhcp != 0;
     entry.settingSeen = given.setting_seen != 0;
-    auto refuse = [&](int field, const std::string& reason) {
-      NetrovaRowOutcome& out = outcomes[i];
+    auto refuse = [&](NetrovaField field, const std::string& reason) {
+      NetrovaRowOutcome& out = (*outcomes)[i];
       out.result = NETROVA_ROW_REFUSED;
       out.plan_error = 1;
       out.field = field;
@@ -86,8 +87,7 @@ bool ReadPlanRows(const NetrovaPlanRow* rows, size_t count, std::vector<config::
         refuse(NETROVA_FIELD_ADDRESS, NotDotted("address", given.address));
       else if (!ReadAddress(given.mask, &entry.setting.mask))
         refuse(NETROVA_FIELD_MASK, NotDotted("mask", given.mask));
-      else if (given.gateway != nullptr && given.gateway[0] != '\0' &&
-               !ReadAddress(given.gateway, &entry.setting.gateway))
+      else if (!ReadGateway(given.gateway, &entry.setting.gateway))
         refuse(NETROVA_FIELD_GATEWAY, NotDotted("gateway", given.gateway));
     }
     entries->push_back(entry);
@@ -95,114 +95,42 @@ bool ReadPlanRows(const NetrovaPlanRow* rows, size_t count, std::vector<config::
   return clean;
 }
 
-void FillRow(const config::PlanEntry& entry, const config::RowOutcome& row, double timeout, NetrovaRowOutcome* out) {
-  std::memset(out, 0, sizeof *out);
-  out->result = RowCode(row.end);
-  out->plan_error = row.planError;
-  out->field = FieldCode(row.field);
-  if (row.from != 0) CopyText(out->from, Text(row.from));
-  if (row.to != 0) CopyText(out->to, Text(row.to));
-  out->sends = row.sends;
-  out->via_scratch = row.viaScratch;
-  if (row.scratchAddress != 0) CopyText(out->scratch, Text(row.scratchAddress));
-  out->check = RowCheckOf(row.why);
+NetrovaRowOutcome RowRecord(const config::PlanEntry& entry, const config::RowOutcome& row, double timeout) {
+  NetrovaRowOutcome out = Fresh<NetrovaRowOutcome>();
+  out.result = RowCode(row.end);
+  out.plan_error = row.planError;
+  out.field = FieldCode(row.field);
+  if (row.from != 0) CopyText(out.from, Text(row.from));
+  if (row.to != 0) CopyText(out.to, Text(row.to));
+  out.sends = row.sends;
+  out.via_scratch = row.viaScratch;
+  if (row.scratchAddress != 0) CopyText(out.scratch, Text(row.scratchAddress));
+  out.check = RowCheckOf(row.why);
   if (row.why == config::RowWhy::ArpAnswered || row.why == config::RowWhy::NeighbourHeld)
-    CopyText(out->hardware, platform::HardwareAddressText(row.hardware));
-  out->other_serial = row.otherSerial;
-  CopyText(out->reason, config::RowReasonWords(entry, row, timeout));
+    CopyText(out.hardware, platform::HardwareAddressText(row.hardware));
+  out.other_serial = row.otherSerial;
+  CopyText(out.reason, config::RowReasonWords(entry, row, timeout));
+  return out;
 }
 
-} // namespace
-
-extern "C" {
-
-const char* netrova_row_result_name(int result) {
-  switch (result) {
-    case NETROVA_ROW_CONFIRMED: return "confirmed";
-    case NETROVA_ROW_ALREADY: return "already";
-    case NETROVA_ROW_SAME_ADDRESS: return "same-address";
-    case NETROVA_ROW_UNCONFIRMED: return "unconfirmed";
-    case NETROVA_ROW_NOT_FOUND: return "not-found";
-    case NETROVA_ROW_IN_USE: return "in-use";
-    case NETROVA_ROW_REFUSED: return "refused";
-    case NETROVA_ROW_FAILED: return "failed";
-    case NETROVA_ROW_NOT_ATTEMPTED: return "not-attempted";
-  }
-  return "unknown";
+NetrovaApplyStep StepRecord(const config::ApplyStep& step) {
+  NetrovaApplyStep out = Fresh<NetrovaApplyStep>();
+  out.row = step.row;
+  CopyText(out.from, Text(step.from));
+  if (step.to != 0) CopyText(out.to, Text(step.to));
+  out.to_scratch = step.toScratch;
+  out.after = step.after;
+  std::memcpy(out.datagram, step.datagram, sizeof out.datagram);
+  out.datagram_size = step.datagramSize;
+  return out;
 }
 
-int netrova_apply(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOptions* options,
-                  NetrovaRowOutcome* outcomes, NetrovaApplyStep* steps, size_t step_capacity,
-                  NetrovaApplySummary* summary) {
-  if (summary == nullptr) return NETROVA_APPLY_PLAN_REFUSED;
-  ClearSummary(summary);
-  summary->end = NETROVA_APPLY_PLAN_REFUSED;
-  auto refuse = [&](const char* reason) {
-    CopyText(summary->reason, reason);
-    Fail(&summary->error, NETROVA_E_ARGUMENT);
-    return summary->end;
-  };
-  if ((rows == nullptr || outcomes == nullptr) && count > 0) return refuse("no rows or no room for their outcomes");
-  if (count > kMostPlanRows) return refuse("more than 10000 rows");
-  if (steps == nullptr && step_capacity > 0) return refuse("no room for the steps");
-  NetrovaApplyOptions given{};
-  if (options != nullptr) given = *options;
-  config::ApplyRequest request;
-  if (given.parallel < 0 || given.parallel > kMostParallel) return refuse("parallel is out of range (1 to 64)");
-  request.parallel = given.parallel == 0 ? 8 : given.parallel;
-  if (!ReadSeconds(given.timeout, kDefaultTimeout, kLongestTimeout, &request.timeout))
-    return refuse("the timeout is out of range");
-  if (!ReadProbeWait(given.probe_seconds, &request.probeWaitMs))
-    return refuse("the probe's wait is out of range (0.5 to 5 seconds)");
-  if (given.scratch != nullptr) {
-    uint32_t scratch = 0;
-    if (!ReadAddress(given.scratch, &scratch)) return refuse(NotDotted("scratch address", given.scratch).c_str());
-    request.scratch = scratch;
-  }
-  request.dryRun = given.dry_run != 0;
-  request.skipMissing = given.skip_missing != 0;
-  request.offLink = given.off_link != 0;
-  request.stop.flag = given.cancel;
-  request.cutShort.flag = given.cut_short;
-  if (given.progress != nullptr) {
-    const NetrovaApplyProgress progress = given.progress;
-    void* user = given.progress_user;
-    request.progress = [progress, user](size_t done, size_t total) {
-      if (!platform::ProcessExiting()) progress(done, total, user);
-    };
-    platform::WatchProcessExit();
-  }
-  for (size_t i = 0; i < count; ++i) {
-    std::memset(&outcomes[i], 0, sizeof outcomes[i]);
-    outcomes[i].result = NETROVA_ROW_NOT_ATTEMPTED;
-  }
-  if (!ReadPlanRows(rows, count, &request.rows, outcomes)) return summary->end;
-
-  config::ApplyOutcome done;
-  try {
-    done = config::ApplyPlan(request);
-  } catch (const std::bad_alloc&) {
-    summary->end = NETROVA_APPLY_NETWORK_ERROR;
-    Fail(&summary->error, NETROVA_E_SYSTEM, "memory");
-    return summary->end;
-  }
-  for (size_t i = 0; i < count; ++i) FillRow(request.rows[i], done.rows[i], request.timeout, &outcomes[i]);
+// The core's end of the run into the summary.
+void FillSummary(const config::ApplyOutcome& done, NetrovaApplySummary* summary) {
   summary->step_count = done.steps.size();
   summary->rings = done.rings;
   if (done.scratch != 0 && done.scratchTrouble == config::ScratchTrouble::None)
     CopyText(summary->scratch, Text(done.scratch));
-  for (size_t s = 0; s < done.steps.size() && s < step_capacity; ++s) {
-    const config::ApplyStep& step = done.steps[s];
-    NetrovaApplyStep& out = steps[s];
-    std::memset(&out, 0, sizeof out);
-    out.row = step.row;
-    CopyText(out.from, Text(step.from));
-    if (step.to != 0) CopyText(out.to, Text(step.to));
-    out.to_scratch = step.toScratch;
-    out.after = step.after;
-    std::memcpy(out.datagram, step.datagram, sizeof out.datagram);
-    out.datagram_size = step.datagramSize;
-  }
   switch (done.end) {
     case config::ApplyEnd::Done: summary->end = NETROVA_APPLY_DONE; break;
     case config::ApplyEnd::PlanRefused:
@@ -222,7 +150,201 @@ int netrova_apply(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOp
       Fail(&summary->error, NETROVA_E_CANCELLED);
       break;
   }
-  return summary->end;
+}
+
+// What the blocking call returns for `summary`.
+NetrovaStatus StatusOf(const NetrovaApplySummary& summary) {
+  switch (summary.end) {
+    case NETROVA_APPLY_NETWORK_ERROR: return summary.error.code != NETROVA_OK ? summary.error.code : NETROVA_E_SYSTEM;
+    case NETROVA_APPLY_CANCELLED: return NETROVA_E_CANCELLED;
+    default: return NETROVA_OK;
+  }
+}
+
+// A started plan.
+struct ApplyCall : CallHandle {
+  ApplyCall(NetrovaDoneCallback done, void* user, NetrovaApplyProgress progress, void* progressUser)
+      : CallHandle(done, user), onProgress(progress), progressUser(progressUser) {}
+  NetrovaApplyProgress onProgress;
+  void* progressUser;
+  platform::Event stop; // no new command
+  config::ApplyRequest request;
+  bool readable = true; // every row's text could be read
+  std::vector<NetrovaRowOutcome> outcomes;
+  std::vector<NetrovaApplyStep> steps;
+  NetrovaApplySummary summary = Fresh<NetrovaApplySummary>();
+};
+
+// Reads the options into `request`; the refusal's words otherwise.
+const char* ReadApplyOptions(const NetrovaApplyOptions& given, config::ApplyRequest* request) {
+  if (given.parallel < 0 || given.parallel > kMostParallel) return "parallel is out of range (1 to 64)";
+  request->parallel = given.parallel == 0 ? 8 : given.parallel;
+  if (!ReadSeconds(given.timeout, kDefaultTimeout, kLongestTimeout, &request->timeout))
+    return "the timeout is out of range";
+  if (!ReadProbeWait(given.probe_seconds, &request->probeWaitMs)) return "the probe's wait is out of range (0.5 to 5 seconds)";
+  if (given.scratch != nullptr) {
+    uint32_t scratch = 0;
+    if (!ReadAddress(given.scratch, &scratch)) return "the scratch address is not a dotted address";
+    request->scratch = scratch;
+  }
+  request->dryRun = given.dry_run != 0;
+  request->skipMissing = given.skip_missing != 0;
+  request->offLink = given.off_link != 0;
+  return nullptr;
+}
+
+// Starts the run; a refused argument's words in `refusal` when given.
+NetrovaStatus StartApply(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOptions* options,
+                         NetrovaDoneCallback onDone, void* user, ApplyCall** apply, NetrovaError* error,
+                         std::string* refusal) {
+  auto refuse = [&](const char* reason) {
+    if (refusal != nullptr) *refusal = reason;
+    return Fail(error, NETROVA_E_ARGUMENT);
+  };
+  if (apply == nullptr) return refuse("no place for the started run");
+  *apply = nullptr;
+  if (count > kMostPlanRows) return refuse("more than 10000 rows");
+  if (count > 0 && (rows == nullptr || rows->size < kLeastSize<NetrovaPlanRow>))
+    return refuse("no rows, or rows of too small a size");
+  NetrovaApplyOptions given;
+  if (!ReadSized(options, &given)) return refuse("the options' size is too small");
+  config::ApplyRequest request;
+  if (const char* reason = ReadApplyOptions(given, &request)) return refuse(reason);
+
+  ApplyCall* started = new (std::nothrow) ApplyCall(onDone, user, given.progress, given.progress_user);
+  if (started == nullptr) return Fail(error, NETROVA_E_SYSTEM, "memory");
+  try {
+    started->outcomes.assign(count, Fresh<NetrovaRowOutcome>());
+    for (NetrovaRowOutcome& each : started->outcomes) each.result = NETROVA_ROW_NOT_ATTEMPTED;
+    started->readable = ReadPlanRows(rows, count > 0 ? rows->size : 0, count, &request.rows, &started->outcomes);
+  } catch (const std::bad_alloc&) {
+    delete started;
+    return Fail(error, NETROVA_E_SYSTEM, "memory");
+  }
+  started->request = std::move(request);
+  started->request.stop.event = &started->stop;
+  started->request.cutShort.event = started->CancelEvent();
+  if (started->onProgress != nullptr)
+    started->request.progress = [started](size_t done, size_t total) {
+      started->Deliver([&] { started->onProgress(done, total, started->progressUser); });
+    };
+  const bool running = started->Start([started] {
+    NetrovaApplySummary& summary = started->summary;
+    summary.end = NETROVA_APPLY_PLAN_REFUSED;
+    if (!started->readable) return;
+    if (started->request.rows.empty()) { // nothing to judge: no round of the network
+      summary.end = NETROVA_APPLY_DONE;
+      return;
+    }
+    try {
+      const config::ApplyOutcome done = config::ApplyPlan(started->request);
+      for (size_t i = 0; i < started->outcomes.size(); ++i)
+        started->outcomes[i] = RowRecord(started->request.rows[i], done.rows[i], started->request.timeout);
+      for (const config::ApplyStep& step : done.steps) started->steps.push_back(StepRecord(step));
+      FillSummary(done, &summary);
+    } catch (const std::bad_alloc&) {
+      summary.end = NETROVA_APPLY_NETWORK_ERROR;
+      Fail(&summary.error, NETROVA_E_SYSTEM, "memory");
+    }
+  });
+  if (!running) {
+    delete started;
+    return Fail(error, NETROVA_E_SYSTEM, "thread");
+  }
+  *apply = started;
+  Clear(error);
+  return NETROVA_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+const char* netrova_row_result_name(NetrovaRowResult result) {
+  switch (result) {
+    case NETROVA_ROW_CONFIRMED: return "confirmed";
+    case NETROVA_ROW_ALREADY: return "already";
+    case NETROVA_ROW_SAME_ADDRESS: return "same-address";
+    case NETROVA_ROW_UNCONFIRMED: return "unconfirmed";
+    case NETROVA_ROW_NOT_FOUND: return "not-found";
+    case NETROVA_ROW_IN_USE: return "in-use";
+    case NETROVA_ROW_REFUSED: return "refused";
+    case NETROVA_ROW_FAILED: return "failed";
+    case NETROVA_ROW_NOT_ATTEMPTED: return "not-attempted";
+  }
+  return "unknown";
+}
+
+NetrovaStatus netrova_apply_start(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOptions* options,
+                                  NetrovaDoneCallback on_done, void* user, NetrovaApply** apply, NetrovaError* error) {
+  if (apply == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
+  ApplyCall* started = nullptr;
+  const NetrovaStatus status = StartApply(rows, count, options, on_done, user, &started, error, nullptr);
+  *apply = HandleOf<NetrovaApply>(started);
+  return status;
+}
+
+NetrovaStatus netrova_apply_wait(NetrovaApply* handle, int timeout_ms, NetrovaRowOutcome* outcomes,
+                                 NetrovaApplyStep* steps, size_t step_capacity, NetrovaApplySummary* summary) {
+  ApplyCall* apply = CallOf<ApplyCall>(handle);
+  if (apply == nullptr || !Writable(summary) || (!apply->outcomes.empty() && !Writable(outcomes)) ||
+      (step_capacity > 0 && !Writable(steps)))
+    return NETROVA_E_ARGUMENT;
+  const NetrovaStatus waited = apply->Wait(timeout_ms);
+  if (waited != NETROVA_OK) return waited;
+  for (size_t i = 0; i < apply->outcomes.size(); ++i) WriteRecord(apply->outcomes[i], outcomes, outcomes->size, i);
+  const size_t stride = step_capacity > 0 ? steps->size : 0;
+  for (size_t s = 0; s < apply->steps.size() && s < step_capacity; ++s) WriteRecord(apply->steps[s], steps, stride, s);
+  WriteSized(apply->summary, summary);
+  return StatusOf(apply->summary);
+}
+
+void netrova_apply_stop(NetrovaApply* handle) {
+  if (handle != nullptr) CallOf<ApplyCall>(handle)->stop.Set();
+}
+
+void netrova_apply_cancel(NetrovaApply* handle) {
+  ApplyCall* apply = CallOf<ApplyCall>(handle);
+  if (apply == nullptr) return;
+  apply->stop.Set();
+  apply->Cancel();
+}
+
+void netrova_apply_free(NetrovaApply* handle) {
+  ApplyCall* apply = CallOf<ApplyCall>(handle);
+  if (apply != nullptr) apply->stop.Set();
+  CallHandle::Free(apply);
+}
+
+NetrovaStatus netrova_apply(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOptions* options,
+                            NetrovaRowOutcome* outcomes, NetrovaApplyStep* steps, size_t step_capacity,
+                            NetrovaApplySummary* summary) {
+  if (!Writable(summary)) return NETROVA_E_ARGUMENT;
+  NetrovaApplySummary refused = Fresh<NetrovaApplySummary>();
+  refused.end = NETROVA_APPLY_PLAN_REFUSED;
+  auto refuse = [&](NetrovaStatus status, const std::string& reason) {
+    CopyText(refused.reason, reason);
+    Fail(&refused.error, status);
+    WriteSized(refused, summary);
+    return status;
+  };
+  if ((count > 0 && !Writable(outcomes)) || (step_capacity > 0 && !Writable(steps)))
+    return refuse(NETROVA_E_ARGUMENT, "no room for the outcomes or the steps");
+  if (!BlockingAllowed()) return refuse(NETROVA_E_IN_CALLBACK, "called from a callback of the library");
+  ApplyCall* apply = nullptr;
+  NetrovaError error{};
+  std::string refusal;
+  const NetrovaStatus started = StartApply(rows, count, options, nullptr, nullptr, &apply, &error, &refusal);
+  if (started != NETROVA_OK) {
+    if (started != NETROVA_E_ARGUMENT) refused.end = NETROVA_APPLY_NETWORK_ERROR;
+    refused.error = error;
+    CopyText(refused.reason, refusal);
+    WriteSized(refused, summary);
+    return started;
+  }
+  const NetrovaStatus status = netrova_apply_wait(HandleOf<NetrovaApply>(apply), -1, outcomes, steps, step_capacity, summary);
+  netrova_apply_free(HandleOf<NetrovaApply>(apply));
+  return status;
 }
 
 } // extern "C"

@@ -49,13 +49,17 @@ class HardwareBook {
       if (Lookup(tracker)) return true;
     }
     if (!OnLink(interfaces_, tracker->address) || !prompt_.Send(tracker->address)) return true;
+    promptedAt_ = platform::MonotonicMicros();
     return false;
   }
 
-  // After the prompts had their time: what the table knows now.
+  // After the prompts had their time, counted from the last one sent (the
+  // round itself mostly gave it them): what the table knows now.
   void Finish(std::vector<FoundTracker>* held, const Cancel& cancel) {
     if (held->empty()) return;
-    if (!cancel.Requested()) prompt_.AwaitAnswers(kPromptWaitMs);
+    const uint64_t due = promptedAt_ + uint64_t(kPromptWaitMs) * 1000;
+    const uint64_t now = platform::MonotonicMicros();
+    if (!cancel.Requested() && due > now) prompt_.AwaitAnswers(uint32_t((due - now + 999) / 1000));
     Read();
     for (FoundTracker& tracker : *held) Lookup(&tracker);
   }
@@ -76,6 +80,7 @@ class HardwareBook {
   const Interfaces& interfaces_;
   std::vector<platform::Neighbour> table_;
   uint64_t readAt_ = 0;
+  uint64_t promptedAt_ = 0; // when the last prompt went out
   platform::ResolutionPrompt prompt_;
 };
 
@@ -128,6 +133,11 @@ DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
                      ? DiscoverEnd::PortTaken
                      : DiscoverEnd::System;
     report.failure = error;
+    return report;
+  }
+  // No interface to broadcast on: nothing could be sent, and silence would say nothing.
+  if (session.HostInterfaces().empty()) {
+    report.end = DiscoverEnd::NoInterface;
     return report;
   }
   if (!request.through.empty()) {

@@ -52,7 +52,7 @@ struct FoundTracker {
 enum class DiscoverEnd {
   Done,
   PortTaken,   // another program (or, past the wait, another call) holds the tracker port
-  NoInterface, // no interface of this host has the name or address asked for
+  NoInterface, // no interface of this host has the name or address asked for, or it has none to send on
   System,      // a step failed: `failure` says which, with its code
   Cancelled,
 };

@@ -119,7 +119,10 @@ class Flow {
     outcome_.answered = addresses_;
     if (addresses_.size() > 1) outcome_.addresses = addresses_;
     if (addresses_.empty()) {
-      outcome_ = Ended(outcome_, SetResult::NotFound, Why::DoesNotAnswer);
+      // With no interface to send on nothing went out: no evidence of the tracker either way.
+      const bool sendable = !session().HostInterfaces().empty();
+      outcome_ = Ended(outcome_, sendable ? SetResult::NotFound : SetResult::NetworkError,
+                       sendable ? Why::DoesNotAnswer : Why::NoInterface);
       return false;
     }
     outcome_.surveyFailed = false; // it answered: a request went out
@@ -292,6 +295,9 @@ class Flow {
       outcome_.otherSerial = seen.serial;
       return Ended(outcome_, SetResult::InUse, Why::TakenByTracker);
     }
+    // This host's own address answers every check as some device would; it
+    // is said for what it is.
+    if (Holds(session().OwnAddresses(), address)) return Ended(outcome_, SetResult::InUse, Why::HostAddress);
     if (!request_.noCheck && !CheckAddressIsFree()) return outcome_;
     if (!Send()) return outcome_;
     bool moved = false;

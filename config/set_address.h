@@ -66,8 +66,10 @@ enum class Why {
   SeveralAddresses, // the serial answers from `addresses` and no `at` picks one
   BroadcastOnly,    // `at` picks one that only a broadcast reaches, which every tracker of the serial takes
   DoesNotAnswer,    // the serial does not answer
+  NoInterface,      // this host has no interface to send on: nothing went out
   NotAtAddress,     // the serial does not answer at `at` (it does at `addresses`)
   TakenByTracker,   // tracker `otherSerial` answers a discovery from the new address
+  HostAddress,      // the new address is one of this host's
   ProbeAnswered,    // the new address answered the probe
   ArpAnswered,      // a host answered ARP for it: `hardware`
   NeighbourHeld,    // this host's neighbour table holds `hardware` for it

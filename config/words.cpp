@@ -86,6 +86,8 @@ std::string LinkErrorLine(const LinkError& error) {
 
 #ifdef _WIN32
 
+const char* WinsockCodeWords(int code) { return CodeWords(code); }
+
 std::string SystemErrorText(int code) {
   std::string text = "Winsock error " + std::to_string(code);
   if (const char* words = CodeWords(code)) text += std::string(", ") + words;
@@ -125,6 +127,12 @@ const ErrnoName kErrnoNames[] = {
 };
 
 } // namespace
+
+int ErrnoOfEngineCode(int code) {
+  for (const ErrnoName& each : kErrnoNames)
+    if (each.code == code) return each.number;
+  return code; // the platform layer passes an errno it has no Winsock code for as it is
+}
 
 std::string SystemErrorText(int code) {
   for (const ErrnoName& each : kErrnoNames)
@@ -213,6 +221,8 @@ std::string ReasonWords(const SetRequest& request, const SetOutcome& o) {
     case Why::DoesNotAnswer: return name + " does not answer";
     case Why::NotAtAddress: return name + " does not answer at " + at + " (it answers at " + Join(o.answered) + ")";
     case Why::TakenByTracker: return used + " (tracker " + std::to_string(o.otherSerial) + " answers there)";
+    case Why::HostAddress: return used + " (it is an address of this host)";
+    case Why::NoInterface: return "this host has no interface to send on: nothing was sent";
     case Why::ProbeAnswered: return used + " (it answered a ping)";
     case Why::ArpAnswered:
       return used + " (it answered ARP, hardware address " + platform::HardwareAddressText(o.hardware) + ")";
@@ -265,9 +275,9 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
     case RowWhy::Setting: return SettingWords(e.setting, o.fault);
     case RowWhy::OffLink: return OffLinkWords(e.setting);
     case RowWhy::SerialTwice:
-      return "serial " + std::to_string(e.serial) + " is planned on row " + std::to_string(o.otherRow + 1) + " too";
+      return "serial " + std::to_string(e.serial) + " is planned on row " + std::to_string(o.otherRow) + " too";
     case RowWhy::AddressTwice:
-      return "the address " + address + " is planned on row " + std::to_string(o.otherRow + 1) + " too";
+      return "the address " + address + " is planned on row " + std::to_string(o.otherRow) + " too";
     case RowWhy::DoesNotAnswer: return name + " does not answer";
     case RowWhy::SeveralAddresses: return name + " answers from more than one address (" + Join(o.addresses) + ")";
     case RowWhy::AtPlannedAddress:

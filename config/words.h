@@ -23,6 +23,15 @@ std::string LinkErrorLine(const LinkError& error);
 // here); on Linux the errno it came from, "EACCES: Permission denied".
 std::string SystemErrorText(int code);
 
+#ifdef _WIN32
+// Words of this library for the Winsock codes a LAN's troubles give, for a
+// system that has none of its own for them (Wine); null for the others.
+const char* WinsockCodeWords(int code);
+#else
+// The errno that the POSIX platform layer made the Winsock code `code` of.
+int ErrnoOfEngineCode(int code);
+#endif
+
 namespace config {
 
 // Why the rules refuse a static setting, or empty when they do not.

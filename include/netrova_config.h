@@ -1,22 +1,61 @@
 /* Kestor_Netrova configuration API: find trackers, probe addresses and set a
  * tracker's network address, with every outcome and every failure as a value.
  *
- * Exported by libkestor_netrova.so (Linux) and by Kestor_Netrova_Config.dll
- * (Windows). Plain C: a zero-filled options struct, or a null pointer, means
- * the defaults. Every function may be called from any thread, concurrently,
- * and in a child process after fork(); none writes to standard output or
- * standard error or shows a window; no callback comes once the process has
- * begun to exit (that is, once the first of the host's exit handlers that
- * were registered before its first call into the library runs). Text
- * arguments are read strictly: addresses are dotted decimal (four parts of
- * 0 to 255), serials are numbers, not text.
+ * Exported by libkestor_netrova.so (Linux, its symbols on the version node
+ * NETROVA_5) and by Kestor_Netrova_Config.dll (Windows). Plain C. Every
+ * function may be called from any thread, concurrently, and in a child
+ * process after fork(); none writes to standard output or standard error or
+ * shows a window; no callback comes once the process has begun to exit (that
+ * is, once the first of the host's exit handlers that were registered before
+ * its first call into the library runs; a call first made from an exit
+ * handler is not yet known to run during the exit). Text arguments are read
+ * strictly: addresses are dotted decimal (four parts of 0 to 255), serials are
+ * numbers, not text.
+ *
+ * Status and results. Every function that can fail returns a NetrovaStatus:
+ * NETROVA_OK, or why the call could not run (NETROVA_E_*). An argument that
+ * cannot be read (a null pointer where one is needed, a number out of range,
+ * text that is not dotted decimal, a struct whose `size` is too small) is
+ * refused the same way by every function: NETROVA_E_ARGUMENT, with nothing
+ * done. What a call found out (a set call's result, a probe's reach, a row's
+ * end, a plan's end) is never a status: it is a field of the call's out-struct,
+ * of an enum of its own whose values no status takes.
+ *
+ * Structs that grow. Every options and outcome struct, and every record of an
+ * array, begins with `size_t size`: set it with the struct's init macro
+ * (NetrovaSetOptions options = NETROVA_SET_OPTIONS_INIT;), which also gives
+ * every other field its default. The library reads and writes only the fields
+ * that lie within `size`, so that a host built against an older header runs
+ * on a newer library; fields beyond the host's size take their defaults. Of an
+ * array the library reads the size of its first record, and takes it for each
+ * record. A null options pointer means the defaults.
+ *
+ * Long calls. Discovery, the probe, the set calls and apply each run as a
+ * handle: ..._start returns at once, ..._wait(handle, timeout_ms, ...) waits
+ * (a negative timeout: no limit; NETROVA_E_TIMEOUT while the call still
+ * runs), ..._cancel ends it from any thread, ..._free releases it. The
+ * blocking calls (netrova_discover, netrova_probe, netrova_set_static,
+ * netrova_set_dhcp, netrova_apply) are a start and a wait without limit.
+ *
+ * Callbacks. Each callback is called on a thread of the library, one call at
+ * a time per handle; what it is given lives only for the call. In a callback:
+ * - the ..._start calls, the ..._cancel calls, the name and text functions and
+ *   a ..._wait with timeout 0 (or on a handle that has ended) work at once;
+ *   the blocking calls, and a ..._wait that would block, are refused at once
+ *   with NETROVA_E_IN_CALLBACK, since the calls waiting for this callback to
+ *   return would wait too;
+ * - ..._free of any handle, its own included, does not wait: the handle is
+ *   cancelled and goes once its thread has ended;
+ * - once a handle is cancelled no callback of it starts, and its wait returns
+ *   within 100 ms of the return of a callback that was already running.
  *
  * The tracker port. Discoveries and set calls hold UDP port 40975 while they
  * run. Calls of one process take turns on it: a call waits (up to 30 s) while
  * another call of this process holds it. A port held by another program is
  * asked for again, at random steps, for up to 3 s (a discovery, a set call,
  * apply) before the call gives NETROVA_E_PORT_TAKEN. A child forked during a
- * call may use the API once its parent has let the port go. */
+ * call may use the API once its parent has let the port go. Every call's
+ * longest block below counts this wait for the port apart. */
 #ifndef KESTOR_NETROVA_CONFIG_H
 #define KESTOR_NETROVA_CONFIG_H
 
@@ -42,214 +81,272 @@ extern "C" {
 /* The UDP port every tracker datagram goes to and comes from. */
 #define NETROVA_TRACKER_PORT 40975
 
+/* The version of this header; netrova_version() is the library's. */
+#define NETROVA_VERSION_MAJOR 5
+#define NETROVA_VERSION_MINOR 0
+#define NETROVA_VERSION_PATCH 0
+#define NETROVA_VERSION_NUMBER (NETROVA_VERSION_MAJOR * 10000 + NETROVA_VERSION_MINOR * 100 + NETROVA_VERSION_PATCH)
+
 /* "5.0.0.1": the version of the library. */
 NETROVA_CONFIG_API const char* netrova_version(void);
 
-/* ---- Failures to run: the int every function returns (or puts in its
- * NetrovaError), with the failed step and the system's own code. */
-enum {
-  NETROVA_OK = 0,
-  NETROVA_E_ARGUMENT,     /* an argument is refused: null, out of range, not dotted decimal */
-  NETROVA_E_PORT_TAKEN,   /* another program holds the tracker port (UDP 40975) */
-  NETROVA_E_NO_INTERFACE, /* no interface of this host has the name or address asked for */
-  NETROVA_E_SYSTEM,       /* the system refused a step: `step` and `system_code` say which */
-  NETROVA_E_CANCELLED     /* the call was cancelled */
-};
+/* ---- Status: whether a call could run */
 
+typedef enum NetrovaStatus {
+  NETROVA_OK = 0,
+  NETROVA_E_ARGUMENT = 1,     /* an argument is refused (see above): nothing was done */
+  NETROVA_E_PORT_TAKEN = 2,   /* another program holds the tracker port (UDP 40975) */
+  NETROVA_E_NO_INTERFACE = 3, /* no interface of this host has the name or address asked for, or this host has
+                                 no interface to send on: nothing was sent */
+  NETROVA_E_SYSTEM = 4,       /* the system refused a step: `step` and `system_code` say which */
+  NETROVA_E_CANCELLED = 5,    /* the call was cancelled */
+  NETROVA_E_TIMEOUT = 6,      /* a wait's time ran out; the call still runs */
+  NETROVA_E_IN_CALLBACK = 7   /* a call that would block, made from a callback of the library: refused */
+} NetrovaStatus;
+
+/* Why a call could not run: the status, and for NETROVA_E_SYSTEM and
+ * NETROVA_E_PORT_TAKEN the failed step and the system's own code of it. */
 typedef struct NetrovaError {
-  int code;        /* NETROVA_OK or one of NETROVA_E_* */
-  int system_code; /* the system's error code of the failed step (Winsock's on Windows, errno's on Linux); 0 where none */
-  char step[32];   /* the step that failed ("bind", "send", ...); "" with NETROVA_OK */
+  NetrovaStatus code;
+  int system_code; /* errno on Linux; the Winsock code (or, for "thread" and "memory", the Win32 code) on
+                      Windows; 0 where none */
+  char step[32];   /* the step that failed, "" with no failed step:
+                    * "start-sockets", "socket-version" (starting Windows Sockets), "socket", "bind" (taking
+                    * the tracker port), "broadcast" (allowing broadcasts), "receive-timeout",
+                    * "receive-thread", "send", "reuse-address" (sharing the port), "thread" (starting the
+                    * call's thread), "memory" */
 } NetrovaError;
 
-/* "ok", "argument", "port-taken", "no-interface", "system", "cancelled";
- * "unknown" for any other code. */
-NETROVA_CONFIG_API const char* netrova_error_name(int code);
+/* "ok", "argument", "port-taken", "no-interface", "system", "cancelled",
+ * "timeout", "in-callback"; "unknown" for any other value. */
+NETROVA_CONFIG_API const char* netrova_status_name(NetrovaStatus status);
 
-/* The system's own words for a failed step of the engine, then the step and
- * its code: "Qev: Unknown error. (sending: Winsock error 10051, the network
- * is unreachable)" on Windows, "(sending: ENETUNREACH: Network is
- * unreachable)" on Linux. Writes at most `size` bytes, terminator included, and
- * returns the length of the whole text; 0 (and "") when `error` has no
- * failed step of the engine, or the step is one that the system does not
- * report. */
+/* The step of `error` as words, then the system's own words for its code:
+ * "sending: Network is unreachable (errno 101)" on Linux (strerror_r),
+ * "sending: <FormatMessage's text> (Winsock error 10051)" on Windows; the
+ * step alone when it has no code; the status's name when it has no step.
+ * Writes at most `size` bytes, terminator included, and returns the length of
+ * the whole text; 0 (and "") for a null `error` or NETROVA_OK. */
 NETROVA_CONFIG_API size_t netrova_error_text(const NetrovaError* error, char* text, size_t size);
+
+/* Called once when a started call has ended, unless it was cancelled first;
+ * may be null. */
+typedef void (*NetrovaDoneCallback)(void* user);
 
 /* ---- Discovery */
 
 typedef struct NetrovaTracker {
+  size_t size;
   uint32_t serial;
   uint32_t status;  /* as the tracker sent it */
   char address[16]; /* dotted decimal, the reply's source address */
   char mac[18];     /* "02:1a:2b:3c:4d:5e" where this host's neighbour table knows it, else "" */
 } NetrovaTracker;
+#define NETROVA_TRACKER_INIT {sizeof(NetrovaTracker), 0, 0, "", ""}
 
 typedef struct NetrovaDiscoverOptions {
+  size_t size;
   double seconds;             /* how long the round listens, up to 3600; 0: 2 s */
-  const char* interface_name; /* an interface name ("eth0") or an address this host holds; null: every interface */
+  const char* interface_name; /* null: every interface. Else an address this host holds ("192.168.0.20"), or
+                               * an interface's name: on Linux its name ("eth0"); on Windows its friendly name
+                               * ("Ethernet"), its adapter name ("{4D36E972-...}") or its index ("12") */
   int requests;               /* discovery requests (1 to 100), spread over the round's first half; 0: three.
                                * When the answers to all but the last show loss (a tracker missed one of
                                * them, or nobody answered), as many again go out over the third quarter. */
 } NetrovaDiscoverOptions;
+#define NETROVA_DISCOVER_OPTIONS_INIT {sizeof(NetrovaDiscoverOptions), 0.0, NULL, 0}
 
-/* One blocking round: fills at most `capacity` records, distinct by serial and
- * address, sorted by address; `*count` is how many answered, which may be
- * more than `capacity` (there is no other limit). The interfaces are read at
- * each call. A reply whose source is the network or broadcast address of a
- * network of this host is no tracker's and is not listed. NETROVA_E_SYSTEM
- * when no request could be sent at all (the error's step and code say why). */
-NETROVA_CONFIG_API int netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers,
-                                        size_t capacity, size_t* count, NetrovaError* error);
+/* One blocking round: fills at most `capacity` records (trackers[0].size set
+ * by the host), distinct by serial and address, sorted by address; `*count` is
+ * how many answered, which may be more than `capacity` (there is no other
+ * limit). The interfaces are read at each call. A reply whose source is the
+ * network or broadcast address of a network of this host is no tracker's and
+ * is not listed. NETROVA_E_NO_INTERFACE when this host has no interface to
+ * send on; NETROVA_E_SYSTEM when no request could be sent at all (the error's
+ * step and code say why). Blocks for `seconds`. */
+NETROVA_CONFIG_API NetrovaStatus netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers,
+                                                  size_t capacity, size_t* count, NetrovaError* error);
 
 typedef struct NetrovaDiscovery NetrovaDiscovery;
-/* Called once per distinct tracker, on the discovery's own thread, one call at
- * a time; `tracker` lives only for the call. A tracker comes as soon as its
- * hardware address is known; one whose entry this host must first prompt
- * for comes at the round's end (or at its cancel), with what is known then. */
+/* Called once per distinct tracker. A tracker comes as soon as its hardware
+ * address is known; one whose entry this host must first prompt for comes at
+ * the round's end, with what is known then. */
 typedef void (*NetrovaTrackerCallback)(const NetrovaTracker* tracker, void* user);
 
-/* Starts a round and returns at once; `on_tracker` may be null. */
-NETROVA_CONFIG_API int netrova_discovery_start(const NetrovaDiscoverOptions* options,
-                                               NetrovaTrackerCallback on_tracker, void* user,
-                                               NetrovaDiscovery** discovery, NetrovaError* error);
-/* Waits for the round's end (or its cancel: NETROVA_E_CANCELLED). After it
- * returns the callback is not called again. */
-NETROVA_CONFIG_API int netrova_discovery_wait(NetrovaDiscovery* discovery, NetrovaError* error);
-/* Ends the round early, from any thread; a wait returns within 100 ms. */
+/* Starts a round and returns at once; `on_tracker` and `on_done` may be null. */
+NETROVA_CONFIG_API NetrovaStatus netrova_discovery_start(const NetrovaDiscoverOptions* options,
+                                                         NetrovaTrackerCallback on_tracker, NetrovaDoneCallback on_done,
+                                                         void* user, NetrovaDiscovery** discovery, NetrovaError* error);
+/* Waits up to `timeout_ms` for the round's end (NETROVA_E_CANCELLED after a
+ * cancel). Once it has returned anything but NETROVA_E_TIMEOUT, the callback
+ * is not called again. */
+NETROVA_CONFIG_API NetrovaStatus netrova_discovery_wait(NetrovaDiscovery* discovery, int timeout_ms,
+                                                        NetrovaError* error);
+/* Ends the round early, from any thread. */
 NETROVA_CONFIG_API void netrova_discovery_cancel(NetrovaDiscovery* discovery);
-/* Cancels and waits when needed, then releases the discovery. */
+/* Cancels and waits when needed (not from a callback: see above), then
+ * releases the discovery. */
 NETROVA_CONFIG_API void netrova_discovery_free(NetrovaDiscovery* discovery);
 
 /* ---- Reachability probe: one ICMP echo request */
 
-enum {
-  NETROVA_PROBE_ANSWERED = 0, /* an echo reply came from the address */
-  NETROVA_PROBE_SILENT,       /* the request went out; no reply came in time */
-  NETROVA_PROBE_NO_ROUTE,     /* this host has no route to the address: nothing was sent */
-  NETROVA_PROBE_CANNOT_SEND,  /* the system refused to send the request (a broadcast address, say) */
-  NETROVA_PROBE_NO_MEANS,     /* no way to send ICMP from this process at all */
-  NETROVA_PROBE_CANCELLED     /* the cancel flag ended the wait: no evidence either way (netrova_probe_report) */
-};
-
-/* `seconds`: how long to wait for the reply; 0: 5 s. */
-NETROVA_CONFIG_API int netrova_probe(const char* address, double seconds, int* reach, NetrovaError* error);
+typedef enum NetrovaReach {
+  NETROVA_PROBE_ANSWERED = 200, /* an echo reply came from the address */
+  NETROVA_PROBE_SILENT,         /* the request went out; no reply came in time */
+  NETROVA_PROBE_NO_ROUTE,       /* this host has no route to the address: nothing was sent */
+  NETROVA_PROBE_CANNOT_SEND,    /* the system refused to send the request (a broadcast address, say) */
+  NETROVA_PROBE_NO_MEANS,       /* no way to send ICMP from this process at all */
+  NETROVA_PROBE_CANCELLED       /* the probe was cancelled: no evidence either way */
+} NetrovaReach;
 /* "answered", "silent", "no-route", "cannot-send", "no-means", "cancelled"; "unknown" otherwise. */
-NETROVA_CONFIG_API const char* netrova_reach_name(int reach);
+NETROVA_CONFIG_API const char* netrova_reach_name(NetrovaReach reach);
 
-/* The same probe with its options and, when no request could be sent, why
- * in words. */
 typedef struct NetrovaProbeOptions {
-  double seconds; /* how long to wait for the reply; 0: 5 s */
+  size_t size;
+  double seconds; /* how long to wait for the reply, up to 60; 0: 5 s */
   int no_raw;     /* nonzero: use the system's unprivileged echo even where a raw socket would open */
-  const volatile int* cancel; /* when it points at a nonzero int, the wait ends within 100 ms: the call
-                                 returns NETROVA_E_CANCELLED with reach NETROVA_PROBE_CANCELLED (read
-                                 atomically: set it with an atomic store from another thread) */
 } NetrovaProbeOptions;
+#define NETROVA_PROBE_OPTIONS_INIT {sizeof(NetrovaProbeOptions), 0.0, 0}
 
 typedef struct NetrovaProbeReport {
-  int reach;        /* NETROVA_PROBE_* */
-  int system_code;  /* for NETROVA_PROBE_CANNOT_SEND: the system's code */
+  size_t size;
+  NetrovaReach reach;
+  int system_code;  /* for NETROVA_PROBE_CANNOT_SEND: the system's code (as in NetrovaError) */
   char reason[192]; /* "cannot probe: ..." for NO_ROUTE, CANNOT_SEND and NO_MEANS; "" otherwise */
   double rtt_ms;    /* for NETROVA_PROBE_ANSWERED: the round-trip time in milliseconds; 0 otherwise */
 } NetrovaProbeReport;
+#define NETROVA_PROBE_REPORT_INIT {sizeof(NetrovaProbeReport), (NetrovaReach)0, 0, "", 0.0}
 
-NETROVA_CONFIG_API int netrova_probe_report(const char* address, const NetrovaProbeOptions* options,
-                                            NetrovaProbeReport* report, NetrovaError* error);
+typedef struct NetrovaProbe NetrovaProbe;
+/* Blocks for `seconds` at most. NETROVA_OK with the reach in `report`;
+ * NETROVA_E_CANCELLED (reach NETROVA_PROBE_CANCELLED) when cancelled. */
+NETROVA_CONFIG_API NetrovaStatus netrova_probe(const char* address, const NetrovaProbeOptions* options,
+                                               NetrovaProbeReport* report, NetrovaError* error);
+NETROVA_CONFIG_API NetrovaStatus netrova_probe_start(const char* address, const NetrovaProbeOptions* options,
+                                                     NetrovaDoneCallback on_done, void* user, NetrovaProbe** probe,
+                                                     NetrovaError* error);
+/* Fills `report` once the probe has ended; a cancel ends its wait at once. */
+NETROVA_CONFIG_API NetrovaStatus netrova_probe_wait(NetrovaProbe* probe, int timeout_ms, NetrovaProbeReport* report,
+                                                    NetrovaError* error);
+NETROVA_CONFIG_API void netrova_probe_cancel(NetrovaProbe* probe);
+NETROVA_CONFIG_API void netrova_probe_free(NetrovaProbe* probe);
 
 /* ---- Setting a tracker's address */
 
-enum {
-  NETROVA_CONFIRMED = 0, /* after the command the tracker answers at its new address, and no longer at its old one */
-  NETROVA_SAME_ADDRESS,  /* (DHCP) after its commands it answers, from 5 s after the last on, where it was */
-  NETROVA_UNCONFIRMED,   /* the command went out; the tracker was not seen where it should be in time */
-  NETROVA_NOT_FOUND,     /* the tracker does not answer; nothing sent */
-  NETROVA_IN_USE,        /* the new address answers already; nothing sent */
-  NETROVA_REFUSED,       /* the setting or the arguments are refused; nothing sent */
-  NETROVA_NETWORK_ERROR, /* the tracker port or the network could not be used */
-  NETROVA_UNCHECKED,     /* the check of the new address cannot run; nothing sent */
-  NETROVA_DRY_RUN,       /* dry_run: `datagram` holds what would be sent; nothing sent */
-  NETROVA_INTERRUPTED    /* the cancel flag ended the call; `sends` says whether the command went out */
-};
+typedef enum NetrovaSetResult {
+  NETROVA_CONFIRMED = 100, /* after the command the tracker answers at its new address, and no longer at its old one */
+  NETROVA_SAME_ADDRESS,    /* (DHCP) after its commands it answers, from 5 s after the last on, where it was */
+  NETROVA_UNCONFIRMED,     /* the command went out; the tracker was not seen where it should be in time */
+  NETROVA_NOT_FOUND,       /* the tracker does not answer; nothing sent */
+  NETROVA_IN_USE,          /* the new address is taken (`check` says how it was seen); nothing sent */
+  NETROVA_REFUSED,         /* the setting or the arguments are refused; nothing sent */
+  NETROVA_NETWORK_ERROR,   /* the tracker port or the network could not be used (`error`) */
+  NETROVA_UNCHECKED,       /* the check of the new address cannot run; nothing sent */
+  NETROVA_DRY_RUN,         /* dry_run: `datagram` holds what would be sent; nothing sent */
+  NETROVA_INTERRUPTED      /* cancelled; `sends` says whether the command went out */
+} NetrovaSetResult;
 
-/* Which check found an address taken (NETROVA_IN_USE). */
-enum {
+/* Which check found an address taken (NETROVA_IN_USE, NETROVA_ROW_IN_USE). */
+typedef enum NetrovaCheck {
   NETROVA_CHECK_NONE = 0,
   NETROVA_CHECK_TRACKER,   /* another tracker answers a discovery from it */
   NETROVA_CHECK_PROBE,     /* it answered the echo request */
   NETROVA_CHECK_ARP,       /* a host answered ARP for it */
   NETROVA_CHECK_NEIGHBOUR, /* this host's neighbour table held a hardware address for it */
   NETROVA_CHECK_OWN        /* it is an address of this host */
-};
+} NetrovaCheck;
 
 /* Progress of a set call, for hosts that show it. */
-enum {
+typedef enum NetrovaStage {
   NETROVA_STAGE_LOOKING = 0, /* looking for the tracker */
   NETROVA_STAGE_PROBING,     /* checking the new address */
   NETROVA_STAGE_OFF_LINK,    /* the new address is on no network of this host: only the probe checks it */
   NETROVA_STAGE_SENT,        /* a command went out */
   NETROVA_STAGE_WAITING      /* looking for the tracker where it should be */
-};
-typedef void (*NetrovaProgressCallback)(int stage, void* user);
+} NetrovaStage;
+typedef void (*NetrovaProgressCallback)(NetrovaStage stage, void* user);
 
 typedef struct NetrovaSetOptions {
-  double timeout;              /* seconds to look for the tracker after the command; 0: 20 s */
-  const char* at;              /* the address the tracker answers at, when its serial answers from several */
-  int no_check;                /* nonzero: send without checking the new address */
-  int dry_run;                 /* nonzero: read and judge, fill `datagram`, send nothing */
-  const volatile int* cancel;  /* when it points at a nonzero int, the call ends as soon as it can; the
-                                  library reads it atomically, so set it with an atomic store from another
-                                  thread */
-  NetrovaProgressCallback progress; /* called on the calling thread; may be null */
+  size_t size;
+  double timeout;                   /* seconds to look for the tracker after the command, up to 3600; 0: 20 s */
+  const char* at;                   /* the address the tracker answers at, when its serial answers from several */
+  int no_check;                     /* nonzero: send without checking the new address */
+  int dry_run;                      /* nonzero: read and judge, fill `datagram`, send nothing */
+  NetrovaProgressCallback progress; /* may be null */
   void* progress_user;
   double probe_seconds;        /* how long the probe of the new address waits for an answer: 0.5 to 5; 0: 5 s.
                                   A shorter wait takes a device that answers later for a free address */
   int off_link;                /* nonzero: send a static setting whose address and gateway are both on no network
                                   of this host (the tracker is then out of this host's reach); else refused */
 } NetrovaSetOptions;
+#define NETROVA_SET_OPTIONS_INIT {sizeof(NetrovaSetOptions), 0.0, NULL, 0, 0, NULL, NULL}
 
 typedef struct NetrovaOutcome {
-  int result;               /* NETROVA_CONFIRMED ... NETROVA_INTERRUPTED */
+  size_t size;
+  NetrovaSetResult result;
   uint32_t serial;
-  char address[16];         /* where the tracker is now, or was asked to be */
-  int sends;                /* how often the command went out */
+  char address[16];           /* where the tracker is now, or was asked to be */
+  int sends;                  /* how often the command went out */
   unsigned char datagram[32]; /* the command (sent, or for dry_run) */
   size_t datagram_size;
-  char reason[256];         /* why, in words (the command line's), for every result but confirmed, same-address
-                               and dry-run; "" otherwise */
-  NetrovaError error;       /* for NETROVA_NETWORK_ERROR and NETROVA_INTERRUPTED: what failed; for
-                               NETROVA_NOT_FOUND, a discovery request that could not be sent; for a refused
-                               argument: NETROVA_E_ARGUMENT */
-  char from[16];            /* where the tracker answered before the command; "" when unknown */
-  int check;                /* NETROVA_CHECK_*: which check found the address taken */
-  char hardware[18];        /* for NETROVA_CHECK_ARP and NETROVA_CHECK_NEIGHBOUR: the hardware address seen */
-  int address_count;        /* every address the serial answered from, when there are several (the first 8, in
-                               address order) */
+  char reason[256];           /* why, in words (the command line's), for every result but confirmed, same-address
+                                 and dry-run; "" otherwise */
+  NetrovaError error;         /* what failed, for NETROVA_NETWORK_ERROR and NETROVA_INTERRUPTED, and for
+                                 NETROVA_NOT_FOUND a discovery request that could not be sent */
+  char from[16];              /* where the tracker answered before the command; "" when unknown */
+  NetrovaCheck check;         /* which check found the address taken */
+  char hardware[18];          /* for NETROVA_CHECK_ARP and NETROVA_CHECK_NEIGHBOUR: the hardware address seen */
+  int address_count;          /* every address the serial answered from, when there are several (the first 8, in
+                                 address order) */
   char addresses[8][16];
 } NetrovaOutcome;
+#define NETROVA_OUTCOME_INIT \
+  {sizeof(NetrovaOutcome), (NetrovaSetResult)0, 0, "", 0, {0}, 0, "", {NETROVA_OK, 0, ""}, "", NETROVA_CHECK_NONE, "", 0, {""}}
+
+typedef struct NetrovaSet NetrovaSet;
 
 /* What `netrova set-ip` and `netrova set-dhcp` do: the same refusals, checks
- * and confirmation. Both return outcome->result. Before the command: rounds
- * of discovery until the serial answers (8 rounds of 0.5 s, 4 s at most). The command goes to
- * the tracker itself when it shares a /24 network with this host or lies on
- * a network of this host, else by broadcast (refused when the serial answers
- * from several addresses). NETROVA_CONFIRMED needs the tracker to answer at
- * its new address and, in the same round, no longer at its old one; where
- * both lie on a network of this host, with the old one's hardware address
- * too. A command the tracker plainly did not act on (after its 2 s it still
- * answers at its old address, and not at the new one; DHCP: nowhere new)
- * goes out again, at most 3 times in all, while the tracker would still have
- * its time to act (DHCP: 5 s) within the timeout. `cancel` ends the probe's
- * wait (5 s) too, within 100 ms: a call cancelled while it probes the new
- * address is NETROVA_INTERRUPTED with nothing sent. */
-NETROVA_CONFIG_API int netrova_set_static(uint32_t serial, const char* address, const char* mask,
-                                          const char* gateway, const NetrovaSetOptions* options,
-                                          NetrovaOutcome* outcome);
-NETROVA_CONFIG_API int netrova_set_dhcp(uint32_t serial, const NetrovaSetOptions* options, NetrovaOutcome* outcome);
+ * and confirmation. Before the command: rounds of discovery until the serial
+ * answers (8 rounds of 0.5 s, 4 s at most). The command goes to the tracker
+ * itself when it shares a /24 network with this host or lies on a network of
+ * this host, else by broadcast (refused when the serial answers from several
+ * addresses). NETROVA_CONFIRMED needs the tracker to answer at its new address
+ * and, in the same round, no longer at its old one; where both lie on a
+ * network of this host, with the old one's hardware address too. A command the
+ * tracker plainly did not act on (after its 2 s it still answers at its old
+ * address, and not at the new one; DHCP: nowhere new) goes out again, at most
+ * 3 times in all, while the tracker would still have its time to act (DHCP:
+ * 5 s) within the timeout. A cancel while the new address is probed ends the
+ * call as NETROVA_INTERRUPTED with nothing sent.
+ *
+ * `gateway` null, "" or "0.0.0.0": none. The blocking calls fill `outcome`
+ * (its `size` set by the host) and return NETROVA_OK with its result, but
+ * for: NETROVA_E_ARGUMENT (result NETROVA_REFUSED, `reason` says which);
+ * NETROVA_E_CANCELLED (NETROVA_INTERRUPTED); and for NETROVA_NETWORK_ERROR the
+ * status of `outcome->error`. Longest block: 4 s looking, 5 s probing, then
+ * `timeout` and 2 s. */
+NETROVA_CONFIG_API NetrovaStatus netrova_set_static(uint32_t serial, const char* address, const char* mask,
+                                                    const char* gateway, const NetrovaSetOptions* options,
+                                                    NetrovaOutcome* outcome);
+NETROVA_CONFIG_API NetrovaStatus netrova_set_dhcp(uint32_t serial, const NetrovaSetOptions* options,
+                                                  NetrovaOutcome* outcome);
+NETROVA_CONFIG_API NetrovaStatus netrova_set_static_start(uint32_t serial, const char* address, const char* mask,
+                                                          const char* gateway, const NetrovaSetOptions* options,
+                                                          NetrovaDoneCallback on_done, void* user, NetrovaSet** set,
+                                                          NetrovaError* error);
+NETROVA_CONFIG_API NetrovaStatus netrova_set_dhcp_start(uint32_t serial, const NetrovaSetOptions* options,
+                                                        NetrovaDoneCallback on_done, void* user, NetrovaSet** set,
+                                                        NetrovaError* error);
+/* Fills `outcome` once the call has ended, and returns what the blocking
+ * call returns; NETROVA_E_TIMEOUT (and `outcome` untouched) while it runs. */
+NETROVA_CONFIG_API NetrovaStatus netrova_set_wait(NetrovaSet* set, int timeout_ms, NetrovaOutcome* outcome);
+NETROVA_CONFIG_API void netrova_set_cancel(NetrovaSet* set);
+NETROVA_CONFIG_API void netrova_set_free(NetrovaSet* set);
 
 /* "confirmed", "same-address", "unconfirmed", "not-found", "in-use",
  * "refused", "network-error", "unchecked", "dry-run", "interrupted": the
  * command line's words; "unknown" otherwise. */
-NETROVA_CONFIG_API const char* netrova_result_name(int result);
+NETROVA_CONFIG_API const char* netrova_result_name(NetrovaSetResult result);
 
 /* ---- Applying a site plan: many trackers set in one run, on one session
  *
@@ -266,29 +363,37 @@ NETROVA_CONFIG_API const char* netrova_result_name(int result);
  * same checks), and its first tracker moves twice. The commands go out at
  * most `parallel` at a time, each confirmed by the shared discovery rounds
  * (seen at its new address and no longer at the old), sent again while the
- * tracker still answers at the old address. */
+ * tracker still answers at the old address. Rows are counted from 0, as the
+ * array is, in every reason. A plan of no rows ends at once, done. */
 
 /* The end of each row. */
-enum {
-  NETROVA_ROW_CONFIRMED = 0,  /* it answers at its planned address (DHCP: a new one), no longer where it was */
-  NETROVA_ROW_ALREADY,        /* it answered there before: nothing sent */
-  NETROVA_ROW_SAME_ADDRESS,   /* (DHCP) after its commands it answers, from 5 s on, where it was */
-  NETROVA_ROW_UNCONFIRMED,    /* its command went out; it was not seen where it should be in time */
-  NETROVA_ROW_NOT_FOUND,      /* the serial does not answer (a plan error) */
-  NETROVA_ROW_IN_USE,         /* the planned address is taken: nothing sent */
-  NETROVA_ROW_REFUSED,        /* the setting is refused, or the serial answers from several addresses (plan errors) */
-  NETROVA_ROW_FAILED,         /* the command could not be sent, or a check could not run */
-  NETROVA_ROW_NOT_ATTEMPTED   /* not sent: the run stopped first, or the tracker it waits for did not move */
-};
+typedef enum NetrovaRowResult {
+  NETROVA_ROW_CONFIRMED = 300, /* it answers at its planned address (DHCP: a new one), no longer where it was */
+  NETROVA_ROW_ALREADY,         /* it answered there before: nothing sent */
+  NETROVA_ROW_SAME_ADDRESS,    /* (DHCP) after its commands it answers, from 5 s on, where it was */
+  NETROVA_ROW_UNCONFIRMED,     /* its command went out; it was not seen where it should be in time */
+  NETROVA_ROW_NOT_FOUND,       /* the serial does not answer (a plan error) */
+  NETROVA_ROW_IN_USE,          /* the planned address is taken: nothing sent */
+  NETROVA_ROW_REFUSED,         /* the setting is refused, or the serial answers from several addresses (plan errors) */
+  NETROVA_ROW_FAILED,          /* the command could not be sent, or a check could not run */
+  NETROVA_ROW_NOT_ATTEMPTED    /* not sent: the run stopped first, or the tracker it waits for did not move */
+} NetrovaRowResult;
 
 /* "confirmed", "already", "same-address", "unconfirmed", "not-found",
  * "in-use", "refused", "failed", "not-attempted"; "unknown" otherwise. */
-NETROVA_CONFIG_API const char* netrova_row_result_name(int result);
+NETROVA_CONFIG_API const char* netrova_row_result_name(NetrovaRowResult result);
 
 /* The field of a row that a plan error is about. */
-enum { NETROVA_FIELD_NONE = 0, NETROVA_FIELD_SERIAL, NETROVA_FIELD_ADDRESS, NETROVA_FIELD_MASK, NETROVA_FIELD_GATEWAY };
+typedef enum NetrovaField {
+  NETROVA_FIELD_NONE = 0,
+  NETROVA_FIELD_SERIAL,
+  NETROVA_FIELD_ADDRESS,
+  NETROVA_FIELD_MASK,
+  NETROVA_FIELD_GATEWAY
+} NetrovaField;
 
 typedef struct NetrovaPlanRow {
+  size_t size;
   uint32_t serial;
   int dhcp;            /* nonzero: switch it to DHCP; address, mask and gateway are then not read */
   const char* address; /* dotted decimal */
@@ -302,21 +407,17 @@ typedef struct NetrovaPlanRow {
                           confirmed when it answers there after the command, the reason saying that the mask and
                           gateway were sent, not seen. */
 } NetrovaPlanRow;
+#define NETROVA_PLAN_ROW_INIT {sizeof(NetrovaPlanRow), 0, 0, NULL, NULL, NULL, NULL}
 
-/* Called on the calling thread each time a row has its end. */
+/* Called each time a row has its end. */
 typedef void (*NetrovaApplyProgress)(size_t done, size_t total, void* user);
 
 typedef struct NetrovaApplyOptions {
-  int parallel;        /* commands in flight at once, 1 to 64; 0: 8 */
-  const char* scratch; /* the scratch address for rings of moves; null: one is searched */
-  double timeout;      /* seconds each command has to be confirmed; 0: 20 */
-  int dry_run;         /* nonzero: judge and order, fill the steps, send nothing */
-  const volatile int* cancel;    /* nonzero: no new command; the sent ones are watched until confirmed
-                                    or their timeout, at most 30 s; while the planned addresses are
-                                    still being checked, their probes end within 100 ms and the run is
-                                    NETROVA_APPLY_CANCELLED (read atomically: set it from any thread, best
-                                    with an atomic store) */
-  const volatile int* cut_short; /* nonzero: the watch of the sent ones ends too (read the same way) */
+  size_t size;
+  int parallel;                  /* commands in flight at once, 1 to 64; 0: 8 */
+  const char* scratch;           /* the scratch address for rings of moves; null: one is searched */
+  double timeout;                /* seconds each command has to be confirmed, up to 3600; 0: 20 */
+  int dry_run;                   /* nonzero: judge and order, fill the steps, send nothing */
   NetrovaApplyProgress progress; /* may be null */
   void* progress_user;
   double probe_seconds; /* how long each planned address's probe waits: 0.5 to 5; 0: 5 s (as NetrovaSetOptions) */
@@ -325,25 +426,30 @@ typedef struct NetrovaApplyOptions {
   int off_link;         /* nonzero: rows whose address and gateway are both on no network of this host may go;
                            else each is a plan error (refused) */
 } NetrovaApplyOptions;
+#define NETROVA_APPLY_OPTIONS_INIT {sizeof(NetrovaApplyOptions), 0, NULL, 0.0, 0, NULL, NULL}
 
 typedef struct NetrovaRowOutcome {
-  int result;          /* NETROVA_ROW_* */
-  int plan_error;      /* nonzero: this row's fault refuses the plan */
-  int field;           /* NETROVA_FIELD_*: where the plan error is */
-  char from[16];       /* where it answered before; "" when unknown */
-  char to[16];         /* the planned address; a DHCP row: where it went, "" when unknown */
-  int sends;           /* commands sent for the row, every step and resend counted */
-  int via_scratch;     /* nonzero: it moves through `scratch` (a ring) */
+  size_t size;
+  NetrovaRowResult result;
+  int plan_error;        /* nonzero: this row's fault refuses the plan */
+  NetrovaField field;    /* where the plan error is */
+  char from[16];         /* where it answered before; "" when unknown */
+  char to[16];           /* the planned address; a DHCP row: where it went, "" when unknown */
+  int sends;             /* commands sent for the row, every step and resend counted */
+  int via_scratch;       /* nonzero: it moves through `scratch` (a ring) */
   char scratch[16];
-  int check;           /* NETROVA_CHECK_*: which check found the address taken */
-  char hardware[18];   /* for NETROVA_CHECK_ARP and NETROVA_CHECK_NEIGHBOUR */
+  NetrovaCheck check;    /* which check found the address taken */
+  char hardware[18];     /* for NETROVA_CHECK_ARP and NETROVA_CHECK_NEIGHBOUR */
   uint32_t other_serial; /* the other tracker the reason names, 0 for none */
-  char reason[256];    /* why, in words; "" for confirmed and same-address */
+  char reason[256];      /* why, in words; "" for confirmed and same-address */
 } NetrovaRowOutcome;
+#define NETROVA_ROW_OUTCOME_INIT \
+  {sizeof(NetrovaRowOutcome), (NetrovaRowResult)0, 0, NETROVA_FIELD_NONE, "", "", 0, 0, "", NETROVA_CHECK_NONE, "", 0, ""}
 
 /* One command of the run, in order: a step goes once the step `after` has
  * been confirmed. */
 typedef struct NetrovaApplyStep {
+  size_t size;
   size_t row;     /* index into the plan's rows */
   char from[16];
   char to[16];    /* "" for DHCP */
@@ -352,31 +458,59 @@ typedef struct NetrovaApplyStep {
   unsigned char datagram[32];
   size_t datagram_size;
 } NetrovaApplyStep;
+#define NETROVA_APPLY_STEP_INIT {sizeof(NetrovaApplyStep), 0, "", "", 0, 0, {0}, 0}
 
-enum {
-  NETROVA_APPLY_DONE = 0,      /* every row has its end */
+typedef enum NetrovaApplyEnd {
+  NETROVA_APPLY_DONE = 400,    /* every row has its end */
   NETROVA_APPLY_PLAN_REFUSED,  /* a plan error (rows with plan_error, or `reason`): nothing sent */
   NETROVA_APPLY_NETWORK_ERROR, /* the tracker port could not be had (`error`): nothing sent */
   NETROVA_APPLY_CANCELLED      /* cancelled before the plan was judged: nothing sent */
-};
+} NetrovaApplyEnd;
 
 typedef struct NetrovaApplySummary {
-  int end;            /* NETROVA_APPLY_* */
-  NetrovaError error; /* for NETROVA_APPLY_NETWORK_ERROR */
+  size_t size;
+  NetrovaApplyEnd end;
+  NetrovaError error; /* for NETROVA_APPLY_NETWORK_ERROR and NETROVA_APPLY_CANCELLED */
   char reason[256];   /* a plan error of no row (the scratch address); "" otherwise */
   size_t step_count;  /* how many steps the order has, which may be more than `step_capacity` */
   size_t rings;       /* rings of moves broken through a scratch address */
   char scratch[16];   /* the scratch address used, "" for none */
 } NetrovaApplySummary;
+#define NETROVA_APPLY_SUMMARY_INIT {sizeof(NetrovaApplySummary), (NetrovaApplyEnd)0, {NETROVA_OK, 0, ""}, "", 0, 0, ""}
 
-/* Judges and applies `count` rows (at most 10000). `outcomes` has room for
- * `count`; `steps` (may be null with capacity 0) receives the order of the
- * commands. Returns summary->end, or NETROVA_E_ARGUMENT-style refusal as
- * NETROVA_APPLY_PLAN_REFUSED with `reason` for arguments that cannot be
- * read. */
-NETROVA_CONFIG_API int netrova_apply(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOptions* options,
-                                     NetrovaRowOutcome* outcomes, NetrovaApplyStep* steps, size_t step_capacity,
-                                     NetrovaApplySummary* summary);
+typedef struct NetrovaApply NetrovaApply;
+
+/* Judges and applies `count` rows (at most 10000; rows[0].size set). The
+ * blocking call fills `outcomes` (room for `count`, outcomes[0].size set),
+ * `steps` (may be null with capacity 0; steps[0].size set) with the order of
+ * the commands, and `summary`; it returns NETROVA_OK with the plan's end in
+ * `summary->end`, but for NETROVA_E_ARGUMENT (nothing read or written but
+ * `summary`), NETROVA_E_CANCELLED, and for NETROVA_APPLY_NETWORK_ERROR the
+ * status of `summary->error`. Longest block: the survey (1 s), the checks of
+ * the planned addresses (5 s each, `parallel` at a time), then `timeout` (and
+ * 2 s) for each step of the longest chain of steps that wait for each other. */
+NETROVA_CONFIG_API NetrovaStatus netrova_apply(const NetrovaPlanRow* rows, size_t count,
+                                               const NetrovaApplyOptions* options, NetrovaRowOutcome* outcomes,
+                                               NetrovaApplyStep* steps, size_t step_capacity,
+                                               NetrovaApplySummary* summary);
+/* The rows are read (and copied) here; arguments refused here as in the
+ * blocking call, with `error`. */
+NETROVA_CONFIG_API NetrovaStatus netrova_apply_start(const NetrovaPlanRow* rows, size_t count,
+                                                     const NetrovaApplyOptions* options, NetrovaDoneCallback on_done,
+                                                     void* user, NetrovaApply** apply, NetrovaError* error);
+/* Fills `outcomes` (room for the started `count`), `steps` and `summary`
+ * once the run has ended, and returns what the blocking call returns. */
+NETROVA_CONFIG_API NetrovaStatus netrova_apply_wait(NetrovaApply* apply, int timeout_ms, NetrovaRowOutcome* outcomes,
+                                                    NetrovaApplyStep* steps, size_t step_capacity,
+                                                    NetrovaApplySummary* summary);
+/* No new command goes out; the ones sent are still watched until confirmed
+ * or their timeout, 30 s at most. While the planned addresses are still
+ * being checked, the run ends at once as NETROVA_APPLY_CANCELLED. No
+ * callback is stopped by it. */
+NETROVA_CONFIG_API void netrova_apply_stop(NetrovaApply* apply);
+/* Stops, and ends the watch of the sent ones too: the run ends at once. */
+NETROVA_CONFIG_API void netrova_apply_cancel(NetrovaApply* apply);
+NETROVA_CONFIG_API void netrova_apply_free(NetrovaApply* apply);
 
 /* ---- Tracing: every datagram on the tracker port, for hosts that show them
  *
@@ -386,38 +520,37 @@ NETROVA_CONFIG_API int netrova_apply(const NetrovaPlanRow* rows, size_t count, c
  * the ones dropped too. autoDetectConnect and the dialogs are never traced;
  * nor is the probe's ICMP echo. */
 
-enum {
+typedef enum NetrovaTraceKind {
   NETROVA_TRACE_SENT = 0,  /* sent by this host; `system_code` nonzero: the system refused it */
   NETROVA_TRACE_REPLY,     /* received: a discovery reply, taken */
   NETROVA_TRACE_FROM_HOST, /* received from an address of this host (its own datagram heard again): dropped */
   NETROVA_TRACE_MALFORMED  /* received: no discovery reply, `reason` says why: dropped */
-};
+} NetrovaTraceKind;
 
 typedef struct NetrovaTraceDatagram {
-  int kind;               /* NETROVA_TRACE_* */
-  const char* reason;     /* NETROVA_TRACE_MALFORMED: "too short", "bad checksum", ...; "" otherwise */
-  char peer[16];          /* where it went, or where it came from (dotted decimal) */
-  unsigned port;          /* the peer's UDP port */
-  char via[16];           /* a broadcast sent out of one interface: that interface's address; "" otherwise */
-  int system_code;        /* NETROVA_TRACE_SENT: 0 when it went out, else the system's code (as in NetrovaError) */
+  size_t size;                /* of this record, as the library fills it */
+  NetrovaTraceKind kind;
+  const char* reason;         /* NETROVA_TRACE_MALFORMED: "too short", "bad checksum", ...; "" otherwise */
+  char peer[16];              /* where it went, or where it came from (dotted decimal) */
+  unsigned port;              /* the peer's UDP port */
+  char via[16];               /* a broadcast sent out of one interface: that interface's address; "" otherwise */
+  int system_code;            /* NETROVA_TRACE_SENT: 0 when it went out, else the system's code (as in NetrovaError) */
   const unsigned char* bytes; /* the datagram; null when its bytes could not be had (longer than 1024 bytes) */
   size_t length;
 } NetrovaTraceDatagram;
+#define NETROVA_TRACE_DATAGRAM_INIT {sizeof(NetrovaTraceDatagram), NETROVA_TRACE_SENT, NULL, "", 0, "", 0, NULL, 0}
 
-/* Called once per datagram; `datagram` lives only for the call. Calls come
- * one at a time, on the library's threads (the receive thread of a call's
- * socket for what is received, the sending thread for what is sent), while
- * the datagram's call runs: keep it short, since the receive thread waits for
- * it. It must not call the functions of this API, but for those that only name
- * or word values (netrova_error_name, netrova_error_text, netrova_result_name,
- * ...). */
+/* Called once per datagram, one call at a time, on the library's threads
+ * (the receive thread of a call's socket for what is received, the sending
+ * thread for what is sent), while the datagram's call runs: keep it short.
+ * It is a callback as above. */
 typedef void (*NetrovaTraceCallback)(const NetrovaTraceDatagram* datagram, void* user);
 
 /* Sets the hook (null: none). A hook set traces the calls that begin after
  * it; replacing or clearing one takes effect at once: when this returns, the
  * hook it replaced is not running and is never called again, so its `user`
- * may go. NETROVA_E_ARGUMENT, and nothing changes, from within the hook. */
-NETROVA_CONFIG_API int netrova_set_trace(NetrovaTraceCallback trace, void* user);
+ * may go. NETROVA_E_IN_CALLBACK, and nothing changes, from within a callback. */
+NETROVA_CONFIG_API NetrovaStatus netrova_set_trace(NetrovaTraceCallback trace, void* user);
 
 #ifdef __cplusplus
 }

@@ -6,12 +6,13 @@ import ctypes
 import os
 import sys
 import threading
-from ctypes import POINTER, c_char_p, c_double, c_int, c_size_t, c_uint32, c_void_p
+from ctypes import POINTER, c_char_p, c_int, c_size_t, c_uint32, c_void_p
 from pathlib import Path
 from typing import Callable, Dict, List, Mapping, Optional
 
 from ._records import (
     DiscoverOptions,
+    DoneCallback,
     ErrorRecord,
     OutcomeRecord,
     ProbeOptions,
@@ -32,28 +33,47 @@ BUILD_TREE_PLACES = ("build/linux/bin", "build/linux/lib")
 # restype, argtypes of every function of the API.
 _PROTOTYPES: Dict[str, tuple] = {
     "netrova_version": (c_char_p, []),
-    "netrova_error_name": (c_char_p, [c_int]),
+    "netrova_status_name": (c_char_p, [c_int]),
     "netrova_error_text": (c_size_t, [POINTER(ErrorRecord), c_char_p, c_size_t]),
     "netrova_reach_name": (c_char_p, [c_int]),
     "netrova_result_name": (c_char_p, [c_int]),
+    "netrova_row_result_name": (c_char_p, [c_int]),
     "netrova_discover": (
         c_int,
         [POINTER(DiscoverOptions), POINTER(TrackerRecord), c_size_t, POINTER(c_size_t), POINTER(ErrorRecord)],
     ),
     "netrova_discovery_start": (
         c_int,
-        [POINTER(DiscoverOptions), TrackerCallback, c_void_p, POINTER(c_void_p), POINTER(ErrorRecord)],
+        [POINTER(DiscoverOptions), TrackerCallback, DoneCallback, c_void_p, POINTER(c_void_p), POINTER(ErrorRecord)],
     ),
-    "netrova_discovery_wait": (c_int, [c_void_p, POINTER(ErrorRecord)]),
+    "netrova_discovery_wait": (c_int, [c_void_p, c_int, POINTER(ErrorRecord)]),
     "netrova_discovery_cancel": (None, [c_void_p]),
     "netrova_discovery_free": (None, [c_void_p]),
-    "netrova_probe": (c_int, [c_char_p, c_double, POINTER(c_int), POINTER(ErrorRecord)]),
-    "netrova_probe_report": (c_int, [c_char_p, POINTER(ProbeOptions), POINTER(ProbeReport), POINTER(ErrorRecord)]),
+    "netrova_probe": (c_int, [c_char_p, POINTER(ProbeOptions), POINTER(ProbeReport), POINTER(ErrorRecord)]),
+    "netrova_probe_start": (
+        c_int,
+        [c_char_p, POINTER(ProbeOptions), DoneCallback, c_void_p, POINTER(c_void_p), POINTER(ErrorRecord)],
+    ),
+    "netrova_probe_wait": (c_int, [c_void_p, c_int, POINTER(ProbeReport), POINTER(ErrorRecord)]),
+    "netrova_probe_cancel": (None, [c_void_p]),
+    "netrova_probe_free": (None, [c_void_p]),
     "netrova_set_static": (
         c_int,
         [c_uint32, c_char_p, c_char_p, c_char_p, POINTER(SetOptions), POINTER(OutcomeRecord)],
     ),
     "netrova_set_dhcp": (c_int, [c_uint32, POINTER(SetOptions), POINTER(OutcomeRecord)]),
+    "netrova_set_static_start": (
+        c_int,
+        [c_uint32, c_char_p, c_char_p, c_char_p, POINTER(SetOptions), DoneCallback, c_void_p, POINTER(c_void_p),
+         POINTER(ErrorRecord)],
+    ),
+    "netrova_set_dhcp_start": (
+        c_int,
+        [c_uint32, POINTER(SetOptions), DoneCallback, c_void_p, POINTER(c_void_p), POINTER(ErrorRecord)],
+    ),
+    "netrova_set_wait": (c_int, [c_void_p, c_int, POINTER(OutcomeRecord)]),
+    "netrova_set_cancel": (None, [c_void_p]),
+    "netrova_set_free": (None, [c_void_p]),
     "netrova_set_trace": (c_int, [TraceCallback, c_void_p]),
 }
 

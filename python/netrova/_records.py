@@ -1,5 +1,7 @@
 """The C records of the configuration API, field for field as the library's
-public header declares them (ctypes lays them out with the C alignment)."""
+public header declares them (ctypes lays them out with the C alignment).
+Each begins with its size: make them with ``sized``, which sets it, as the
+header's init macros do."""
 
 import ctypes
 from ctypes import POINTER, c_char, c_char_p, c_double, c_int, c_size_t, c_ubyte, c_uint32, c_void_p
@@ -18,6 +20,7 @@ class ErrorRecord(ctypes.Structure):
 
 class TrackerRecord(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("serial", c_uint32),
         ("status", c_uint32),
         ("address", c_char * ADDRESS_SIZE),
@@ -27,6 +30,7 @@ class TrackerRecord(ctypes.Structure):
 
 class DiscoverOptions(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("seconds", c_double),
         ("interface_name", c_char_p),
         ("requests", c_int),
@@ -34,16 +38,17 @@ class DiscoverOptions(ctypes.Structure):
 
 
 TrackerCallback = ctypes.CFUNCTYPE(None, POINTER(TrackerRecord), c_void_p)
+DoneCallback = ctypes.CFUNCTYPE(None, c_void_p)
 ProgressCallback = ctypes.CFUNCTYPE(None, c_int, c_void_p)
 
 
 class SetOptions(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("timeout", c_double),
         ("at", c_char_p),
         ("no_check", c_int),
         ("dry_run", c_int),
-        ("cancel", POINTER(c_int)),
         ("progress", ProgressCallback),
         ("progress_user", c_void_p),
         ("probe_seconds", c_double),
@@ -53,6 +58,7 @@ class SetOptions(ctypes.Structure):
 
 class OutcomeRecord(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("result", c_int),
         ("serial", c_uint32),
         ("address", c_char * ADDRESS_SIZE),
@@ -71,14 +77,15 @@ class OutcomeRecord(ctypes.Structure):
 
 class ProbeOptions(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("seconds", c_double),
         ("no_raw", c_int),
-        ("cancel", POINTER(c_int)),
     ]
 
 
 class ProbeReport(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("reach", c_int),
         ("system_code", c_int),
         ("reason", c_char * 192),
@@ -88,6 +95,7 @@ class ProbeReport(ctypes.Structure):
 
 class TraceDatagramRecord(ctypes.Structure):
     _fields_ = [
+        ("size", c_size_t),
         ("kind", c_int),
         ("reason", c_char_p),
         ("peer", c_char * ADDRESS_SIZE),
@@ -113,6 +121,11 @@ C_NAMES = {
     ProbeOptions: "NetrovaProbeOptions",
     ProbeReport: "NetrovaProbeReport",
 }
+
+
+def sized(record_type, **fields):
+    """A record with its ``size`` set and the given fields."""
+    return record_type(size=ctypes.sizeof(record_type), **fields)
 
 
 def text(field: bytes) -> str:

@@ -9,7 +9,7 @@ from typing import List, Optional
 from . import _arguments, _blocking
 from ._arguments import AddressText
 from ._library import library
-from ._records import DiscoverOptions, ErrorRecord, TrackerCallback, text
+from ._records import DiscoverOptions, DoneCallback, ErrorRecord, TrackerCallback, sized, text
 from .errors import E_CANCELLED, OK, Cancelled, from_record
 from .types import Tracker
 
@@ -30,7 +30,8 @@ def discover(
     to the first ones show loss. Raises PortTaken when
     another program holds the tracker port, NoInterface, SystemFailure, and
     Cancelled on Ctrl-C (with the trackers the library had reported)."""
-    options = DiscoverOptions(
+    options = sized(
+        DiscoverOptions,
         seconds=_arguments.seconds(seconds, "seconds"),
         interface_name=_arguments.interface(interface),
         requests=_arguments.count(requests, "requests"),
@@ -51,12 +52,12 @@ def discover(
     callback = TrackerCallback(on_tracker)  # lives until the round's wait has returned
     handle = ctypes.c_void_p()
     error = ErrorRecord()
-    if api.netrova_discovery_start(ctypes.byref(options), callback, None, ctypes.byref(handle),
+    if api.netrova_discovery_start(ctypes.byref(options), callback, DoneCallback(), None, ctypes.byref(handle),
                                    ctypes.byref(error)) != OK:
         raise from_record(error)
     try:
         waited = ErrorRecord()
-        finished = _blocking.run(lambda: api.netrova_discovery_wait(handle, ctypes.byref(waited)),
+        finished = _blocking.run(lambda: api.netrova_discovery_wait(handle, -1, ctypes.byref(waited)),
                                  lambda: api.netrova_discovery_cancel(handle))
     finally:
         api.netrova_discovery_free(handle)

@@ -14,13 +14,15 @@ from ._records import ErrorRecord, text
 if TYPE_CHECKING:
     from .types import Outcome, Tracker
 
-# The library's codes of a failure to run.
+# The library's statuses (NetrovaStatus): whether a call could run.
 OK = 0
 E_ARGUMENT = 1
 E_PORT_TAKEN = 2
 E_NO_INTERFACE = 3
 E_SYSTEM = 4
 E_CANCELLED = 5
+E_TIMEOUT = 6
+E_IN_CALLBACK = 7
 
 
 class Error(Exception):
@@ -29,8 +31,10 @@ class Error(Exception):
     ``code`` is the library's code (None where the library was not reached),
     ``step`` the step that failed ("bind", "send", ...; "" where none),
     ``system_code`` the system's error code of that step (errno on Linux,
-    Winsock's on Windows; 0 where none), and ``outcome`` what a set_static or
-    set_dhcp that failed had done, None for other calls."""
+    Winsock's on Windows; 0 where none), also as ``errno`` and its words as
+    ``strerror``, as an OSError has them (None where there is no code), and
+    ``outcome`` what a set_static or set_dhcp that failed had done, None for
+    other calls."""
 
     def __init__(
         self,
@@ -45,6 +49,8 @@ class Error(Exception):
         self.code = code
         self.step = step
         self.system_code = system_code
+        self.errno: Optional[int] = system_code or None
+        self.strerror: Optional[str] = _strerror(system_code)
         self.outcome = outcome
 
 
@@ -77,6 +83,14 @@ class Cancelled(Error, KeyboardInterrupt):
     def __init__(self, message: str, *, trackers: Optional[List[Tracker]] = None, **kwargs) -> None:
         super().__init__(message, **kwargs)
         self.trackers = trackers
+
+
+def _strerror(system_code: int) -> Optional[str]:
+    if not system_code:
+        return None
+    if sys.platform == "win32":
+        return None  # a Winsock code: Python's strerror knows only the C runtime's
+    return os.strerror(system_code)
 
 
 def _system_words(system_code: int) -> str:

@@ -7,9 +7,9 @@ import ctypes
 from . import _arguments, _blocking
 from ._arguments import AddressText
 from ._library import library
-from ._records import ErrorRecord, ProbeOptions, ProbeReport
+from ._records import DoneCallback, ErrorRecord, ProbeOptions, ProbeReport, sized
 from .errors import E_CANCELLED, OK, Cancelled, LibraryError, from_record
-from .types import REACH_CODES, Reach
+from .types import REACH_CODES, REACH_FIRST, Reach
 
 
 def probe(address: AddressText, seconds: float = 5.0) -> Reach:
@@ -19,22 +19,25 @@ def probe(address: AddressText, seconds: float = 5.0) -> Reach:
     ends the wait at once and raises netrova.Cancelled: a probe cut short is
     no evidence either way."""
     target = _arguments.address(address, "address")
-    cancel = ctypes.c_int(0)
-    options = ProbeOptions(seconds=_arguments.seconds(seconds, "seconds"), cancel=ctypes.pointer(cancel))
-    report = ProbeReport()
+    options = sized(ProbeOptions, seconds=_arguments.seconds(seconds, "seconds"))
+    report = sized(ProbeReport)
     error = ErrorRecord()
     api = library()
-
-    def stop() -> None:
-        cancel.value = 1
-
-    finished = _blocking.run(
-        lambda: api.netrova_probe_report(target, ctypes.byref(options), ctypes.byref(report), ctypes.byref(error)),
-        stop)
+    handle = ctypes.c_void_p()
+    if api.netrova_probe_start(target, ctypes.byref(options), DoneCallback(), None, ctypes.byref(handle),
+                               ctypes.byref(error)) != OK:
+        raise from_record(error)
+    try:
+        finished = _blocking.run(
+            lambda: api.netrova_probe_wait(handle, -1, ctypes.byref(report), ctypes.byref(error)),
+            lambda: api.netrova_probe_cancel(handle))
+    finally:
+        api.netrova_probe_free(handle)
     if finished.interrupt is not None:
         _blocking.raise_interrupt(finished.interrupt, Cancelled("probe cancelled", code=E_CANCELLED))
     if finished.value != OK:
         raise from_record(error)
-    if not 0 <= report.reach < len(REACH_CODES):
+    index = report.reach - REACH_FIRST
+    if not 0 <= index < len(REACH_CODES):
         raise LibraryError(f"the library answered the probe with an unknown reach {report.reach}")
-    return REACH_CODES[report.reach]
+    return REACH_CODES[index]

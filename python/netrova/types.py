@@ -35,8 +35,10 @@ class Reach(enum.Enum):
         return self in (Reach.ANSWERED, Reach.SILENT)
 
 
-# The library's codes, in the order of its header.
+# The library's codes (NetrovaReach), in the order of its header, from REACH_FIRST.
+REACH_FIRST = 200
 REACH_CODES = (Reach.ANSWERED, Reach.SILENT, Reach.NO_ROUTE, Reach.CANNOT_SEND, Reach.NO_MEANS)
+REACH_CANCELLED = REACH_FIRST + 5
 
 
 class Result(enum.Enum):
@@ -54,6 +56,8 @@ class Result(enum.Enum):
     INTERRUPTED = "interrupted"  # cancelled (raised as Cancelled); sends says whether the command went out
 
 
+# The library's codes (NetrovaSetResult), in the order of its header, from RESULT_FIRST.
+RESULT_FIRST = 100
 RESULT_CODES = (
     Result.CONFIRMED,
     Result.SAME_ADDRESS,

@@ -18,7 +18,7 @@ from conftest import interrupt_after, requires
 
 import netrova
 from netrova import _blocking, _library, _records, errors
-from netrova.types import REACH_CODES, RESULT_CODES, EventKind, Tracker
+from netrova.types import REACH_CODES, REACH_FIRST, RESULT_CODES, RESULT_FIRST, EventKind, Tracker
 from netrova.watching import WatchTable
 
 
@@ -27,18 +27,18 @@ def api():
 
 
 @requires("netrova_result_name")
-@pytest.mark.parametrize("code, result", list(enumerate(RESULT_CODES)))
+@pytest.mark.parametrize("code, result", list(enumerate(RESULT_CODES, RESULT_FIRST)))
 def test_results_carry_the_command_lines_words(code, result):
     assert api().netrova_result_name(code).decode() == result.value
 
 
 @requires("netrova_reach_name")
-@pytest.mark.parametrize("code, reach", list(enumerate(REACH_CODES)))
+@pytest.mark.parametrize("code, reach", list(enumerate(REACH_CODES, REACH_FIRST)))
 def test_reaches_carry_the_librarys_words(code, reach):
     assert api().netrova_reach_name(code).decode() == reach.value
 
 
-@requires("netrova_error_name")
+@requires("netrova_status_name")
 @pytest.mark.parametrize("name, raised", [
     ("argument", netrova.ArgumentError),
     ("port-taken", netrova.PortTaken),
@@ -47,11 +47,12 @@ def test_reaches_carry_the_librarys_words(code, reach):
     ("cancelled", netrova.Cancelled),
 ])
 def test_each_failure_of_the_library_raises_its_own_exception(name, raised):
-    codes = {api().netrova_error_name(code).decode(): code for code in range(8)}
+    codes = {api().netrova_status_name(code).decode(): code for code in range(8)}
     failure = errors.from_record(_records.ErrorRecord(codes[name], 98, b"bind"))
     assert type(failure) is raised
     assert isinstance(failure, netrova.Error)
     assert (failure.code, failure.step, failure.system_code) == (codes[name], "bind", 98)
+    assert failure.errno == 98  # the system's own code, as an OSError carries it
 
 
 def test_cancelled_is_a_keyboard_interrupt_too():

@@ -15,10 +15,10 @@ const unsigned char kRequest[16] = {0x80, 0x80, 0x80, 0x80, 0x9A, 0xF0, 0x85, 0x
 // A reply of 70001 with status 1, cut after its status word.
 const unsigned char kShort[10] = {0x80, 0x80, 0x80, 0x80, 0x9A, 0x00, 0x86, 0x00, 0x01, 0x00};
 
-NetrovaTraceDatagram Datagram(int kind, const char* peer, unsigned port, const unsigned char* bytes,
+NetrovaTraceDatagram Datagram(NetrovaTraceKind kind, const char* peer, unsigned port, const unsigned char* bytes,
                               size_t length, const char* via = "", const char* reason = "",
                               int systemCode = 0) {
-  NetrovaTraceDatagram d{};
+  NetrovaTraceDatagram d = NETROVA_TRACE_DATAGRAM_INIT;
   d.kind = kind;
   d.reason = reason;
   std::snprintf(d.peer, sizeof d.peer, "%s", peer);

@@ -187,7 +187,7 @@ TEST(PlanFile, ListsEveryErrorWithItsPlace) {
 }
 
 TEST(PlanFile, ErrorsAsJsonHaveTheirPlaceOrNull) {
-  EXPECT_EQ(PlanErrorsJson({{4, 3, "mask", "the mask \"x\" is not a dotted address"}, {0, 0, "", "the plan is empty"}}),
+  EXPECT_EQ(PlanErrorsJsonText({{4, 3, "mask", "the mask \"x\" is not a dotted address"}, {0, 0, "", "the plan is empty"}}),
             "{\"errors\": [\n"
             "  {\"line\": 4, \"column\": 3, \"field\": \"mask\", \"text\": \"the mask \\\"x\\\" is not a dotted address\"},\n"
             "  {\"line\": null, \"column\": null, \"field\": null, \"text\": \"the plan is empty\"}\n"

@@ -11,8 +11,8 @@ namespace netrova {
 namespace {
 
 const std::vector<NetrovaTracker> kTrackers = {
-    {70001, 1, "192.168.0.168", "62:6b:a2:29:2b:57"},
-    {70002, 3, "192.168.0.169", ""},
+    {sizeof(NetrovaTracker), 70001, 1, "192.168.0.168", "62:6b:a2:29:2b:57"},
+    {sizeof(NetrovaTracker), 70002, 3, "192.168.0.169", ""},
 };
 
 TEST(TrackerRows, AnUnknownHardwareAddressKeepsItsColumn) {
@@ -39,7 +39,7 @@ TEST(TrackerRows, AnUnknownHardwareAddressKeepsItsColumn) {
       // The plan template: the mask and gateway of the host's network that
       // holds each address (the longest mask), none for a tracker off them.
       {"a plan template",
-       TrackerPlanText({kTrackers[0], {70003, 1, "10.1.0.5", ""}, {70004, 1, "172.16.0.9", ""}},
+       TrackerPlanText({kTrackers[0], {sizeof(NetrovaTracker), 70003, 1, "10.1.0.5", ""}, {sizeof(NetrovaTracker), 70004, 1, "172.16.0.9", ""}},
                        {{0xC0A80014, 0xFFFF0000, 0}, {0xC0A80014, 0xFFFFFF00, 0xC0A80001}, {0x0A010014, 0xFFFFFF00, 0}}),
        "serial,address,mask,gateway,mac,status,new_address\n"
        "70001,192.168.0.168,255.255.255.0,192.168.0.1,62:6b:a2:29:2b:57,1,\n"

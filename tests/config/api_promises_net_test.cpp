@@ -22,9 +22,9 @@ namespace {
 
 // Runs a discovery and gives how many trackers answered, or -1 with a failure.
 int Discover(double seconds) {
-  NetrovaDiscoverOptions options{};
+  NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
   options.seconds = seconds;
-  NetrovaTracker trackers[8];
+  NetrovaTracker trackers[8] = {NETROVA_TRACKER_INIT};
   size_t count = 0;
   NetrovaError error{};
   if (netrova_discover(&options, trackers, 8, &count, &error) != NETROVA_OK) return -1;
@@ -35,7 +35,7 @@ int Discover(double seconds) {
 TEST(ApiPromises, TheInterfaceIsNamedOrGivenByAnAddressOfThisHost) {
   const struct {
     const char* interface;
-    int code;
+    NetrovaStatus code;
     size_t count;
   } cases[] = {
       {"eth0", NETROVA_OK, 2},
@@ -47,10 +47,10 @@ TEST(ApiPromises, TheInterfaceIsNamedOrGivenByAnAddressOfThisHost) {
       {"", NETROVA_E_ARGUMENT, 0},
   };
   for (const auto& c : cases) {
-    NetrovaDiscoverOptions options{};
+    NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
     options.seconds = 0.5;
     options.interface_name = c.interface;
-    NetrovaTracker trackers[8];
+    NetrovaTracker trackers[8] = {NETROVA_TRACKER_INIT};
     size_t count = 99;
     NetrovaError error{};
     EXPECT_EQ(netrova_discover(&options, trackers, 8, &count, &error), c.code) << c.interface;
@@ -73,12 +73,12 @@ struct Traced {
   std::mutex lock;
   std::vector<NetrovaTraceDatagram> datagrams; // bytes copied into `bytes`
   std::vector<std::vector<unsigned char>> bytes;
-  int setFromInside = -1;
+  NetrovaStatus setFromInside = NetrovaStatus(-1);
 };
 
 void Trace(const NetrovaTraceDatagram* datagram, void* user) {
   auto* traced = static_cast<Traced*>(user);
-  const int inside = netrova_set_trace(nullptr, nullptr); // refused: it would wait for itself
+  const NetrovaStatus inside = netrova_set_trace(nullptr, nullptr); // refused: it would wait for itself
   std::lock_guard<std::mutex> guard(traced->lock);
   traced->setFromInside = inside;
   traced->datagrams.push_back(*datagram);
@@ -88,10 +88,10 @@ void Trace(const NetrovaTraceDatagram* datagram, void* user) {
 TEST(ApiPromises, TheTraceSeesTheRequestAndEachReplyUntilItIsCleared) {
   Traced traced;
   ASSERT_EQ(netrova_set_trace(Trace, &traced), NETROVA_OK);
-  NetrovaDiscoverOptions options{};
+  NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
   options.seconds = 0.5;
   options.requests = 1;
-  NetrovaTracker trackers[8];
+  NetrovaTracker trackers[8] = {NETROVA_TRACKER_INIT};
   size_t count = 0;
   ASSERT_EQ(netrova_discover(&options, trackers, 8, &count, nullptr), NETROVA_OK);
   ASSERT_EQ(netrova_set_trace(nullptr, nullptr), NETROVA_OK);
@@ -126,7 +126,7 @@ TEST(ApiPromises, TheTraceSeesTheRequestAndEachReplyUntilItIsCleared) {
   EXPECT_EQ(fromHost, 1); // the broadcast comes back to this host
   std::sort(replies.begin(), replies.end()); // traced as they came
   EXPECT_EQ(replies, (std::vector<std::string>{"192.168.0.168", "192.168.0.169"}));
-  EXPECT_EQ(traced.setFromInside, NETROVA_E_ARGUMENT);
+  EXPECT_EQ(traced.setFromInside, NETROVA_E_IN_CALLBACK);
 }
 
 TEST(ApiPromises, AutoDetectConnectIsNeverTraced) {
@@ -145,14 +145,14 @@ TEST(ApiPromises, AutoDetectConnectIsNeverTraced) {
 // parent holds the tracker port, uses the API itself once the parent has let
 // the port go: it keeps neither the parent's turn nor its socket.
 TEST(ApiPromises, AChildForkedDuringADiscoveryDiscoversOnceTheParentsHasEnded) {
-  NetrovaDiscoverOptions options{};
+  NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
   options.seconds = 1;
   NetrovaDiscovery* running = nullptr;
   int heard[2];
   ASSERT_EQ(pipe(heard), 0);
   ASSERT_EQ(netrova_discovery_start(
                 &options, [](const NetrovaTracker*, void* fd) { (void)!write(*static_cast<int*>(fd), "t", 1); },
-                &heard[1], &running, nullptr),
+                nullptr, &heard[1], &running, nullptr),
             NETROVA_OK);
   char first;
   ASSERT_EQ(read(heard[0], &first, 1), 1); // a tracker answered: the port is held now
@@ -168,7 +168,7 @@ TEST(ApiPromises, AChildForkedDuringADiscoveryDiscoversOnceTheParentsHasEnded) {
     _exit(Discover(0.5) == 2 ? 0 : 1);
   }
   close(parentDone[0]);
-  EXPECT_EQ(netrova_discovery_wait(running, nullptr), NETROVA_OK);
+  EXPECT_EQ(netrova_discovery_wait(running, -1, nullptr), NETROVA_OK);
   netrova_discovery_free(running);
   close(heard[0]);
   close(heard[1]);
@@ -204,11 +204,11 @@ TEST(ApiPromises, NoCallbackComesOnceTheProcessHasBegunToExit) {
     close(channel[0]);
     toParent = channel[1];
     std::atexit(SlowExitHandler); // before the library's own: runs after it
-    NetrovaDiscoverOptions options{};
+    NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
     options.seconds = 1.5;
     options.requests = 3; // one at once, the others while the exit handler waits
     NetrovaDiscovery* running = nullptr;
-    if (netrova_discovery_start(&options, SayTracker, nullptr, &running, nullptr) != NETROVA_OK) _exit(2);
+    if (netrova_discovery_start(&options, SayTracker, nullptr, nullptr, &running, nullptr) != NETROVA_OK) _exit(2);
     std::exit(0);
   }
   close(channel[1]);

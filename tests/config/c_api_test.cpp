@@ -3,6 +3,8 @@
 // words of its codes. Nothing here sends: every call ends before the port.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -11,7 +13,7 @@
 namespace {
 
 NetrovaSetOptions DryRun() {
-  NetrovaSetOptions options{};
+  NetrovaSetOptions options = NETROVA_SET_OPTIONS_INIT;
   options.dry_run = 1;
   return options;
 }
@@ -20,13 +22,13 @@ TEST(CApi, TypedTextAndTheRulesAreRefusedInTheCommandLinesWords) {
   const struct {
     const char *address, *mask, *gateway, *at;
     const char* reason;
-    int errorCode;
+    NetrovaStatus status; // NETROVA_E_ARGUMENT for text that cannot be read, NETROVA_OK for a setting judged
   } cases[] = {
       {"192.168.1", "255.255.255.0", "0.0.0.0", nullptr, "the address \"192.168.1\" is not a dotted address",
        NETROVA_E_ARGUMENT},
       {"192.168.0.60", "0xff.255.255.0", "0.0.0.0", nullptr, "the mask \"0xff.255.255.0\" is not a dotted address",
        NETROVA_E_ARGUMENT},
-      {"192.168.0.60", "255.255.255.0", nullptr, nullptr, "the gateway \"\" is not a dotted address",
+      {"192.168.0.60", "255.255.255.0", "192.168.0", nullptr, "the gateway \"192.168.0\" is not a dotted address",
        NETROVA_E_ARGUMENT},
       {"192.168.0.60", "255.255.255.0", "0.0.0.0", "10.2.0", "the address \"10.2.0\" is not a dotted address (at)",
        NETROVA_E_ARGUMENT},
@@ -40,19 +42,32 @@ TEST(CApi, TypedTextAndTheRulesAreRefusedInTheCommandLinesWords) {
   for (const auto& c : cases) {
     NetrovaSetOptions options = DryRun();
     options.at = c.at;
-    NetrovaOutcome outcome;
-    EXPECT_EQ(netrova_set_static(70001, c.address, c.mask, c.gateway, &options, &outcome), NETROVA_REFUSED)
-        << c.reason;
+    NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
+    EXPECT_EQ(netrova_set_static(70001, c.address, c.mask, c.gateway, &options, &outcome), c.status) << c.reason;
+    EXPECT_EQ(outcome.result, NETROVA_REFUSED) << c.reason;
     EXPECT_STREQ(outcome.reason, c.reason);
-    EXPECT_EQ(outcome.error.code, c.errorCode) << c.reason;
+    EXPECT_EQ(outcome.error.code, c.status) << c.reason;
     EXPECT_EQ(outcome.sends, 0) << c.reason;
+  }
+}
+
+// A gateway of none is said the same three ways in a plan's row and in a set call.
+TEST(CApi, ANullGatewayIsNone) {
+  for (const char* none : {static_cast<const char*>(nullptr), "", "0.0.0.0"}) {
+    NetrovaSetOptions options = DryRun();
+    NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
+    EXPECT_EQ(netrova_set_static(70001, "192.168.1.50", "255.255.255.0", none, &options, &outcome), NETROVA_OK)
+        << (none ? none : "null");
+    EXPECT_EQ(outcome.result, NETROVA_DRY_RUN) << outcome.reason;
+    EXPECT_EQ(std::memcmp(outcome.datagram + 20, "\0\0\0\0", 4), 0) << "the gateway's field is 0.0.0.0";
   }
 }
 
 TEST(CApi, ADryRunFillsTheCommandAndSendsNothing) {
   NetrovaSetOptions options = DryRun();
-  NetrovaOutcome outcome;
-  ASSERT_EQ(netrova_set_dhcp(70001, &options, &outcome), NETROVA_DRY_RUN);
+  NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
+  ASSERT_EQ(netrova_set_dhcp(70001, &options, &outcome), NETROVA_OK);
+  ASSERT_EQ(outcome.result, NETROVA_DRY_RUN);
   const unsigned char dhcp[32] = {
       0x80, 0x80, 0x80, 0x80, // frame start
       0x9A, 0x00, 0x84, 0xFF, // network-setting command
@@ -69,69 +84,151 @@ TEST(CApi, ADryRunFillsTheCommandAndSendsNothing) {
   EXPECT_STREQ(outcome.reason, "");
 }
 
-TEST(CApi, ArgumentsOutOfRangeAreRefusedBeforeAnythingRuns) {
-  NetrovaTracker trackers[1];
+TEST(CApi, ArgumentsOutOfRangeAreRefusedOneWayBeforeAnythingRuns) {
+  NetrovaTracker trackers[1] = {NETROVA_TRACKER_INIT};
   size_t count = 0;
   NetrovaError error{};
-  const NetrovaDiscoverOptions wrong[] = {{-1, nullptr, 0}, {4000, nullptr, 0}, {1, nullptr, 101}, {1, "", 0}};
+  auto discover = [](double seconds, const char* name, int requests) {
+    NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
+    options.seconds = seconds;
+    options.interface_name = name;
+    options.requests = requests;
+    return options;
+  };
+  NetrovaDiscoverOptions wrong[] = {discover(-1, nullptr, 0), discover(4000, nullptr, 0), discover(1, nullptr, 101),
+                                    discover(1, "", 0), discover(1, nullptr, 0)};
+  wrong[4].size = sizeof(size_t); // a size that holds no field
   for (const NetrovaDiscoverOptions& options : wrong) {
     EXPECT_EQ(netrova_discover(&options, trackers, 1, &count, &error), NETROVA_E_ARGUMENT) << options.seconds;
     EXPECT_EQ(error.code, NETROVA_E_ARGUMENT);
   }
   EXPECT_EQ(netrova_discover(nullptr, trackers, 1, nullptr, &error), NETROVA_E_ARGUMENT);
   EXPECT_EQ(netrova_discover(nullptr, nullptr, 1, &count, &error), NETROVA_E_ARGUMENT);
-  int reach = -1;
-  EXPECT_EQ(netrova_probe("3232235521", 0, &reach, &error), NETROVA_E_ARGUMENT);
-  EXPECT_EQ(netrova_probe("192.168.0.1", -1, &reach, &error), NETROVA_E_ARGUMENT);
-  EXPECT_EQ(reach, -1);
+  NetrovaTracker unsized[1] = {};
+  EXPECT_EQ(netrova_discover(nullptr, unsized, 1, &count, &error), NETROVA_E_ARGUMENT) << "records without a size";
+
+  NetrovaProbeReport report = NETROVA_PROBE_REPORT_INIT;
+  report.reach = NETROVA_PROBE_ANSWERED;
+  NetrovaProbeOptions probe = NETROVA_PROBE_OPTIONS_INIT;
+  EXPECT_EQ(netrova_probe("3232235521", &probe, &report, &error), NETROVA_E_ARGUMENT);
+  probe.seconds = -1;
+  EXPECT_EQ(netrova_probe("192.168.0.1", &probe, &report, &error), NETROVA_E_ARGUMENT);
+  EXPECT_EQ(report.reach, NETROVA_PROBE_ANSWERED) << "nothing written";
   NetrovaDiscovery* discovery = nullptr;
-  EXPECT_EQ(netrova_discovery_start(&wrong[0], nullptr, nullptr, &discovery, &error), NETROVA_E_ARGUMENT);
+  EXPECT_EQ(netrova_discovery_start(&wrong[0], nullptr, nullptr, nullptr, &discovery, &error), NETROVA_E_ARGUMENT);
   EXPECT_EQ(discovery, nullptr);
+
   NetrovaSetOptions options = DryRun();
   options.timeout = -3;
-  NetrovaOutcome outcome;
-  EXPECT_EQ(netrova_set_dhcp(70001, &options, &outcome), NETROVA_REFUSED);
+  NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
+  EXPECT_EQ(netrova_set_dhcp(70001, &options, &outcome), NETROVA_E_ARGUMENT);
   EXPECT_EQ(outcome.error.code, NETROVA_E_ARGUMENT);
+  NetrovaSet* set = nullptr;
+  EXPECT_EQ(netrova_set_static_start(70001, "1.2.3", "255.255.255.0", nullptr, nullptr, nullptr, nullptr, &set, &error),
+            NETROVA_E_ARGUMENT);
+  EXPECT_EQ(set, nullptr);
+
+  NetrovaApplyOptions apply = NETROVA_APPLY_OPTIONS_INIT;
+  apply.parallel = 65;
+  NetrovaApplySummary summary = NETROVA_APPLY_SUMMARY_INIT;
+  EXPECT_EQ(netrova_apply(nullptr, 0, &apply, nullptr, nullptr, 0, &summary), NETROVA_E_ARGUMENT);
+  EXPECT_EQ(summary.error.code, NETROVA_E_ARGUMENT);
+  apply.parallel = 0;
+  apply.scratch = "10.0.0";
+  NetrovaApply* run = nullptr;
+  EXPECT_EQ(netrova_apply_start(nullptr, 0, &apply, nullptr, nullptr, &run, &error), NETROVA_E_ARGUMENT);
+  EXPECT_EQ(run, nullptr);
+}
+
+// No status can be taken for a result: a host that checks `status != NETROVA_OK`
+// never mistakes a result for a failure, and no result's value is a status.
+TEST(CApi, ResultsAndStatusesNeverShareAValue) {
+  const int results[] = {NETROVA_CONFIRMED,        NETROVA_SAME_ADDRESS,   NETROVA_INTERRUPTED,
+                         NETROVA_PROBE_ANSWERED,   NETROVA_PROBE_CANCELLED, NETROVA_ROW_CONFIRMED,
+                         NETROVA_ROW_NOT_ATTEMPTED, NETROVA_APPLY_DONE,     NETROVA_APPLY_CANCELLED};
+  for (int result : results) {
+    EXPECT_STREQ(netrova_status_name(NetrovaStatus(result)), "unknown") << result;
+    EXPECT_GT(result, NETROVA_E_IN_CALLBACK) << result;
+  }
+  EXPECT_STREQ(netrova_result_name(NetrovaSetResult(NETROVA_OK)), "unknown");
+  EXPECT_STREQ(netrova_reach_name(NetrovaReach(NETROVA_E_ARGUMENT)), "unknown");
+  EXPECT_STREQ(netrova_row_result_name(NetrovaRowResult(NETROVA_OK)), "unknown");
+}
+
+// A plan of no rows has nothing to judge: it is done at once, with no round
+// of the network (which needs at least 1 s).
+TEST(CApi, AnEmptyPlanIsDoneAtOnce) {
+  NetrovaApplySummary summary = NETROVA_APPLY_SUMMARY_INIT;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(netrova_apply(nullptr, 0, nullptr, nullptr, nullptr, 0, &summary), NETROVA_OK);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(summary.end, NETROVA_APPLY_DONE);
+  EXPECT_EQ(summary.step_count, 0u);
+  EXPECT_LT(seconds, 0.5) << "the empty plan went to the network";
 }
 
 TEST(CApi, EveryCodeHasItsName) {
   const struct {
-    const char* (*name)(int);
-    int code;
+    const char* what;
+    const char* name;
     const char* word;
   } cases[] = {
-      {netrova_error_name, NETROVA_OK, "ok"},
-      {netrova_error_name, NETROVA_E_PORT_TAKEN, "port-taken"},
-      {netrova_error_name, NETROVA_E_CANCELLED, "cancelled"},
-      {netrova_error_name, 99, "unknown"},
-      {netrova_result_name, NETROVA_CONFIRMED, "confirmed"},
-      {netrova_result_name, NETROVA_SAME_ADDRESS, "same-address"},
-      {netrova_result_name, NETROVA_NETWORK_ERROR, "network-error"},
-      {netrova_result_name, NETROVA_INTERRUPTED, "interrupted"},
-      {netrova_result_name, -1, "unknown"},
-      {netrova_reach_name, NETROVA_PROBE_NO_ROUTE, "no-route"},
-      {netrova_reach_name, NETROVA_PROBE_NO_MEANS, "no-means"},
-      {netrova_reach_name, 42, "unknown"},
+      {"ok", netrova_status_name(NETROVA_OK), "ok"},
+      {"port-taken", netrova_status_name(NETROVA_E_PORT_TAKEN), "port-taken"},
+      {"cancelled", netrova_status_name(NETROVA_E_CANCELLED), "cancelled"},
+      {"timeout", netrova_status_name(NETROVA_E_TIMEOUT), "timeout"},
+      {"in-callback", netrova_status_name(NETROVA_E_IN_CALLBACK), "in-callback"},
+      {"99", netrova_status_name(NetrovaStatus(99)), "unknown"},
+      {"confirmed", netrova_result_name(NETROVA_CONFIRMED), "confirmed"},
+      {"same-address", netrova_result_name(NETROVA_SAME_ADDRESS), "same-address"},
+      {"network-error", netrova_result_name(NETROVA_NETWORK_ERROR), "network-error"},
+      {"interrupted", netrova_result_name(NETROVA_INTERRUPTED), "interrupted"},
+      {"-1", netrova_result_name(NetrovaSetResult(-1)), "unknown"},
+      {"no-route", netrova_reach_name(NETROVA_PROBE_NO_ROUTE), "no-route"},
+      {"no-means", netrova_reach_name(NETROVA_PROBE_NO_MEANS), "no-means"},
+      {"42", netrova_reach_name(NetrovaReach(42)), "unknown"},
+      {"not-attempted", netrova_row_result_name(NETROVA_ROW_NOT_ATTEMPTED), "not-attempted"},
   };
-  for (const auto& c : cases) EXPECT_STREQ(c.name(c.code), c.word) << c.code;
+  for (const auto& c : cases) EXPECT_STREQ(c.name, c.word) << c.what;
   EXPECT_STREQ(netrova_version(), "5.0.0.1");
+  EXPECT_EQ(NETROVA_VERSION_NUMBER, 50000);
 }
 
-TEST(CApi, AFailedStepIsSaidInTheSystemsWordsThenTheStepAndTheCode) {
-  NetrovaError error{NETROVA_E_SYSTEM, 10051, "send"};
-  char text[128];
-  const size_t length = netrova_error_text(&error, text, sizeof text);
+// The system's own code and words: errno and strerror on Linux, Winsock's
+// code and FormatMessage's words on Windows, after the step as words; never
+// a caption or "Unknown error." for a code the system knows.
+TEST(CApi, AFailedStepIsSaidAsTheStepThenTheSystemsWordsAndCode) {
 #ifdef _WIN32
-  EXPECT_STREQ(text, "Qev: Unknown error. (sending: Winsock error 10051, the network is unreachable)");
+  const int unreachable = 10051;
 #else
-  EXPECT_STREQ(text, "Qev: Unknown error. (sending: ENETUNREACH: Network is unreachable)");
+  const int unreachable = ENETUNREACH;
 #endif
+  NetrovaError error{NETROVA_E_SYSTEM, unreachable, "send"};
+  char text[160];
+  const size_t length = netrova_error_text(&error, text, sizeof text);
+  const std::string said = text;
+#ifdef _WIN32
+  EXPECT_EQ(said.rfind("sending: ", 0), 0u) << said;
+  EXPECT_NE(said.find("(Winsock error 10051)"), std::string::npos) << said;
+#else
+  EXPECT_EQ(said, std::string("sending: ") + std::strerror(ENETUNREACH) + " (errno " + std::to_string(ENETUNREACH) +
+                      ")");
+#endif
+  EXPECT_GT(said.size(), std::strlen("sending:  (Winsock error 10051)")) << "the system's words are there: " << said;
+  EXPECT_EQ(said.find("Unknown error"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Qev"), std::string::npos) << said;
   EXPECT_EQ(length, std::strlen(text));
   char cut[8];
   EXPECT_EQ(netrova_error_text(&error, cut, sizeof cut), length) << "the whole length, whatever the room";
-  EXPECT_STREQ(cut, "Qev: Un");
+  EXPECT_STREQ(cut, "sending");
+  NetrovaError bind{NETROVA_E_PORT_TAKEN, 0, "bind"};
+  netrova_error_text(&bind, text, sizeof text);
+  EXPECT_STREQ(text, "taking port 40975");
   NetrovaError none{NETROVA_E_ARGUMENT, 0, ""};
-  EXPECT_EQ(netrova_error_text(&none, text, sizeof text), 0u);
+  netrova_error_text(&none, text, sizeof text);
+  EXPECT_STREQ(text, "argument");
+  NetrovaError fine{};
+  EXPECT_EQ(netrova_error_text(&fine, text, sizeof text), 0u);
   EXPECT_STREQ(text, "");
 }
 

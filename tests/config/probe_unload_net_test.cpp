@@ -18,7 +18,10 @@ constexpr char kLibrary[] = "Kestor_Netrova_Config.dll";
 constexpr double kProbeSeconds = 2;
 constexpr DWORD kCancelAfterMs = 300;
 
-using ProbeReport = int (*)(const char*, const NetrovaProbeOptions*, NetrovaProbeReport*, NetrovaError*);
+using ProbeStart = NetrovaStatus (*)(const char*, const NetrovaProbeOptions*, NetrovaDoneCallback, void*,
+                                     NetrovaProbe**, NetrovaError*);
+using ProbeWait = NetrovaStatus (*)(NetrovaProbe*, int, NetrovaProbeReport*, NetrovaError*);
+using ProbeHandle = void (*)(NetrovaProbe*);
 
 bool StillLoaded() { return GetModuleHandleA(kLibrary) != nullptr; }
 
@@ -26,24 +29,29 @@ TEST(ProbeUnload, UnloadingAfterACancelledEchoLetsTheLibraryGoOnlyOnceTheService
   netrova::test::RequireSandbox();
   HMODULE library = LoadLibraryA(kLibrary);
   ASSERT_NE(library, nullptr) << kLibrary;
-  auto probe = reinterpret_cast<ProbeReport>(GetProcAddress(library, "netrova_probe_report"));
-  ASSERT_NE(probe, nullptr);
+  auto function = [library](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
+  auto start = reinterpret_cast<ProbeStart>(function("netrova_probe_start"));
+  auto wait = reinterpret_cast<ProbeWait>(function("netrova_probe_wait"));
+  auto cancel = reinterpret_cast<ProbeHandle>(function("netrova_probe_cancel"));
+  auto release = reinterpret_cast<ProbeHandle>(function("netrova_probe_free"));
+  ASSERT_TRUE(start != nullptr && wait != nullptr && cancel != nullptr && release != nullptr);
 
   // An address of the LAN that nobody holds, asked through the echo service.
-  volatile int cancel = 0;
-  NetrovaProbeOptions options{};
+  NetrovaProbeOptions options = NETROVA_PROBE_OPTIONS_INIT;
   options.seconds = kProbeSeconds;
   options.no_raw = 1;
-  options.cancel = &cancel;
+  const ULONGLONG started = GetTickCount64();
+  NetrovaProbe* probe = nullptr;
+  NetrovaError error{};
+  ASSERT_EQ(start("192.168.0.77", &options, nullptr, nullptr, &probe, &error), NETROVA_OK);
   std::thread canceller([&] {
     Sleep(kCancelAfterMs); // the stimulus: a cancel while the request is out
-    __atomic_store_n(&cancel, 1, __ATOMIC_RELAXED);
+    cancel(probe);
   });
-  const ULONGLONG started = GetTickCount64();
-  NetrovaProbeReport report{};
-  NetrovaError error{};
-  const int code = probe("192.168.0.77", &options, &report, &error);
+  NetrovaProbeReport report = NETROVA_PROBE_REPORT_INIT;
+  const NetrovaStatus code = wait(probe, -1, &report, &error);
   canceller.join();
+  release(probe);
   EXPECT_EQ(code, NETROVA_E_CANCELLED);
   EXPECT_EQ(report.reach, NETROVA_PROBE_CANCELLED);
   EXPECT_LT(GetTickCount64() - started, 1000u) << "the cancel did not end the wait";

@@ -61,13 +61,15 @@ dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "no dependencies from dpkg-
 
 "$(dirname "$0")/../sdk/sample_host.sh" "$root/usr" "$source" "$work/example"
 
-# By hand with pkg-config. Installed, the file names the system's own
-# folders, which go without saying; the unpacked root stands in for them.
+# By hand with pkg-config. The file names its folders by its own place, so
+# that the unpacked package gives the unpacked root's.
 export PKG_CONFIG_PATH="$root/$pc_dir"
 libs="$(pkg-config --libs kestor-netrova)" || fail "pkg-config does not know kestor-netrova"
-printf '%s\n' "$libs" | grep -qx -- "-lkestor_netrova *" || fail "pkg-config --libs gives \"$libs\""
-flags="$(PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 \
-  pkg-config --cflags --libs kestor-netrova)"
+printf '%s\n' "$libs" | grep -q -- "-lkestor_netrova" || fail "pkg-config --libs gives \"$libs\""
+flags="$(pkg-config --cflags --libs kestor-netrova)"
+include="$(pkg-config --variable=includedir kestor-netrova)"
+[ -f "$include/netrova_config.h" ] || fail "pkg-config's includedir \"$include\" is not the unpacked one"
+printf '%s\n' "$flags" | grep -q -- "-I$root/" || fail "pkg-config --cflags gives no -I of the unpacked root: \"$flags\""
 # shellcheck disable=SC2086
 cc -o "$work/pc_host" "$source/examples/c_host.c" $flags -pthread || fail "c_host.c does not build with: $flags"
 listed="$(LD_LIBRARY_PATH="$root/usr/lib" "$work/pc_host" 1)" || fail "the pkg-config host failed: $listed"

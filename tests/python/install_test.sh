@@ -26,7 +26,7 @@ library="$(ls "$build"/bin/libkestor_netrova.so.*.*)"
 # Without the configuration API in the library only the installs are checked
 # (ctest: skipped, exit 77).
 must_show() {
-  if nm -D --defined-only "$library" | grep -q ' netrova_discovery_start$'; then
+  if nm -D --defined-only "$library" | grep -qE ' netrova_discovery_start(@@NETROVA_5)?$'; then
     (cd "$work" && "$@" "$here/must_show.py" "$serial" "$free")
   else
     echo "install_test: $library has no netrova_discovery_start: must_show.py not run"

@@ -4,11 +4,16 @@
 # (trackers 70001 at .168, 70002 at .169, 70003 at .170, a gateway at .1):
 # first without a default route and with ICMP datagram sockets allowed,
 # then with the tracker port held by another program, when it must write
-# nothing to standard error.
+# nothing to standard error, and last with no interface up.
+#
+#
+# With NETROVA_HOST_LIBRARY_DIR set, the host, built against the
+# installed header, runs on the library found there instead: one of a later
+# version, say.
 #
 #   config_host.sh BUILD_DIR SOURCE_DIR [TOOLCHAIN_FILE EMULATOR]
 set -eu
-build="$1" source="$2" toolchain="${3:-}" emulator="${4:-}"
+build="$1" source="$2" toolchain="${3:-}" emulator="${4:-}" library_dir="${NETROVA_HOST_LIBRARY_DIR:-}"
 [ -n "${NETROVA_LAN:-}" ] || { echo "config_host: run me inside a sandbox LAN" >&2; exit 2; }
 work="$NETROVA_LAN_DIR/config-host"
 rm -rf "$work"
@@ -19,8 +24,16 @@ cmake "$@" >/dev/null
 cmake --build "$work/build" >/dev/null
 if [ -n "$toolchain" ]; then
   # A Windows host finds the DLL beside itself.
-  cp "$work/sdk/bin/Kestor_Netrova_Config.dll" "$work/build/"
+  cp "${library_dir:-$work/sdk/bin}/Kestor_Netrova_Config.dll" "$work/build/"
+  if [ -n "$library_dir" ]; then
+    cmp -s "$library_dir/Kestor_Netrova_Config.dll" "$work/sdk/bin/Kestor_Netrova_Config.dll" &&
+      { echo "config_host: the DLL of $library_dir is the installed one"; exit 1; }
+  fi
   host() { "$emulator" "$work/build/config_host.exe" "$@"; }
+elif [ -n "$library_dir" ]; then
+  LD_LIBRARY_PATH="$library_dir" ldd "$work/build/config_host" | grep -q "$library_dir/libkestor_netrova" ||
+    { echo "config_host: the host does not load the library of $library_dir"; exit 1; }
+  host() { LD_LIBRARY_PATH="$library_dir" "$work/build/config_host" "$@"; }
 else
   host() { "$work/build/config_host" "$@"; }
 fi
@@ -47,4 +60,8 @@ if [ -s "$work/port.err" ]; then
   cat "$work/port.err"
   status=1
 fi
+
+# Last, with the host's only interface down (in this sandbox's own namespace).
+ip link set eth0 down
+host nointerface || status=1
 exit $status

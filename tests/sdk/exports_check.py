@@ -3,7 +3,9 @@
 headers declare: nothing more, nothing less.
 
     exports_check.py elf LIBRARY CC INCLUDE_DIR HEADER...
-        LIBRARY is a shared object; its names from `nm -D --defined-only`.
+        LIBRARY is a shared object; its names from `nm -D --defined-only`,
+        each of which must sit on the version node VERSION_NODE (the
+        node itself is the one absolute symbol).
     exports_check.py pe DLL OBJDUMP CC INCLUDE_DIR HEADER...
         DLL's export table from `OBJDUMP -p`.
 The headers are read through CC's preprocessor, as a host of that platform
@@ -44,9 +46,27 @@ def declared(cc: str, include: str, headers: list) -> set:
     return names
 
 
+VERSION_NODE = "NETROVA_5"
+
+
 def exported_elf(library: str) -> set:
+    """The names the library exports; a name off the version node is kept
+    with its version (or without one), so that it matches no declaration."""
     out = subprocess.run(["nm", "-D", "--defined-only", library], capture_output=True, text=True, check=True).stdout
-    return {line.split()[-1] for line in out.splitlines() if line.strip()}
+    names = set()
+    for line in out.splitlines():
+        if not line.strip():
+            continue
+        kind, symbol = line.split()[-2], line.split()[-1]
+        if kind == "A" and symbol == VERSION_NODE:
+            continue  # the node itself
+        name, _, version = symbol.partition("@@")
+        if version != VERSION_NODE:
+            print("not on the version node %s: %s" % (VERSION_NODE, symbol))
+            names.add(symbol + " (off the node)")
+        else:
+            names.add(name)
+    return names
 
 
 def exported_pe(dll: str, objdump: str) -> set:

@@ -259,7 +259,7 @@ int RefusePlan(const char* name, std::vector<PlanError> errors, bool json) {
   std::stable_sort(errors.begin(), errors.end(),
                    [](const PlanError& a, const PlanError& b) { return a.line < b.line; });
   if (json) {
-    std::fputs(PlanErrorsJson(errors).c_str(), stdout);
+    std::fputs(PlanErrorsJsonText(errors).c_str(), stdout);
     std::fflush(stdout);
   }
   for (const PlanError& error : errors)
@@ -305,7 +305,7 @@ int RunApplyCommand(int argc, char** argv) {
   const std::vector<EarlierRow> earlier = EarlierRows(options.report);
   std::vector<std::string> texts; // address, mask, gateway, lease of each row
   texts.reserve(plan.rows.size() * 4);
-  std::vector<NetrovaPlanRow> rows(plan.rows.size());
+  std::vector<NetrovaPlanRow> rows(plan.rows.size(), NetrovaPlanRow(NETROVA_PLAN_ROW_INIT));
   for (size_t i = 0; i < plan.rows.size(); ++i) {
     const PlanRow& given = plan.rows[i];
     NetrovaPlanRow& row = rows[i];
@@ -334,22 +334,8 @@ int RunApplyCommand(int argc, char** argv) {
     rows[i].dhcp_at = texts[4 * i + 3].empty() ? nullptr : texts[4 * i + 3].c_str();
   }
 
-  // The first stop: no new command; a second: the watch ends too.
-  static volatile int cancel = 0, cutShort = 0;
-  std::atomic<int> stops{0};
   Progress progress;
-  stop.OnStop([&stops, &progress] {
-    const bool first = ++stops == 1;
-    __atomic_store_n(first ? &cancel : &cutShort, 1, __ATOMIC_RELAXED);
-    if (first) {
-      progress.stopped = true;
-      std::fputs("\nnetrova apply: stopping: no new command; watching the commands already sent until they are "
-                 "seen or their time runs out (Ctrl-C again ends the watch)\n",
-                 stderr);
-      std::fflush(stderr);
-    }
-  });
-  NetrovaApplyOptions apply{};
+  NetrovaApplyOptions apply = NETROVA_APPLY_OPTIONS_INIT;
   apply.parallel = int(options.parallel);
   apply.scratch = options.scratchGiven ? options.scratch.text.c_str() : nullptr;
   apply.timeout = options.timeout;
@@ -358,8 +344,6 @@ int RunApplyCommand(int argc, char** argv) {
   apply.off_link = options.offLink;
   // A plan with errors is still judged against the network, to list them all; nothing is sent.
   apply.dry_run = options.dryRun || !plan.errors.empty();
-  apply.cancel = &cancel;
-  apply.cut_short = &cutShort;
   if (StandardErrorIsTerminal() && !apply.dry_run) {
     apply.progress = OnProgress;
     apply.progress_user = &progress;
@@ -368,10 +352,31 @@ int RunApplyCommand(int argc, char** argv) {
     std::fflush(stderr);
     progress.shown = true;
   }
-  std::vector<NetrovaRowOutcome> outcomes(rows.size());
-  std::vector<NetrovaApplyStep> steps(2 * rows.size() + 1);
-  NetrovaApplySummary summary;
-  netrova_apply(rows.data(), rows.size(), &apply, outcomes.data(), steps.data(), steps.size(), &summary);
+  std::vector<NetrovaRowOutcome> outcomes(rows.size(), NetrovaRowOutcome(NETROVA_ROW_OUTCOME_INIT));
+  std::vector<NetrovaApplyStep> steps(2 * rows.size() + 1, NetrovaApplyStep(NETROVA_APPLY_STEP_INIT));
+  NetrovaApplySummary summary = NETROVA_APPLY_SUMMARY_INIT;
+  NetrovaApply* run = nullptr;
+  if (netrova_apply_start(rows.data(), rows.size(), &apply, nullptr, nullptr, &run, &summary.error) != NETROVA_OK) {
+    summary.end = NETROVA_APPLY_NETWORK_ERROR; // no thread, say: nothing was sent
+  } else {
+    // The first stop: no new command; a second: the watch ends too.
+    std::atomic<int> stops{0};
+    stop.OnStop([&stops, &progress, run] {
+      if (++stops != 1) {
+        netrova_apply_cancel(run);
+        return;
+      }
+      netrova_apply_stop(run);
+      progress.stopped = true;
+      std::fputs("\nnetrova apply: stopping: no new command; watching the commands already sent until they are "
+                 "seen or their time runs out (Ctrl-C again ends the watch)\n",
+                 stderr);
+      std::fflush(stderr);
+    });
+    netrova_apply_wait(run, -1, outcomes.data(), steps.data(), steps.size(), &summary);
+    stop.OnStop({});
+    netrova_apply_free(run);
+  }
   stop.OnStop({});
   if (progress.shown) std::fputs("\n", stderr);
   steps.resize(summary.step_count < steps.size() ? summary.step_count : steps.size());

@@ -94,7 +94,7 @@ struct ProgressWords {
   std::string address; // the new static address
 };
 
-void OnProgress(int stage, void* user) {
+void OnProgress(NetrovaStage stage, void* user) {
   const auto* words = static_cast<const ProgressWords*>(user);
   const char* text = nullptr;
   switch (stage) {
@@ -165,15 +165,14 @@ Outcome OutcomeOf(const NetrovaOutcome& done, bool dhcp) {
   return outcome;
 }
 
-NetrovaSetOptions SetOptions(const Options& options, ProgressWords* words, const volatile int* cancel) {
-  NetrovaSetOptions set{};
+NetrovaSetOptions SetOptions(const Options& options, ProgressWords* words) {
+  NetrovaSetOptions set = NETROVA_SET_OPTIONS_INIT;
   set.timeout = options.timeout;
   set.probe_seconds = options.probeSeconds;
   set.at = options.at != nullptr ? options.atAddress.text.c_str() : nullptr;
   set.no_check = options.noCheck;
   set.off_link = options.offLink;
   set.dry_run = options.dryRun;
-  set.cancel = cancel;
   set.progress = OnProgress;
   set.progress_user = words;
   return set;
@@ -274,20 +273,22 @@ bool ReadStaticRequest(const Options& options, StaticRequest* request, Outcome* 
   return true;
 }
 
-// The cancel flag that a stop sets, for the library to see.
-struct CancelOnStop {
-  explicit CancelOnStop(StopRequest* stop) : stop_(stop) {
-    stop_->OnStop([this] { __atomic_store_n(&flag, 1, __ATOMIC_SEQ_CST); });
+// Runs a started set call to its end, a stop cancelling it, into `done`.
+template <class Start>
+void SetUntilStopped(StopRequest* stop, NetrovaOutcome* done, Start start) {
+  NetrovaSet* set = nullptr;
+  NetrovaError error{};
+  if (start(&set, &error) != NETROVA_OK) { // no thread, say: nothing was sent
+    *done = NETROVA_OUTCOME_INIT;
+    done->result = NETROVA_NETWORK_ERROR;
+    done->error = error;
+    return;
   }
-  ~CancelOnStop() { stop_->OnStop({}); }
-  CancelOnStop(const CancelOnStop&) = delete;
-  CancelOnStop& operator=(const CancelOnStop&) = delete;
-
-  volatile int flag = 0;
-
- private:
-  StopRequest* stop_;
-};
+  stop->OnStop([set] { netrova_set_cancel(set); });
+  netrova_set_wait(set, -1, done);
+  stop->OnStop({});
+  netrova_set_free(set);
+}
 
 } // namespace
 
@@ -308,9 +309,9 @@ int RunSetIpCommand(int argc, char** argv) {
   if (!ReadStaticRequest(options, &request, &refusal)) return Report(refusal, options.json);
   // The setting's rules before --at, as the library judges the setting
   // first: it refuses with the same words whatever --at says.
-  NetrovaOutcome done;
+  NetrovaOutcome done = NETROVA_OUTCOME_INIT;
   if (!ReadAtArgument(&options, &refusal)) {
-    NetrovaSetOptions judged{};
+    NetrovaSetOptions judged = NETROVA_SET_OPTIONS_INIT;
     judged.dry_run = 1;
     netrova_set_static(request.serial, request.address.text.c_str(), request.mask.text.c_str(),
                        request.gateway.text.c_str(), &judged, &done);
@@ -318,12 +319,13 @@ int RunSetIpCommand(int argc, char** argv) {
     return Report(refusal, options.json);
   }
   StopRequest stop; // before any thread starts
-  CancelOnStop cancel(&stop);
   const VerboseDatagrams verbose(options.verbose);
   ProgressWords words{false, request.address.text};
-  const NetrovaSetOptions set = SetOptions(options, &words, &cancel.flag);
-  netrova_set_static(request.serial, request.address.text.c_str(), request.mask.text.c_str(),
-                     request.gateway.text.c_str(), &set, &done);
+  const NetrovaSetOptions set = SetOptions(options, &words);
+  SetUntilStopped(&stop, &done, [&](NetrovaSet** started, NetrovaError* error) {
+    return netrova_set_static_start(request.serial, request.address.text.c_str(), request.mask.text.c_str(),
+                                    request.gateway.text.c_str(), &set, nullptr, nullptr, started, error);
+  });
   return Say(done, options.json, false);
 }
 
@@ -340,12 +342,13 @@ int RunSetDhcpCommand(int argc, char** argv) {
   if (!ReadSerialArgument(options.positional[0], &serial, &refusal) || !ReadAtArgument(&options, &refusal))
     return Report(refusal, options.json);
   StopRequest stop; // before any thread starts
-  CancelOnStop cancel(&stop);
   const VerboseDatagrams verbose(options.verbose);
   ProgressWords words{true, {}};
-  const NetrovaSetOptions set = SetOptions(options, &words, &cancel.flag);
-  NetrovaOutcome done;
-  netrova_set_dhcp(serial, &set, &done);
+  const NetrovaSetOptions set = SetOptions(options, &words);
+  NetrovaOutcome done = NETROVA_OUTCOME_INIT;
+  SetUntilStopped(&stop, &done, [&](NetrovaSet** started, NetrovaError* error) {
+    return netrova_set_dhcp_start(serial, &set, nullptr, nullptr, started, error);
+  });
   return Say(done, options.json, true);
 }
 

@@ -76,7 +76,7 @@ int RunDiscoverCommand(int argc, char** argv) {
 
   netrova::StopRequest stop; // before any thread starts
   const netrova::VerboseDatagrams verbose(line.Has(netrova::kVerboseOption.name));
-  NetrovaDiscoverOptions options{};
+  NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
   options.seconds = seconds;
   if (!through.text.empty()) options.interface_name = through.text.c_str();
   options.requests = requests;
@@ -96,6 +96,10 @@ int RunDiscoverCommand(int argc, char** argv) {
                    NETROVA_TRACKER_PORT);
       return netrova::kExitNetworkError;
     case NETROVA_E_NO_INTERFACE:
+      if (through.text.empty()) { // none asked for: the host has none to send on
+        std::fprintf(stderr, "netrova discover: this host has no interface to send on\n");
+        return netrova::kExitNetworkError;
+      }
       return netrova::UsageError(kCommand, netrova::NoSuchInterface(through));
     default:
       // In the system's own words; no tracker can have answered then.

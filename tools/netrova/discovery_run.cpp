@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "tools/netrova/typed_input.h"
 
@@ -14,12 +12,10 @@ namespace netrova {
 
 namespace {
 
-constexpr auto kTick = std::chrono::milliseconds(250);
+constexpr int kTickMs = 250;
 
 struct Collected {
   std::mutex lock;
-  std::condition_variable ended;
-  bool done = false;
   std::vector<NetrovaTracker> trackers;
 };
 
@@ -41,27 +37,12 @@ DiscoveryRun RunDiscovery(const NetrovaDiscoverOptions& options, StopRequest* st
   DiscoveryRun run;
   Collected collected;
   NetrovaDiscovery* discovery = nullptr;
-  run.code = netrova_discovery_start(&options, OnTracker, &collected, &discovery, &run.error);
+  run.code = netrova_discovery_start(&options, OnTracker, nullptr, &collected, &discovery, &run.error);
   if (run.code != NETROVA_OK) return run;
   if (stop != nullptr) stop->OnStop([discovery] { netrova_discovery_cancel(discovery); });
-  // The wait on a thread of our own, so that this one can count the time.
-  std::thread waiter([&] {
-    run.code = netrova_discovery_wait(discovery, &run.error);
-    std::lock_guard<std::mutex> guard(collected.lock);
-    collected.done = true;
-    collected.ended.notify_all();
-  });
   const auto start = std::chrono::steady_clock::now();
-  {
-    std::unique_lock<std::mutex> guard(collected.lock);
-    while (!collected.ended.wait_for(guard, kTick, [&] { return collected.done; }))
-      if (tick) {
-        guard.unlock();
-        tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        guard.lock();
-      }
-  }
-  waiter.join();
+  while ((run.code = netrova_discovery_wait(discovery, kTickMs, &run.error)) == NETROVA_E_TIMEOUT)
+    if (tick) tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   if (stop != nullptr) stop->OnStop({});
   netrova_discovery_free(discovery);
   run.trackers = std::move(collected.trackers);
@@ -73,6 +54,7 @@ DiscoveryRun RunDiscovery(const NetrovaDiscoverOptions& options, StopRequest* st
 }
 
 std::string EngineFailureWords(const NetrovaError& error) {
+  if (error.step[0] == '\0') return {}; // no failed step of the system to say
   char text[256];
   netrova_error_text(&error, text, sizeof text);
   return text;

@@ -12,7 +12,7 @@
 namespace netrova {
 
 struct DiscoveryRun {
-  int code = NETROVA_OK; // NETROVA_E_CANCELLED when `stop` came
+  NetrovaStatus code = NETROVA_OK; // NETROVA_E_CANCELLED when `stop` came
   NetrovaError error{};
   std::vector<NetrovaTracker> trackers;
 };
@@ -23,9 +23,9 @@ struct DiscoveryRun {
 DiscoveryRun RunDiscovery(const NetrovaDiscoverOptions& options, StopRequest* stop,
                           const std::function<void(double)>& tick);
 
-// The line the command line says for an engine failure: "netrova: Qev:
-// Unknown error. (sending: Winsock error 10051, the network is
-// unreachable)"; nothing for a failure without such words.
+// The line the command line says for an engine failure: "netrova: sending:
+// Network is unreachable (errno 101)"; nothing for a failure without a
+// failed step.
 void PrintEngineFailure(const NetrovaError& error);
 
 // The same words without the leading "netrova: ", empty when there are none.

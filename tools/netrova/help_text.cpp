@@ -241,6 +241,30 @@ std::vector<CommandHelp> MakeCommands() {
        "]}",
        false});
   commands.push_back(
+      {"serve",
+       {"[--listen ADDRESS:PORT] [--token TOKEN] [--every S] [--open]"},
+       "the site on a local web page: live table, plan, apply, report",
+       {"Serves a web page of the site until Ctrl-C or SIGTERM: the trackers as watch sees them, pushed to the "
+        "page as they change; a plan read and judged as apply reads and judges it, sending nothing; apply with "
+        "each row's end, a Cancel that sends no new command and watches the sent ones, and the report as CSV "
+        "and JSON in the form of apply --report; probe, set-ip and set-dhcp of one tracker. It listens on "
+        "127.0.0.1 only unless told otherwise, and prints the page's address with its token (every request of "
+        "the page carries it; every changing request must come from the page's own origin). A stop while a plan "
+        "is applied ends it as apply ends on Ctrl-C (a second stop ends the watch of the sent commands too), "
+        "then the port is given back."},
+       {{"--listen ADDRESS:PORT", "where to listen: default 127.0.0.1:8460; port 0 takes a free one. Another "
+                                  "address than loopback gets a generated token when none is given; 0.0.0.0 "
+                                  "(every address) needs --token"},
+        {"--token TOKEN", "the page's token: 16 to 128 letters, digits, '-' or '_'; default a random one"},
+        {"--every S", "the time between the table's rounds: 1 to 3600 seconds, default 2"},
+        {"--open", "start the system's browser on the page"}},
+       {{"stopped", 0, "by Ctrl-C or SIGTERM"},
+        {"stopped during apply", 130, "a plan in flight was stopped; its rows not sent are not-attempted"},
+        {"usage", 2, "also: 0.0.0.0 without --token"},
+        {"cannot listen", 3, "the address or port cannot be had"}},
+       nullptr,
+       false});
+  commands.push_back(
       {"dialog",
        {"[--json]"},
        "show the \"Tracker Connection\" dialog (Windows build only)",

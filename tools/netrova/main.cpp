@@ -17,6 +17,7 @@
 #include "tools/netrova/exit_codes.h"
 #include "tools/netrova/help_text.h"
 #include "tools/netrova/probe_command.h"
+#include "tools/netrova/serve/serve_command.h"
 #include "tools/netrova/watch_command.h"
 
 namespace {
@@ -45,6 +46,7 @@ const Command kCommands[] = {
     {"set-dhcp", netrova::RunSetDhcpCommand},
     {"watch", netrova::RunWatchCommand},
     {"apply", netrova::RunApplyCommand},
+    {"serve", netrova::serve::RunServeCommand},
 #ifdef _WIN32
     {"dialog", netrova::RunDialogCommand},
 #else

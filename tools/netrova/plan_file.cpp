@@ -165,7 +165,7 @@ std::string PlanErrorText(const PlanError& error) {
   return where.empty() ? error.what : where + ": " + error.what;
 }
 
-std::string PlanErrorsJson(const std::vector<PlanError>& errors) {
+std::string PlanErrorsJsonText(const std::vector<PlanError>& errors) {
   std::string out = "{\"errors\": [";
   for (size_t i = 0; i < errors.size(); ++i) {
     const PlanError& e = errors[i];

@@ -71,6 +71,6 @@ std::string PlanErrorText(const PlanError& error);
 
 // {"errors": [{"line": 4, "column": 3, "field": "mask", "text": "..."}, ...]}
 // and a line end; line, column and field null where the error has none.
-std::string PlanErrorsJson(const std::vector<PlanError>& errors);
+std::string PlanErrorsJsonText(const std::vector<PlanError>& errors);
 
 } // namespace netrova

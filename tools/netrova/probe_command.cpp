@@ -62,7 +62,7 @@ int RunProbeCommand(int argc, char** argv) {
   if (!ReadTypedAddress(typed, &address)) return UsageError(kCommand, NotDottedAddress("address", typed));
   if (!IsHostAddress(address.number))
     return UsageError(kCommand, address.text + " is no host address (0.0.0.0/8, 224.0.0.0 and up)");
-  NetrovaProbeOptions options{};
+  NetrovaProbeOptions options = NETROVA_PROBE_OPTIONS_INIT;
   options.no_raw = line.Has("--no-raw");
   options.seconds = kDefaultTimeout;
   if (const char* text = line.Value("--timeout")) {
@@ -76,13 +76,16 @@ int RunProbeCommand(int argc, char** argv) {
   StopRequest stop; // before any thread starts
   // A stop ends the probe's wait within moments; the request may be out,
   // its answer is not waited for.
-  volatile int cancelled = 0;
-  stop.OnStop([&cancelled] { __atomic_store_n(&cancelled, 1, __ATOMIC_SEQ_CST); });
-  options.cancel = &cancelled;
-  NetrovaProbeReport report{};
+  NetrovaProbeReport report = NETROVA_PROBE_REPORT_INIT;
   NetrovaError error{};
-  const int code = netrova_probe_report(address.text.c_str(), &options, &report, &error);
-  stop.OnStop({});
+  NetrovaProbe* probe = nullptr;
+  NetrovaStatus code = netrova_probe_start(address.text.c_str(), &options, nullptr, nullptr, &probe, &error);
+  if (code == NETROVA_OK) {
+    stop.OnStop([probe] { netrova_probe_cancel(probe); });
+    code = netrova_probe_wait(probe, -1, &report, &error);
+    stop.OnStop({});
+    netrova_probe_free(probe);
+  }
   if (code == NETROVA_E_CANCELLED) {
     Print(address.text, "interrupted", nullptr, json);
     return std::ferror(stdout) ? kExitOutputLost : kExitInterrupted;

@@ -141,7 +141,7 @@ int RunWatchCommand(int argc, char** argv) {
   LiveScreen live;
   if (screen) live.Show({"netrova watch: looking for trackers..."});
   int64_t next = MonotonicMillis();
-  NetrovaDiscoverOptions options{};
+  NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
   options.seconds = listen;
   options.requests = requests;
   for (int round = 1;; ++round) {
@@ -151,6 +151,8 @@ int RunWatchCommand(int argc, char** argv) {
     std::vector<std::string> notes;
     if (heard.code == NETROVA_E_PORT_TAKEN) {
       notes.push_back(kPortTaken);
+    } else if (heard.code == NETROVA_E_NO_INTERFACE) {
+      notes.push_back("this host has no interface to send on; trying again at the next round");
     } else if (heard.code != NETROVA_OK && std::string(heard.error.step) != "send") {
       const std::string words = EngineFailureWords(heard.error);
       if (!words.empty()) notes.push_back(words);
