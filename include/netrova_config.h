@@ -83,7 +83,7 @@ extern "C" {
 
 /* The version of this header; netrova_version() is the library's. */
 #define NETROVA_VERSION_MAJOR 5
-#define NETROVA_VERSION_MINOR 0
+#define NETROVA_VERSION_MINOR 1
 #define NETROVA_VERSION_PATCH 0
 #define NETROVA_VERSION_NUMBER (NETROVA_VERSION_MAJOR * 10000 + NETROVA_VERSION_MINOR * 100 + NETROVA_VERSION_PATCH)
 

@@ -106,5 +106,5 @@ completed() {
 }
 [ "$(completed netrova ap)" = "apply " ] || fail "netrova ap completes to \"$(completed netrova ap)\""
 [ "$(completed netrova apply --fr)" = "--from-column " ] || fail "netrova apply --fr completes to \"$(completed netrova apply --fr)\""
-[ "$(completed netrova help s)" = "set-ip set-dhcp " ] || fail "netrova help s completes to \"$(completed netrova help s)\""
+[ "$(completed netrova help set-)" = "set-ip set-dhcp " ] || fail "netrova help set- completes to \"$(completed netrova help set-)\""
 echo "deb_test: $(basename "$deb") passed"
