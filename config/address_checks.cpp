@@ -9,7 +9,8 @@ namespace netrova::config {
 
 namespace {
 
-AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t probeWaitMs, const Cancel& cancel) {
+AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t probeWaitMs, const Cancel& cancel,
+                      HeardHardware* heard) {
   AddressCheck check;
   if (cancel.Requested()) {
     check.freedom = Freedom::Cancelled;
@@ -26,9 +27,13 @@ AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t p
     case Reach::CannotSend:
     case Reach::NoMeans: check.freedom = Freedom::ProbeCannotRun; return check;
   }
-  check.arp = arp.Finish();
+  AnswersElsewhere elsewhere;
+  if (heard != nullptr)
+    elsewhere = [heard, address](const platform::HardwareAddress& h) { return heard->AnswersElsewhere(h, address); };
+  check.arp = arp.Finish(elsewhere);
   switch (check.arp.finding) {
     case ArpFinding::Silent:
+    case ArpFinding::Leftover:
     case ArpFinding::OffLink: break;
     case ArpFinding::Answered: check.freedom = Freedom::ArpAnswered; break;
     case ArpFinding::Remembered: check.freedom = Freedom::NeighbourHeld; break;
@@ -40,7 +45,8 @@ AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t p
 } // namespace
 
 std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses, const Interfaces& interfaces,
-                                             uint32_t probeWaitMs, size_t atOnce, const Cancel& cancel) {
+                                             uint32_t probeWaitMs, size_t atOnce, const Cancel& cancel,
+                                             HeardHardware* heard) {
   std::vector<AddressCheck> checks(addresses.size());
   if (atOnce == 0) atOnce = 1;
   for (size_t first = 0; first < addresses.size(); first += atOnce) {
@@ -49,13 +55,13 @@ std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addres
     std::vector<std::unique_ptr<platform::Thread>> threads;
     for (size_t i = first; i < end; ++i) {
       auto thread = std::make_unique<platform::Thread>();
-      const bool started = thread->Start([&checks, &addresses, &interfaces, &cancel, probeWaitMs, i] {
-        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel);
+      const bool started = thread->Start([&checks, &addresses, &interfaces, &cancel, probeWaitMs, i, heard] {
+        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel, heard);
       });
       if (started)
         threads.push_back(std::move(thread));
       else
-        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel); // no thread to be had: here, in turn
+        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel, heard); // no thread to be had: here, in turn
     }
     for (auto& thread : threads) thread->JoinFor(platform::kWaitForever);
   }
@@ -63,7 +69,7 @@ std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addres
   // alone: it says nothing of the address.
   for (size_t i = 0; i < addresses.size(); ++i)
     if (checks[i].freedom == Freedom::ArpCannotRun && checks[i].arp.trouble == ArpTrouble::TableUnreadable)
-      checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel);
+      checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel, heard);
   return checks;
 }
 

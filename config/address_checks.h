@@ -8,6 +8,7 @@
 
 #include "config/arp_check.h"
 #include "config/cancel.h"
+#include "config/hardware.h"
 #include "config/host_networks.h"
 #include "config/probe.h"
 
@@ -32,7 +33,10 @@ struct AddressCheck {
 // One check per address, in the order given, at most `atOnce` at a time.
 // A cancel ends the probes that wait and starts no more: those checks are
 // Cancelled. The process must have started the sockets (a session has).
+// `heard` (may be null): the trackers whose hardware addresses in the
+// neighbour table are leftovers where they answer elsewhere.
 std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses, const Interfaces& interfaces,
-                                             uint32_t probeWaitMs, size_t atOnce, const Cancel& cancel = Cancel());
+                                             uint32_t probeWaitMs, size_t atOnce, const Cancel& cancel = Cancel(),
+                                             HeardHardware* heard = nullptr);
 
 } // namespace netrova::config

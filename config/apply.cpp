@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "config/address_checks.h"
@@ -12,6 +13,7 @@
 #include "config/host_networks.h"
 #include "config/move_order.h"
 #include "config/session.h"
+#include "config/survey.h"
 #include "platform/sockets.h"
 
 namespace netrova::config {
@@ -19,9 +21,13 @@ namespace netrova::config {
 namespace {
 
 constexpr uint32_t kPortWaitMs = 3000;     // as set-ip: a watch elsewhere holds the port up to a second per round
-constexpr double kSurveyRoundSeconds = 0.5; // a LAN answers within milliseconds
-constexpr int kLeastSurveyRounds = 2;       // a serial at two addresses shows in either round
-constexpr int kMostSurveyRounds = 10;       // a lossy LAN gets more rounds to answer
+// The survey: requests 0.3 s apart (a LAN answers within milliseconds; a big
+// site's answers that drain later count in the next request's), at least 8
+// of them and one after every serial of the plan has answered, so that a
+// second tracker of a serial, at 20 % loss each way, hides behind lost
+// datagrams in all of them about 3 times in 10 000 (0.36^8); 16 once an
+// answerer misses one.
+constexpr SurveyRule kSurveyRule{8, 16, 0.3};
 constexpr size_t kChecksAtOnce = 64;
 constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
 
@@ -125,8 +131,13 @@ class Run {
 
   // The checks of the planned and scratch addresses, cut short by a stop.
   std::vector<AddressCheck> Check(const std::vector<uint32_t>& addresses, size_t atOnce) {
-    std::vector<AddressCheck> checks =
-        CheckAddressesFree(addresses, session_.HostInterfaces(), request_.probeWaitMs, atOnce, request_.stop);
+    if (!heardHardware_) {
+      std::vector<uint32_t> heard;
+      for (const Sighting& seen : heard_) heard.push_back(seen.address);
+      heardHardware_ = std::make_unique<HeardHardware>(heard, session_.HostInterfaces());
+    }
+    std::vector<AddressCheck> checks = CheckAddressesFree(addresses, session_.HostInterfaces(), request_.probeWaitMs, atOnce,
+                                                          request_.stop, heardHardware_.get());
     for (const AddressCheck& check : checks) cancelled_ = cancelled_ || check.freedom == Freedom::Cancelled;
     return checks;
   }
@@ -177,25 +188,26 @@ class Run {
     return true;
   }
 
-  // Rounds until every serial of the plan has answered, within bounds.
+  // Requests until every serial of the plan has answered, and once more;
+  // their answers united, so that a serial heard from two addresses in any
+  // of them is refused.
   bool Survey() {
-    bool anySent = false, all = false;
-    for (int round = 0; round < kMostSurveyRounds; ++round) {
-      LinkResult sent;
-      if (!session_.Round(kSurveyRoundSeconds, request_.stop, &heard_, &sent)) {
-        outcome_.end = ApplyEnd::Cancelled;
-        return false;
-      }
-      if (!sent.Failed(LinkStep::Send)) anySent = true;
-      for (const LinkError& error : sent)
-        if (error.step == LinkStep::Send) outcome_.failure = error;
-      const std::map<uint32_t, std::vector<uint32_t>> by = AddressesBySerial(heard_);
-      all = true;
-      for (const PlanEntry& each : request_.rows) all = all && by.count(each.serial) != 0;
-      if (all && round + 1 >= kLeastSurveyRounds) break;
+    SurveyTally tally;
+    std::optional<LinkError> failure;
+    const bool surveyed = RunSurvey(session_, kSurveyRule, request_.stop, [&](const std::vector<Sighting>& heard) {
+      const std::map<uint32_t, std::vector<uint32_t>> by = AddressesBySerial(heard);
+      for (const PlanEntry& each : request_.rows)
+        if (by.count(each.serial) == 0) return false;
+      return true;
+    }, &tally, &failure);
+    if (!surveyed) {
+      outcome_.end = ApplyEnd::Cancelled;
+      return false;
     }
+    heard_ = tally.Heard();
+    if (failure) outcome_.failure = *failure;
     // No request left this host: a silent serial says nothing of the tracker.
-    if (!anySent && !all) {
+    if (tally.Count().sent == 0) {
       outcome_.end = ApplyEnd::PortFailed;
       return false;
     }
@@ -541,6 +553,7 @@ class Run {
   std::set<size_t> ended_;      // rows with their end
   mutable std::set<uint32_t> planSerials_;
   std::map<uint32_t, AddressCheck> checked_; // scratch candidates checked so far
+  std::unique_ptr<HeardHardware> heardHardware_; // of the trackers the survey heard, for the checks
   bool cancelled_ = false; // a stop cut the checks of the addresses short
 };
 

@@ -49,6 +49,7 @@ class StepRun {
       froms.push_back(row(step.row).from);
     }
     const std::vector<Hardware> found = HardwareOf(froms, session_.HostInterfaces());
+    platform::ReadNeighbourTable(&tableBefore_);
     for (size_t k = 0; k < movers.size(); ++k) hardware_[movers[k]] = found[k];
     Tell();
     const size_t parallel = request_.parallel < 1 ? 1 : size_t(request_.parallel);
@@ -221,6 +222,13 @@ class StepRun {
         Confirm(s, where);
         continue;
       }
+      if (now[k] && HeldBefore(tableBefore_, where, *now[k])) {
+        // The table's entry from before the run, of whoever had the address
+        // then: traffic to it has the system verify it, and learn afresh.
+        if (nudged_.insert(where).second) (void)nudge_.Send(where);
+        if (SecondsSince(running_[s].firstSent) >= request_.timeout) Finish(s, RowEnd::Unconfirmed, RowWhy::NotConfirmed);
+        continue;
+      }
       out.hardwareDiffers = true;
       out.seenAt = where;
       out.hardware = now[k] ? *now[k] : platform::HardwareAddress{};
@@ -264,6 +272,9 @@ class StepRun {
   std::vector<Running> running_;
   std::vector<Hardware> hardware_;           // by row: where it answered before the run
   std::vector<std::pair<size_t, uint32_t>> arrived_; // steps seen where they should be, this round
+  std::vector<platform::Neighbour> tableBefore_;     // the neighbour table before the first command
+  platform::ResolutionPrompt nudge_;
+  std::set<uint32_t> nudged_;
 };
 
 } // namespace

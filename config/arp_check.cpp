@@ -35,10 +35,12 @@ ArpCheck::ArpCheck(uint32_t address, const Interfaces& interfaces)
     : address_(address), onLink_(OnLink(interfaces, address)) {
   if (!onLink_) return;
   tableRead_ = ReadEntry(address_, &before_);
+  platform::HardwareAddress ignored;
+  stateBefore_ = platform::ReadNeighbourState(address_, &ignored);
   prompted_ = tableRead_ && prompt_.Send(address_);
 }
 
-ArpReport ArpCheck::Finish() {
+ArpReport ArpCheck::Finish(const AnswersElsewhere& elsewhere) {
   ArpReport report;
   if (!onLink_) {
     report.finding = ArpFinding::OffLink;
@@ -59,6 +61,22 @@ ArpReport ArpCheck::Finish() {
   if (!ReadEntry(address_, &after)) return CannotCheck(ArpTrouble::TableUnreadable);
   report.finding = JudgeNeighbourEntries(before_, after);
   if (after) report.hardware = *after;
+  if (report.finding != ArpFinding::Remembered) return report;
+  if (elsewhere && elsewhere(report.hardware)) {
+    report.finding = ArpFinding::Leftover;
+    return report;
+  }
+  if (stateBefore_ == platform::NeighbourState::Confirmed) return report;
+  platform::HardwareAddress answered;
+  switch (platform::RecheckNeighbour(address_, kRecheckMs, &answered)) {
+    case platform::Recheck::Answered:
+      report.finding = ArpFinding::Answered;
+      report.hardware = answered;
+      break;
+    case platform::Recheck::Unanswered: report.finding = ArpFinding::Silent; break;
+    case platform::Recheck::Unsettled:
+    case platform::Recheck::NotSupported: break; // the table's word stands
+  }
   return report;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "config/host_networks.h"
@@ -13,6 +14,7 @@ namespace netrova::config {
 enum class ArpFinding {
   Answered,    // a host answered ARP for the address during the check
   Remembered,  // the neighbour table held the same hardware address before the check began
+  Leftover,    // ... the hardware address of a tracker that answers at another address: no conflict
   Silent,      // no host answered ARP for it
   OffLink,     // on no network of this host: ARP does not reach it
   CannotCheck, // the table could not be read or the prompting datagram not sent
@@ -36,15 +38,25 @@ struct ArpReport {
 ArpFinding JudgeNeighbourEntries(const std::optional<platform::HardwareAddress>& before,
                                  const std::optional<platform::HardwareAddress>& after);
 
+// Whether a hardware address is that of a tracker seen answering at another
+// address than the one checked.
+using AnswersElsewhere = std::function<bool(const platform::HardwareAddress&)>;
+
 // The ARP side of the check of one address. Made before the probe: it notes
 // what the neighbour table holds for the address and prompts the system to
 // resolve it, so that the probe's wait is the wait for an ARP answer too.
 // Finish, after the probe, asks the system's own ARP request where there is
-// one (Windows), and otherwise reads the table again.
+// one (Windows), and otherwise reads the table again. An entry that the
+// table held all along is no conflict by itself: one with the hardware
+// address of a tracker that `elsewhere` knows at another address is a
+// leftover of its move; another one that was not confirmed lately is
+// re-checked by the system (up to kRecheckMs), and stands only where the
+// system cannot tell.
 class ArpCheck {
  public:
+  static constexpr uint32_t kRecheckMs = 5000; // a stale entry fails within 3 s of the probe's end
   ArpCheck(uint32_t address, const Interfaces& interfaces); // address number
-  ArpReport Finish();
+  ArpReport Finish(const AnswersElsewhere& elsewhere = {});
 
  private:
   uint32_t address_;
@@ -52,6 +64,7 @@ class ArpCheck {
   bool tableRead_ = false;
   bool prompted_ = false;
   std::optional<platform::HardwareAddress> before_;
+  platform::NeighbourState stateBefore_ = platform::NeighbourState::Unknown;
   platform::ResolutionPrompt prompt_;
 };
 

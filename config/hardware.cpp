@@ -31,4 +31,17 @@ std::vector<Hardware> HardwareOf(const std::vector<uint32_t>& addresses, const I
   return found;
 }
 
+bool HeldBefore(const std::vector<platform::Neighbour>& table, uint32_t address,
+                const platform::HardwareAddress& hardware) {
+  const platform::Neighbour* entry = platform::FindNeighbour(table, address);
+  return entry != nullptr && entry->hardware == hardware;
+}
+
+bool HeardHardware::AnswersElsewhere(const platform::HardwareAddress& hardware, uint32_t address) {
+  std::call_once(fetched_, [this] { hardware_ = HardwareOf(addresses_, interfaces_); });
+  for (size_t i = 0; i < addresses_.size(); ++i)
+    if (addresses_[i] != address && hardware_[i] && *hardware_[i] == hardware) return true;
+  return false;
+}
+
 } // namespace netrova::config

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -18,5 +19,26 @@ using Hardware = std::optional<platform::HardwareAddress>;
 // and so filled in its own entry; where it is missing and the address is
 // on-link, one datagram to it (platform::ResolutionPrompt) fills it in.
 std::vector<Hardware> HardwareOf(const std::vector<uint32_t>& addresses, const Interfaces& interfaces);
+
+// Whether `table` held `hardware` for `address`.
+bool HeldBefore(const std::vector<platform::Neighbour>& table, uint32_t address,
+                const platform::HardwareAddress& hardware);
+
+// The hardware addresses of the trackers a survey heard, fetched once, when
+// first asked for (from any thread).
+class HeardHardware {
+ public:
+  HeardHardware(std::vector<uint32_t> addresses, const Interfaces& interfaces)
+      : addresses_(std::move(addresses)), interfaces_(interfaces) {}
+
+  // Whether `hardware` is that of a tracker heard at an address other than `address`.
+  bool AnswersElsewhere(const platform::HardwareAddress& hardware, uint32_t address);
+
+ private:
+  std::vector<uint32_t> addresses_;
+  const Interfaces& interfaces_;
+  std::once_flag fetched_;
+  std::vector<Hardware> hardware_;
+};
 
 } // namespace netrova::config

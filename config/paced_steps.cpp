@@ -1,6 +1,8 @@
 #include "config/paced_steps.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "config/discovery.h"
 #include "config/session.h"
@@ -116,5 +118,40 @@ std::optional<uint32_t> CommandWatch::Answers() const {
   if (atOld_) return old_;
   return elsewhere_;
 }
+
+DhcpWatch::DhcpWatch(uint32_t serial, std::vector<uint32_t> before)
+    : serial_(serial), before_(std::move(before)) {}
+
+void DhcpWatch::Heard(uint32_t serial, uint32_t address) {
+  if (serial != serial_ || verdict_ != Verdict::Watching) return;
+  heardInRound_ = true;
+  if (Holds(before_, address)) {
+    stayed_ = address;
+    return;
+  }
+  fresh_ = address;
+  verdict_ = Verdict::Moved;
+}
+
+bool DhcpWatch::RoundEnded(double sinceFirstSend, double sinceLastSend, bool closing) {
+  const bool heard = heardInRound_;
+  heardInRound_ = false;
+  if (verdict_ != Verdict::Watching) return false;
+  if (!heard) {
+    if (closing && sinceLastSend >= kRule.settleSeconds) verdict_ = Verdict::Lost;
+    return false;
+  }
+  // Only where it was. The watch has no end of its own: it lasts as long as
+  // the front lets it, so another command may go whenever the rule allows one.
+  switch (
+      JudgeDhcpStay(kRule, sends_, sinceFirstSend, sinceLastSend, std::numeric_limits<double>::infinity())) {
+    case DhcpStay::Wait: return false;
+    case DhcpStay::SendAgain: ++sends_; return true;
+    case DhcpStay::KeptIt: verdict_ = Verdict::Kept; return false;
+  }
+  return false;
+}
+
+std::optional<uint32_t> DhcpWatch::Answers() const { return fresh_ ? fresh_ : stayed_; }
 
 } // namespace netrova::config

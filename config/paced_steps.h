@@ -12,6 +12,7 @@
 
 #include "config/address_checks.h"
 #include "config/cancel.h"
+#include "config/dhcp_resend.h"
 #include "config/host_networks.h"
 #include "link/link_result.h"
 #include "link/sock_server.h"
@@ -137,6 +138,52 @@ class CommandWatch {
   bool atOld_ = false;
   bool atOldInRound_ = false;
   std::optional<uint32_t> elsewhere_;
+  int sends_ = 1;
+};
+
+// Where a tracker answered in the rounds after its DHCP command. Where it
+// should end up is not known beforehand: an address it did not answer from
+// before the command (a lease, or its fallback) says it acted; answers only
+// where it was are judged by the DHCP resend rule, which sends the command
+// again and, once no more may go, takes them as an address kept.
+class DhcpWatch {
+ public:
+  static constexpr DhcpResendRule kRule{CommandWatch::kMostSends, CommandWatch::kActSeconds, 5.0};
+
+  enum class Verdict {
+    Watching, // nothing seen that tells
+    Moved,    // answered from an address it did not have: it acted
+    Kept,     // answered only where it was, long enough after its last command
+    Lost,     // answered nowhere in a closing round long after its last command
+  };
+
+  // `before`: the addresses the tracker answered from before the command.
+  DhcpWatch(uint32_t serial, std::vector<uint32_t> before);
+
+  // An answer of a round after the command; others' answers are ignored.
+  void Heard(uint32_t serial, uint32_t address);
+  // A round ended; it began `sinceLastSend` seconds after the latest
+  // command and ends `sinceFirstSend` after the first. `closing`: nothing
+  // waits for the tracker but this watch, so a round past the settling time
+  // in which it answered nowhere ends it as lost. True when the command is to
+  // go out once more (counted as sent).
+  bool RoundEnded(double sinceFirstSend, double sinceLastSend, bool closing);
+
+  Verdict Seen() const { return verdict_; }
+  // Moved or kept: the tracker was seen where it should be.
+  bool Confirmed() const { return verdict_ == Verdict::Moved || verdict_ == Verdict::Kept; }
+  int Sends() const { return sends_; }
+  // Where it answers, as far as the rounds show: a new address when seen at
+  // one, else one it had; nothing when it answered nowhere.
+  std::optional<uint32_t> Answers() const;
+
+ private:
+  uint32_t serial_;
+  std::vector<uint32_t> before_;
+  Verdict verdict_ = Verdict::Watching;
+  std::optional<uint32_t> fresh_;  // first new address it answered from
+  std::optional<uint32_t> stayed_; // an old one it answered from
+  bool heardInRound_ = false;
   int sends_ = 1;
 };
 

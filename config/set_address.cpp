@@ -1,11 +1,13 @@
 #include "config/set_address.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "config/dhcp_resend.h"
 #include "config/hardware.h"
 #include "config/host_networks.h"
 #include "config/session.h"
+#include "config/survey.h"
 #include "platform/sockets.h"
 
 namespace netrova::config {
@@ -13,12 +15,13 @@ namespace netrova::config {
 namespace {
 
 constexpr double kRoundSeconds = 1.0;   // one discovery round; a LAN answers within milliseconds
-// Before a command the tracker has 8 rounds of half a second to answer: on a
-// LAN that loses 20 % of the datagrams each way a round misses it one time in
-// three, and 8 in a row about 3 times in 10 000; an absent tracker is
-// not-found after 4 s.
-constexpr double kFindRoundSeconds = 0.5;
-constexpr int kFindRounds = 8;
+// Before a command the survey sends requests 0.2 s apart and unites their
+// answers: at least 8, the last after the tracker first answered, so that a
+// second tracker of its serial, on a LAN that loses 20 % of the datagrams
+// each way, hides behind lost datagrams in all of them about 3 times in 10 000
+// (0.36^8); once an answerer misses one (the LAN shows loss), 20. An absent
+// tracker is not-found after 4 s.
+constexpr SurveyRule kFindRule{8, 20, 0.2};
 // A command that the tracker plainly did not act on (it still answers at its
 // old address and not at the new one) goes out again, this often in all.
 constexpr int kMostSends = 3;
@@ -93,19 +96,23 @@ class Flow {
       return false;
     }
     Tell(request_, Stage::Looking);
-    for (int round = 0; round < kFindRounds; ++round) {
-      LinkResult sent;
-      if (!session().Round(kFindRoundSeconds, cancel(), &heard_, &sent)) {
-        outcome_ = Interrupted();
-        return false;
-      }
-      for (const LinkError& error : sent)
-        if (error.step == LinkStep::Send && !outcome_.surveyFailed) {
-          outcome_.surveyFailed = true;
-          outcome_.failure = error;
-        }
-      if (!AddressesOf(heard_, request_.serial).empty()) break;
+    const std::optional<uint32_t> at = request_.at;
+    const uint32_t serial = request_.serial;
+    SurveyTally tally;
+    std::optional<LinkError> failure;
+    const bool surveyed = RunSurvey(session(), kFindRule, cancel(), [&](const std::vector<Sighting>& heard) {
+      const std::vector<uint32_t> addresses = AddressesOf(heard, serial);
+      return at ? Holds(addresses, *at) : !addresses.empty();
+    }, &tally, &failure);
+    if (!surveyed) {
+      outcome_ = Interrupted();
+      return false;
     }
+    if (failure) {
+      outcome_.surveyFailed = true;
+      outcome_.failure = *failure;
+    }
+    heard_ = tally.Heard();
     addresses_ = AddressesOf(heard_, request_.serial);
     return Pick();
   }
@@ -113,6 +120,19 @@ class Flow {
   // Whether a command to `address` reaches that tracker alone.
   bool Direct(uint32_t address) const {
     return AimedDirectly(session().OwnAddresses(), address) || OnLink(session().HostInterfaces(), address);
+  }
+
+  // The engine, aimed at the picked tracker. Aimed again before every
+  // send: each discovery round between two sends points the engine at the
+  // broadcast address, which every tracker of the serial hears.
+  CSockServer& Aimed() {
+    CSockServer& engine = session().Engine();
+    if (Direct(picked_) && !AimedDirectly(session().OwnAddresses(), picked_)) {
+      engine.AimAt(picked_);
+    } else {
+      (void)engine.SelectTarget(Ipv4Address(picked_)); // SO_BROADCAST again: the send says whether it mattered
+    }
+    return engine;
   }
 
   bool Pick() {
@@ -172,10 +192,13 @@ class Flow {
       case Reach::CannotSend:
       case Reach::NoMeans: outcome_ = Ended(outcome_, SetResult::Unchecked, Why::ProbeCannotRun); return false;
     }
-    const ArpReport found = arp.Finish();
+    const ArpReport found = arp.Finish([this, address](const platform::HardwareAddress& hardware) {
+      return HeardElsewhere().AnswersElsewhere(hardware, address);
+    });
     outcome_.hardware = found.hardware;
     switch (found.finding) {
-      case ArpFinding::Silent: return true;
+      case ArpFinding::Silent:
+      case ArpFinding::Leftover: return true;
       case ArpFinding::OffLink: Tell(request_, Stage::OffLink); return true;
       case ArpFinding::CannotCheck:
         outcome_.arpTrouble = found.trouble;
@@ -187,17 +210,23 @@ class Flow {
     return true;
   }
 
+  // The hardware addresses of the trackers the survey heard.
+  HeardHardware& HeardElsewhere() {
+    if (!heardHardware_) {
+      std::vector<uint32_t> heard;
+      for (const Sighting& seen : heard_) heard.push_back(seen.address);
+      heardHardware_ = std::make_unique<HeardHardware>(heard, session().HostInterfaces());
+    }
+    return *heardHardware_;
+  }
+
   // Aims and sends the command; false with the outcome filled in when it
   // could not be sent.
   bool Send() {
     // The hardware address at the old address, to compare the one at the new with.
     if (OnLink(session().HostInterfaces(), picked_)) fromHardware_ = HardwareOf({picked_}, session().HostInterfaces())[0];
-    CSockServer& engine = session().Engine();
-    if (Direct(picked_) && !AimedDirectly(session().OwnAddresses(), picked_)) {
-      engine.AimAt(picked_);
-    } else {
-      (void)engine.SelectTarget(Ipv4Address(picked_)); // SO_BROADCAST again: the send says whether it mattered
-    }
+    platform::ReadNeighbourTable(&tableBefore_);
+    CSockServer& engine = Aimed();
     const StaticSetting& s = request_.setting;
     const LinkResult sent =
         request_.dhcp ? engine.SendDhcp(request_.serial) : engine.SendStaticIp(request_.serial, s.address, s.mask, s.gateway);
@@ -211,10 +240,10 @@ class Flow {
     return true;
   }
 
-  // The same command once more, to the destination Send aimed at; false when
-  // it could not go out (the outcome keeps the sends that did).
+  // The same command once more, aimed as the first; false when it could not
+  // go out (the outcome keeps the sends that did).
   bool SendAgain() {
-    CSockServer& engine = session().Engine();
+    CSockServer& engine = Aimed();
     const StaticSetting& s = request_.setting;
     const LinkResult sent =
         request_.dhcp ? engine.SendDhcp(request_.serial) : engine.SendStaticIp(request_.serial, s.address, s.mask, s.gateway);
@@ -238,6 +267,14 @@ class Flow {
     if (!fromHardware_ || !OnLink(interfaces, where) || !OnLink(interfaces, picked_)) return true;
     const Hardware now = HardwareOf({where}, interfaces)[0];
     if (now && *now == *fromHardware_) return true;
+    if (now && HeldBefore(tableBefore_, where, *now)) {
+      // The table still holds what it held for that address before the
+      // command, from whoever had it then: no word on who answers there now.
+      // Traffic to it sets off the system's verification, after which the
+      // table learns afresh.
+      if (!nudged_) nudged_ = nudge_.Send(where);
+      return false;
+    }
     outcome_.hardwareDiffers = true;
     outcome_.fromHardware = *fromHardware_;
     outcome_.hardware = now ? *now : platform::HardwareAddress{};
@@ -375,6 +412,10 @@ class Flow {
   std::vector<uint32_t> addresses_;  // the serial's addresses before the command
   uint32_t picked_ = 0;
   Hardware fromHardware_;
+  std::unique_ptr<HeardHardware> heardHardware_;
+  std::vector<platform::Neighbour> tableBefore_; // the neighbour table just before the command
+  platform::ResolutionPrompt nudge_;
+  bool nudged_ = false;
 };
 
 } // namespace

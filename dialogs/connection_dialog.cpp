@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "config/paced_steps.h"
 #include "detect/link_error_box.h"
@@ -169,9 +171,11 @@ netrova::LinkResult CDlgNetrova::StartSurvey(bool forList) {
   KillTimer(kSurveyTimer);
   listing_ = forList;
   survey_.emplace();
+  // Every survey is a round of the DHCP watch too.
+  dhcpRoundMicros_ = netrova::platform::MonotonicMicros();
   const uint32_t listens = survey_->Sent();
   const netrova::LinkResult sent = engine_->SendDiscovery();
-  SetTimer(kSurveyTimer, listens);
+  surveyRunning_ = SetTimer(kSurveyTimer, listens) != 0;
   return sent;
 }
 
@@ -179,19 +183,27 @@ void CDlgNetrova::OnSurveyTimer() {
   KillTimer(kSurveyTimer);
   if (!survey_ || engine_ == nullptr) return;
   if (survey_->Done()) {
-    // The last request has listened its time.
-    if (!watch_) return;
-    if (concluding_ || watch_->SeenAtNew()) return EndWatch(true);
+    // The last request has listened its time: a round of each watch ended.
+    surveyRunning_ = false;
     const uint64_t now = netrova::platform::MonotonicMicros();
-    if (watch_->RoundEnded(double(roundStartMicros_ - std::min(roundStartMicros_, lastCommandMicros_)) /
-                           1e6)) {
-      // Still where it was, past its time to act: the command once more.
-      netrova::config::SendStaticIp(*engine_, watchedCommand_[0], watchedCommand_[1], watchedCommand_[2],
-                                    watchedCommand_[3]);
-      lastCommandMicros_ = now;
+    bool another = false;
+    if (watch_) {
+      if (concluding_ || watch_->SeenAtNew()) {
+        EndWatch(true);
+      } else {
+        if (watch_->RoundEnded(double(roundStartMicros_ - std::min(roundStartMicros_, lastCommandMicros_)) /
+                               1e6)) {
+          // Still where it was, past its time to act: the command once more.
+          netrova::config::SendStaticIp(*engine_, watchedCommand_[0], watchedCommand_[1], watchedCommand_[2],
+                                        watchedCommand_[3]);
+          lastCommandMicros_ = now;
+        }
+        roundStartMicros_ = now;
+        another = true;
+      }
     }
-    roundStartMicros_ = now;
-    StartSurvey(false); // the run goes on: another round
+    if (engine_ != nullptr && DhcpRoundEnded(now)) another = true;
+    if (another && engine_ != nullptr) StartSurvey(false); // a watch goes on: another round
     return;
   }
   const uint32_t listens = survey_->Sent();
@@ -208,8 +220,12 @@ void CDlgNetrova::EndWatch(bool post) {
   const UINT message = watchMessage_;
   watch_.reset();
   concluding_ = false;
-  KillTimer(kSurveyTimer);
-  survey_.reset();
+  // The rounds go on while the DHCP command's watch still looks.
+  if (!DhcpWatching()) {
+    KillTimer(kSurveyTimer);
+    surveyRunning_ = false;
+    survey_.reset();
+  }
   if (post) ::PostMessageA(window, message, seen ? 1 : 0, static_cast<LPARAM>(at));
 }
 
@@ -272,9 +288,17 @@ LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
   const bool batch = replies.size() > 1;
   if (batch) list.SendMessageA(WM_SETREDRAW, FALSE, 0);
   int newest = -1;
+  bool dhcpDecided = false;
   for (const Reply& reply : replies) {
     const std::optional<netrova::Ipv4Address> from = netrova::Ipv4Address::Parse(reply.address);
     const uint32_t number = from ? from->Number() : 0;
+    // Every answer is evidence for the DHCP command, whatever else takes it;
+    // its verdict is shown once this batch is listed.
+    if (DhcpWatching()) {
+      dhcpWatch_->Heard(reply.serial, number);
+      if (reply.serial == dhcpSerial_) dhcpSeenStatus_ = reply.status;
+      dhcpDecided = !DhcpWatching();
+    }
     if (watch_) {
       watch_->Heard(reply.serial, number);
       if (watch_->SeenAtNew()) EndWatch(true);
@@ -300,6 +324,7 @@ LRESULT CDlgNetrova::OnRowsWaiting(WPARAM, LPARAM) {
     list.SendMessageA(WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list.m_hWnd, nullptr, TRUE);
   }
+  if (dhcpDecided) DhcpVerdictReached();
   if (more) AskForMoreRows();
   return 0;
 }
@@ -412,6 +437,7 @@ void CDlgNetrova::OnButtonDhcp() {
   netrova::LinkResult sent = netrova::config::AimCommands(*engine_, address_);
   sent.Add(netrova::config::SendDhcp(*engine_, serial_));
   Report(sent);
+  StartDhcpWatch();
   SetTimer(kDhcpTimer, kRunTickMs);
   SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChecking);
   DhcpFlow& flow = DhcpFlow::Shared();
@@ -456,13 +482,105 @@ void CDlgNetrova::OnTimer(UINT_PTR timerNumber) {
   const DhcpFlow::Tick tick = flow.Advance();
   progress_.SetPos(tick.position);
   if (!tick.completes) return;
+  // The closing discovery lists the trackers where they answer now; its
+  // answers are a round of the DHCP watch as well.
   OnBtnBroadcast();
   UpdateData(FALSE);
   EndWaitCursor();
   KillTimer(kDhcpTimer);
-  const char* outcome = flow.Complete();
+  dhcpClosing_ = flow.Complete();
   progress_.SetPos(0);
-  SetDlgItemTextA(IDC_STATUS, outcome);
+  // The closing text only on evidence: at once when the watch has its
+  // verdict, else when its rounds give one.
+  if (!DhcpWatching()) ShowDhcpOutcome();
+}
+
+void CDlgNetrova::StartDhcpWatch() {
+  // Where the tracker answered before the command: the row read, and every
+  // row listing the same serial number.
+  std::vector<uint32_t> before;
+  if (const auto at = netrova::Ipv4Address::Parse(address_)) before.push_back(at->Number());
+  CListBox list(GetDlgItem(IDC_LIST_IP));
+  char row[kRowReadSize] = {};
+  for (int i = 0, n = list.GetCount(); i < n; ++i) {
+    if (list.GetTextLen(i) >= static_cast<int>(sizeof row)) continue;
+    list.GetText(i, row);
+    char* end = nullptr;
+    const unsigned long long serial = std::strtoull(row, &end, 10);
+    char address[kAddressSize] = {};
+    if (end == row || static_cast<uint32_t>(serial) != serial_ || std::sscanf(end, "%51s", address) != 1)
+      continue;
+    if (const auto at = netrova::Ipv4Address::Parse(address)) before.push_back(at->Number());
+  }
+  dhcpWatch_.emplace(serial_, std::move(before));
+  dhcpSerial_ = serial_;
+  CopyText(dhcpAim_, sizeof dhcpAim_, address_);
+  dhcpFirstMicros_ = dhcpLastMicros_ = netrova::platform::MonotonicMicros();
+  dhcpClosing_ = nullptr;
+  // A survey running (a discovery just pressed) is the first round; else one starts.
+  if (surveyRunning_ && survey_) {
+    dhcpRoundMicros_ = dhcpFirstMicros_;
+    return;
+  }
+  StartSurvey(false);
+}
+
+bool CDlgNetrova::DhcpWatching() const {
+  return dhcpWatch_ && dhcpWatch_->Seen() == netrova::config::DhcpWatch::Verdict::Watching;
+}
+
+bool CDlgNetrova::DhcpRoundEnded(uint64_t now) {
+  if (!DhcpWatching()) return false;
+  const double sinceFirst = double(now - std::min(now, dhcpFirstMicros_)) / 1e6;
+  const double sinceLast = double(dhcpRoundMicros_ - std::min(dhcpRoundMicros_, dhcpLastMicros_)) / 1e6;
+  if (dhcpWatch_->RoundEnded(sinceFirst, sinceLast, dhcpClosing_ != nullptr)) {
+    // Still where it was, past its time to act: the command once more, aimed
+    // as the first (the discovery requests since went to everyone). What
+    // the engine runs into, the first send showed.
+    netrova::config::AimCommands(*engine_, dhcpAim_);
+    netrova::config::SendDhcp(*engine_, dhcpSerial_);
+    dhcpLastMicros_ = now;
+  }
+  if (DhcpWatching()) return true;
+  DhcpVerdictReached();
+  return false;
+}
+
+void CDlgNetrova::DhcpVerdictReached() {
+  // While the run ticks the verdict waits for its end.
+  if (dhcpClosing_ != nullptr) ShowDhcpOutcome();
+}
+
+void CDlgNetrova::ShowDhcpOutcome() {
+  const bool confirmed = dhcpWatch_ && dhcpWatch_->Confirmed();
+  // Where it answers, moved or kept, whatever the closing discovery caught of it.
+  if (confirmed && dhcpWatch_->Answers()) ListWhereSeen(dhcpSerial_, *dhcpWatch_->Answers(), dhcpSeenStatus_);
+  SetDlgItemTextA(IDC_STATUS, confirmed && dhcpClosing_ != nullptr ? dhcpClosing_ : DhcpFlow::kNotConfirmed);
+  dhcpClosing_ = nullptr;
+  dhcpWatch_.reset();
+}
+
+void CDlgNetrova::ListWhereSeen(uint32_t serial, uint32_t address, uint32_t status) {
+  char shown[kAddressSize];
+  netrova::Ipv4Address(address).WriteText(shown);
+  char wanted[kRowSize];
+  FormatRow(wanted, serial, shown);
+  CListBox list(GetDlgItem(IDC_LIST_IP));
+  char row[kRowReadSize] = {};
+  for (int i = list.GetCount() - 1; i >= 0; --i) {
+    if (list.GetTextLen(i) >= static_cast<int>(sizeof row)) continue;
+    list.GetText(i, row);
+    if (std::strcmp(row, wanted) == 0) return; // listed there already
+    char* end = nullptr;
+    const unsigned long long listed = std::strtoull(row, &end, 10);
+    if (end != row && static_cast<uint32_t>(listed) == serial) list.DeleteString(i);
+  }
+  const int index = list.AddString(wanted);
+  if (index < 0) return;
+  list.SetItemData(index, status);
+  list.SetCurSel(index);
+  serial_ = serial;
+  CopyText(address_, sizeof address_, shown);
 }
 
 void CDlgNetrova::OnOK() {
@@ -502,6 +620,9 @@ void CDlgNetrova::TearDown() {
   }
   watch_.reset();
   survey_.reset();
+  surveyRunning_ = false;
+  dhcpWatch_.reset();
+  dhcpClosing_ = nullptr;
   if (engine_ != nullptr) {
     engine_->StopReceiver();
     engine_->Close();

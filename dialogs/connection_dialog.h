@@ -144,6 +144,22 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   void OnSurveyTimer();
   // A command's watch ends: its outcome goes to the window that asked.
   void EndWatch(bool post);
+  // The DHCP command went out: its rounds begin (or go on in the survey
+  // running), watching for the tracker at an address it did not have.
+  void StartDhcpWatch();
+  // The DHCP watch is still looking.
+  bool DhcpWatching() const;
+  // A round of the DHCP watch ended: judged, and the command sent once more
+  // when the resend rule says so. True while it still watches.
+  bool DhcpRoundEnded(uint64_t now);
+  // The DHCP watch has its verdict: shown when its run has completed.
+  void DhcpVerdictReached();
+  // The completed run's closing text when the tracker was seen where it
+  // should be, else that it was not confirmed; the row where it answers.
+  void ShowDhcpOutcome();
+  // The list shows `serial` at `address`: its row at another address gives
+  // way to one there, selected.
+  void ListWhereSeen(uint32_t serial, uint32_t address, uint32_t status);
   // Takes one record from the engine and hands it to the dialog's thread.
   void TakeReply();
   // Drops the replies that the engine and the list thread hold for the list.
@@ -185,7 +201,20 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   uint64_t roundStartMicros_ = 0;   // when the watch's current round began
   HWND watchWindow_ = nullptr;      // told the outcome
   UINT watchMessage_ = 0;
-  bool concluding_ = false;  // the round running is the watch's last
+  bool concluding_ = false;    // the round running is the watch's last
+  bool surveyRunning_ = false; // kSurveyTimer is set for the survey's next step
+  // The DHCP command's watch: rounds until the tracker answers where it took
+  // a lease or its fallback, or the resend rule takes its old address as kept.
+  std::optional<netrova::config::DhcpWatch> dhcpWatch_;
+  uint32_t dhcpSerial_ = 0;         // the tracker it names
+  char dhcpAim_[kAddressSize] = {}; // where it was aimed, for a resend
+  uint64_t dhcpFirstMicros_ = 0;    // when the command first went out
+  uint64_t dhcpLastMicros_ = 0;     // when it last went out
+  uint64_t dhcpRoundMicros_ = 0;    // when the current round began
+  uint32_t dhcpSeenStatus_ = 1;     // status word of its latest answer
+  // The run completed with the watch still looking: its closing text, shown
+  // once the tracker is seen where it should be.
+  const char* dhcpClosing_ = nullptr;
   bool buttonsHeld_ = false; // "Tracker IP" holds 4001, 4005 and 4006 disabled
   bool buttonsWere_[3] = {}; // ... which were enabled before
 };

@@ -25,6 +25,8 @@ class DhcpFlow {
   static constexpr const char kNoDhcp[] = "NO DHCP. Setting Default IP";
   static constexpr const char kDone[] = "DHCP Configuration Is Done";
   static constexpr const char kDefaultApplied[] = "Default IP Address is Applied";
+  // A run completed and the tracker was not seen acting on its command.
+  static constexpr const char kNotConfirmed[] = "DHCP Configuration Not Confirmed";
 
   // One tick: the bar's new position, and whether the run completes with it.
   struct Tick {
@@ -45,7 +47,8 @@ class DhcpFlow {
   const char* Probed(bool answered);
   // Adds the step of the gateway flag; completes at or past kEnd.
   Tick Advance();
-  // Ends a completed run: the counter back to 0; the closing status text.
+  // Ends a completed run: the counter back to 0; the closing status text
+  // once the tracker has been seen acting on its command.
   const char* Complete();
 
   int Counter() const;

@@ -1,29 +1,50 @@
-#!/usr/bin/env python3
-"""Test-rig step: find the tracker on the bench by its serial, give it this
-station's address, and append one line to the rig's CSV log.
+#!/usr/bin/python3
+"""Test-rig step: give the trackers on the bench their planned addresses in
+one run, and append one line per tracker to the rig's CSV log. Run it again
+and the trackers already in place are logged as "already", with nothing sent.
 
-    test_rig.py SERIAL [--address A --mask M --gateway G] [--log rig-log.csv]"""
+    test_rig.py SERIAL [--address A --mask M --gateway G] [--log rig-log.csv]
+    test_rig.py --plan bench.csv [--log rig-log.csv]
+
+A plan is netrova apply's CSV (serial,address,mask,gateway). Exits 0 when
+every tracker is where the plan has it, 1 otherwise, 130 when stopped
+(Ctrl-C, or SIGTERM from a test executive) with what was sent logged."""
 import argparse
 import csv
 import datetime
+import logging
 import sys
 
 import netrova
 
-parser = argparse.ArgumentParser(description="give the tracker on the bench this station's address")
-parser.add_argument("serial", type=int)
+parser = argparse.ArgumentParser(description="give the trackers on the bench their planned addresses")
+parser.add_argument("serial", type=int, nargs="?")
 parser.add_argument("--address", default="192.168.0.60")
 parser.add_argument("--mask", default="255.255.255.0")
 parser.add_argument("--gateway", default="192.168.0.1")
+parser.add_argument("--plan", help="a plan file instead of SERIAL")
 parser.add_argument("--log", default="rig-log.csv")
 rig = parser.parse_args()
+if (rig.serial is None) == (rig.plan is None):
+    parser.error("give SERIAL or --plan")
 
-bench = [tracker for tracker in netrova.discover() if tracker.serial == rig.serial]
-at = bench[0].address if len(bench) == 1 else None  # several: set_static refuses and lists them
-outcome = netrova.set_static(rig.serial, rig.address, rig.mask, rig.gateway, at=at)
+logging.basicConfig(level=logging.INFO, format="%(asctime)s %(name)s %(message)s")
+netrova.stop_on_sigterm()
+plan = rig.plan or [netrova.PlanRow(rig.serial, rig.address, rig.mask, rig.gateway)]
+# The hardware addresses, for the log: discovery sends no command.
+macs = {tracker.serial: tracker.mac for tracker in netrova.discover(1.0)}
+status = 0
+try:
+    report = netrova.apply(plan)
+except netrova.Cancelled as stopped:
+    report = stopped.report if stopped.report is not None else netrova.ApplyReport(netrova.ApplyEnd.CANCELLED, (), ())
+    status = 130
+now = datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds")
 with open(rig.log, "a", newline="") as log:
-    csv.writer(log).writerow([datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
-                              rig.serial, bench[0].mac if bench else "", at or "", outcome.result.value,
-                              outcome.address, outcome.reason])
-print(outcome.result.value, rig.serial, outcome.address, outcome.reason)
-sys.exit(0 if outcome.ok else 1)
+    for row in report.rows:
+        csv.writer(log).writerow([now, row.serial, macs.get(row.serial) or "", row.from_address or "", row.result,
+                                  row.to or "", row.reason])
+        print(row.result, row.serial, row.to or "", row.reason)
+if report.reason:
+    print(report.reason, file=sys.stderr)
+sys.exit(status or (0 if report.ok else 1))

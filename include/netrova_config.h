@@ -306,8 +306,11 @@ typedef struct NetrovaOutcome {
 typedef struct NetrovaSet NetrovaSet;
 
 /* What `netrova set-ip` and `netrova set-dhcp` do: the same refusals, checks
- * and confirmation. Before the command: rounds of discovery until the serial
- * answers (8 rounds of 0.5 s, 4 s at most). The command goes to the tracker
+ * and confirmation. Before the command: discovery requests 0.2 s apart, their
+ * answers united, at least 8 and one after the serial answered (at `at`, when
+ * given), 20 on a LAN that shows loss (4 s at most); a serial heard from two
+ * addresses in any of them answers from several. Every send of the command,
+ * resends too, goes to the tracker where it was picked. The command goes to the tracker
  * itself when it shares a /24 network with this host or lies on a network of
  * this host, else by broadcast (refused when the serial answers from several
  * addresses). NETROVA_CONFIRMED needs the tracker to answer at its new address

@@ -30,6 +30,7 @@ ResolutionPrompt::ResolutionPrompt() : socketsStarted_(StartSockets(nullptr, nul
 
 ResolutionPrompt::~ResolutionPrompt() {
   sockets_.clear();
+  socket_.Close();
   if (socketsStarted_) StopSockets();
 }
 

@@ -49,10 +49,13 @@ constexpr uint16_t kPromptPort = 9;
 
 // Empty UDP datagrams that make the system resolve the hardware addresses of
 // their destinations: a datagram cannot leave before its destination's
-// hardware address is known. Each goes out on a connected socket of its own,
-// so that a host's answer (port unreachable, which it can only send once
-// both sides know each other) comes back to that socket where the system
-// reports it (Linux does; Wine does not).
+// hardware address is known. A host's answer (port unreachable, which it can
+// only send once both sides know each other) ends the wait for it where the
+// system reports it. Linux: all of them go out on one socket, whose error
+// queue names the destination of each answer. Windows: each on a connected
+// socket of its own, at most kMostPromptSockets at a time (a prompt past
+// them closes the oldest: its datagram has gone, only the early end of the
+// wait for it is lost); Wine reports no answers, so the wait is waited out.
 class ResolutionPrompt {
  public:
   ResolutionPrompt();  // starts the sockets (Winsock) for its own use
@@ -68,8 +71,11 @@ class ResolutionPrompt {
   void AwaitAnswers(uint32_t timeoutMs);
 
  private:
+  static constexpr size_t kMostPromptSockets = 16;
   bool socketsStarted_ = false;
-  std::vector<Socket> sockets_; // the ones whose answer has not come yet
+  std::vector<Socket> sockets_; // Windows: the ones whose answer has not come yet
+  Socket socket_;               // Linux: the one socket
+  std::vector<uint32_t> waiting_; // Linux: the destinations whose answer has not come yet
 };
 
 // What the system's own ARP request said (SendARP on Windows).
@@ -82,5 +88,35 @@ enum class ArpRequest {
 // Sends the system's ARP request for `address` (address number) and waits
 // for the answer, as long as the system waits.
 ArpRequest RequestHardwareAddress(uint32_t address, HardwareAddress* hardware);
+
+// The state of the table's entry for one address, as far as the system says.
+enum class NeighbourState {
+  Unknown,    // the system gives no states (or would not give this one)
+  None,       // no entry
+  Confirmed,  // a host answered for it lately (REACHABLE), or it is fixed (permanent)
+  Unverified, // remembered from earlier traffic, or being verified (STALE, DELAY, PROBE)
+  Resolving,  // being resolved for the first time (INCOMPLETE)
+  Failed,     // the last resolution went unanswered
+};
+
+// The state of the table's entry for `address` (address number), and its
+// hardware address where it has one.
+NeighbourState ReadNeighbourState(uint32_t address, HardwareAddress* hardware);
+
+// What the system's own re-check of its entry for an address found.
+enum class Recheck {
+  Answered,     // a host answered for it: its hardware address is given
+  Unanswered,   // the verification failed, or the entry went
+  Unsettled,    // still being verified when the wait ended
+  NotSupported, // the system gives no states, or cannot re-check
+};
+
+// Has the system verify its entry for `address` and waits, up to
+// `timeoutMs`, for the outcome. Linux: the kernel verifies an entry that
+// traffic to it finds unconfirmed (one prompting datagram is sent when
+// nothing has set that off yet), and its states are read through netlink
+// (RTM_GETNEIGH), waiting for its announcements between reads; Windows:
+// ResolveIpNetEntry2.
+Recheck RecheckNeighbour(uint32_t address, uint32_t timeoutMs, HardwareAddress* hardware);
 
 } // namespace netrova::platform

@@ -8,6 +8,15 @@
 
 #include "platform/neighbours.h"
 #ifndef _WIN32
+#include <linux/neighbour.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
+#include "platform/posix/netlink_neighbours.h"
 #include "platform/posix/proc_net_arp.h"
 #endif
 
@@ -137,6 +146,80 @@ TEST(ProcNetArp, AnAddressWithASignIsNoEntry) {
       "192.168.0.-0     0x1         0x2         12:c3:9d:53:2a:78     *        eth0\n",
   };
   for (const char* line : lines) EXPECT_TRUE(ParseProcNetArp(std::string(kHeader) + line).empty()) << line;
+}
+
+// One RTM_NEWNEIGH message: header, ndmsg, NDA_DST, and NDA_LLADDR with
+// `hardwareLength` bytes.
+std::vector<uint8_t> NeighbourMessage(uint32_t address, uint16_t nud, size_t hardwareLength = 6,
+                                      uint8_t family = AF_INET) {
+  std::vector<uint8_t> m(NLMSG_HDRLEN + NLMSG_ALIGN(sizeof(ndmsg)));
+  ndmsg body{};
+  body.ndm_family = family;
+  body.ndm_state = nud;
+  std::memcpy(m.data() + NLMSG_HDRLEN, &body, sizeof body);
+  const auto attribute = [&m](uint16_t type, const void* value, size_t length) {
+    rtattr a{};
+    a.rta_type = type;
+    a.rta_len = uint16_t(RTA_LENGTH(length));
+    const size_t at = m.size();
+    m.resize(at + RTA_SPACE(length));
+    std::memcpy(m.data() + at, &a, sizeof a);
+    std::memcpy(m.data() + at + RTA_LENGTH(0), value, length);
+  };
+  const uint32_t wire = htonl(address);
+  attribute(NDA_DST, &wire, sizeof wire);
+  const uint8_t hardware[8] = {0x02, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e, 0x6f, 0x70};
+  attribute(NDA_LLADDR, hardware, hardwareLength);
+  nlmsghdr header{};
+  header.nlmsg_len = uint32_t(m.size());
+  header.nlmsg_type = RTM_NEWNEIGH;
+  std::memcpy(m.data(), &header, sizeof header);
+  return m;
+}
+
+TEST(NetlinkNeighbours, ReadsTheEntriesAndTheirStatesAndStopsAtWhatDoesNotFit) {
+  const uint32_t a = 0xC0A80065, b = 0xC0A80066; // .101, .102
+  std::vector<uint8_t> both = NeighbourMessage(a, NUD_STALE);
+  const std::vector<uint8_t> second = NeighbourMessage(b, NUD_REACHABLE, 8); // 8 bytes: no Ethernet address
+  both.insert(both.end(), second.begin(), second.end());
+  bool done = false;
+  const std::vector<NetlinkNeighbour> read = ParseNeighbourMessages(both.data(), both.size(), &done);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].address, a);
+  EXPECT_TRUE(read[0].hasHardware);
+  EXPECT_EQ(HardwareAddressText(read[0].hardware), "02:1a:2b:3c:4d:5e");
+  EXPECT_EQ(StateOfNud(read[0].nud), NeighbourState::Unverified);
+  EXPECT_EQ(read[1].address, b);
+  EXPECT_FALSE(read[1].hasHardware);
+  EXPECT_FALSE(done);
+
+  // Cut anywhere, the bytes give the whole messages before the cut and nothing else.
+  for (size_t cut = 0; cut < both.size(); ++cut) {
+    const std::vector<NetlinkNeighbour> part = ParseNeighbourMessages(both.data(), cut, &done);
+    EXPECT_LE(part.size(), cut >= both.size() - second.size() ? 1u : 0u) << "cut at " << cut;
+  }
+  // A length that claims more than there is ends the reading.
+  std::vector<uint8_t> lying = NeighbourMessage(a, NUD_STALE);
+  const uint32_t huge = 0xFFFFFFF0u;
+  std::memcpy(lying.data(), &huge, sizeof huge);
+  EXPECT_TRUE(ParseNeighbourMessages(lying.data(), lying.size(), &done).empty());
+  // IPv6 entries are not ours.
+  const std::vector<uint8_t> six = NeighbourMessage(a, NUD_REACHABLE, 6, AF_INET6);
+  EXPECT_TRUE(ParseNeighbourMessages(six.data(), six.size(), &done).empty());
+}
+
+TEST(NetlinkNeighbours, StatesAsTheChecksNeedThem) {
+  const struct {
+    uint16_t nud;
+    NeighbourState state;
+  } cases[] = {
+      {NUD_REACHABLE, NeighbourState::Confirmed}, {NUD_PERMANENT, NeighbourState::Confirmed},
+      {NUD_NOARP, NeighbourState::Confirmed},     {NUD_STALE, NeighbourState::Unverified},
+      {NUD_DELAY, NeighbourState::Unverified},    {NUD_PROBE, NeighbourState::Unverified},
+      {NUD_INCOMPLETE, NeighbourState::Resolving}, {NUD_FAILED, NeighbourState::Failed},
+      {NUD_NONE, NeighbourState::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StateOfNud(c.nud), c.state) << c.nud;
 }
 #endif
 

@@ -12,6 +12,10 @@ class CListBox : public CWnd {
   int AddString(const char* text) {
     return static_cast<int>(SendMessageA(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
   }
+  // Removes a row; the rows left, or LB_ERR.
+  int DeleteString(int index) {
+    return static_cast<int>(SendMessageA(LB_DELETESTRING, static_cast<WPARAM>(index)));
+  }
   int GetCount() const { return static_cast<int>(SendMessageA(LB_GETCOUNT)); }
   int GetCurSel() const { return static_cast<int>(SendMessageA(LB_GETCURSEL)); }
   // Selects a row without a selection-change notification.

@@ -3,6 +3,7 @@
 // winsock2.h (through platform/neighbours.h) before windows.h, iphlpapi.h after both.
 #include <windows.h>
 #include <iphlpapi.h>
+#include <netioapi.h>
 
 #include "platform/clock.h"
 
@@ -44,6 +45,7 @@ bool ResolutionPrompt::Send(uint32_t address) {
   const sockaddr_in to = SocketAddress(address, kPromptPort);
   if (::connect(socket.Handle(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return false;
   if (::send(socket.Handle(), "", 0, 0) != 0) return false;
+  if (sockets_.size() >= kMostPromptSockets) sockets_.erase(sockets_.begin());
   sockets_.push_back(std::move(socket));
   return true;
 }
@@ -79,6 +81,76 @@ ArpRequest RequestHardwareAddress(uint32_t address, HardwareAddress* hardware) {
   if (result == ERROR_BAD_NET_NAME || result == ERROR_GEN_FAILURE || result == ERROR_NOT_FOUND)
     return ArpRequest::Unanswered;
   return ArpRequest::NotSupported;
+}
+
+namespace {
+
+MIB_IPNET_ROW2 RowFor(uint32_t address) {
+  MIB_IPNET_ROW2 row{};
+  row.Address.si_family = AF_INET;
+  row.Address.Ipv4.sin_family = AF_INET;
+  row.Address.Ipv4.sin_addr.s_addr = htonl(address);
+  DWORD index = 0;
+  if (GetBestInterface(htonl(address), &index) == NO_ERROR) row.InterfaceIndex = index;
+  return row;
+}
+
+NeighbourState StateOfRow(const MIB_IPNET_ROW2& row, HardwareAddress* hardware) {
+  switch (row.State) {
+    case NlnsReachable:
+    case NlnsPermanent:
+      if (!ReadResolvedHardware(row.PhysicalAddress, row.PhysicalAddressLength, hardware)) return NeighbourState::Failed;
+      return NeighbourState::Confirmed;
+    case NlnsStale:
+    case NlnsDelay:
+    case NlnsProbe:
+      (void)ReadResolvedHardware(row.PhysicalAddress, row.PhysicalAddressLength, hardware);
+      return NeighbourState::Unverified;
+    case NlnsIncomplete: return NeighbourState::Resolving;
+    case NlnsUnreachable: return NeighbourState::Failed;
+    default: return NeighbourState::Unknown;
+  }
+}
+
+} // namespace
+
+// Wine lists GetIpNetEntry2 and ResolveIpNetEntry2 as stubs that raise when
+// called; its ntdll names itself.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+NeighbourState ReadNeighbourState(uint32_t address, HardwareAddress* hardware) {
+  MIB_IPNET_TABLE2* table = nullptr;
+  if (GetIpNetTable2(AF_INET, &table) != NO_ERROR || table == nullptr) return NeighbourState::Unknown;
+  NeighbourState state = NeighbourState::None;
+  for (ULONG i = 0; i < table->NumEntries; ++i) {
+    const MIB_IPNET_ROW2& row = table->Table[i];
+    if (row.Address.si_family != AF_INET || ntohl(row.Address.Ipv4.sin_addr.s_addr) != address) continue;
+    state = StateOfRow(row, hardware);
+    break;
+  }
+  FreeMibTable(table);
+  return state;
+}
+
+Recheck RecheckNeighbour(uint32_t address, uint32_t, HardwareAddress* hardware) {
+  if (UnderWine()) return Recheck::NotSupported;
+  // The system's own resolution, which waits as long as the system waits.
+  MIB_IPNET_ROW2 row = RowFor(address);
+  const DWORD result = ResolveIpNetEntry2(&row, nullptr);
+  if (result == ERROR_BAD_NET_NAME || result == ERROR_NOT_FOUND) return Recheck::Unanswered;
+  if (result != NO_ERROR) return Recheck::NotSupported;
+  switch (StateOfRow(row, hardware)) {
+    case NeighbourState::Confirmed: return Recheck::Answered;
+    case NeighbourState::Failed:
+    case NeighbourState::None: return Recheck::Unanswered;
+    case NeighbourState::Unverified:
+    case NeighbourState::Resolving: return Recheck::Unsettled;
+    case NeighbourState::Unknown: break;
+  }
+  return Recheck::NotSupported;
 }
 
 } // namespace netrova::platform

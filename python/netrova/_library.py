@@ -8,15 +8,20 @@ import sys
 import threading
 from ctypes import POINTER, c_char_p, c_int, c_size_t, c_uint32, c_void_p
 from pathlib import Path
-from typing import Callable, Dict, List, Mapping, Optional
+from typing import Any, Callable, Dict, List, Mapping, Optional, Tuple
 
 from ._records import (
+    ApplyOptions,
+    ApplyStepRecord,
+    ApplySummaryRecord,
     DiscoverOptions,
     DoneCallback,
     ErrorRecord,
     OutcomeRecord,
+    PlanRowRecord,
     ProbeOptions,
     ProbeReport,
+    RowOutcomeRecord,
     SetOptions,
     TraceCallback,
     TrackerCallback,
@@ -31,7 +36,7 @@ WINDOWS_NAME = "Kestor_Netrova_Config.dll"
 BUILD_TREE_PLACES = ("build/linux/bin", "build/linux/lib")
 
 # restype, argtypes of every function of the API.
-_PROTOTYPES: Dict[str, tuple] = {
+_PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "netrova_version": (c_char_p, []),
     "netrova_status_name": (c_char_p, [c_int]),
     "netrova_error_text": (c_size_t, [POINTER(ErrorRecord), c_char_p, c_size_t]),
@@ -75,6 +80,24 @@ _PROTOTYPES: Dict[str, tuple] = {
     "netrova_set_cancel": (None, [c_void_p]),
     "netrova_set_free": (None, [c_void_p]),
     "netrova_set_trace": (c_int, [TraceCallback, c_void_p]),
+    "netrova_apply": (
+        c_int,
+        [POINTER(PlanRowRecord), c_size_t, POINTER(ApplyOptions), POINTER(RowOutcomeRecord),
+         POINTER(ApplyStepRecord), c_size_t, POINTER(ApplySummaryRecord)],
+    ),
+    "netrova_apply_start": (
+        c_int,
+        [POINTER(PlanRowRecord), c_size_t, POINTER(ApplyOptions), DoneCallback, c_void_p, POINTER(c_void_p),
+         POINTER(ErrorRecord)],
+    ),
+    "netrova_apply_wait": (
+        c_int,
+        [c_void_p, c_int, POINTER(RowOutcomeRecord), POINTER(ApplyStepRecord), c_size_t,
+         POINTER(ApplySummaryRecord)],
+    ),
+    "netrova_apply_stop": (None, [c_void_p]),
+    "netrova_apply_cancel": (None, [c_void_p]),
+    "netrova_apply_free": (None, [c_void_p]),
 }
 
 
@@ -87,7 +110,8 @@ def candidates(
     """Where the library is looked for, in order: a path the caller names
     (argument, then NETROVA_LIBRARY), which is then the only place; else the
     installed library by its soname, through the system's loader; else a build
-    of the source tree this package sits in."""
+    of the source tree this package sits in (only when it sits in one: an
+    installed package has no build beside it)."""
     if explicit:
         return [explicit]
     if environ.get(ENVIRONMENT_VARIABLE):
@@ -95,7 +119,10 @@ def candidates(
     if platform == "win32":
         return [WINDOWS_NAME]
     if source_root is None:
-        source_root = Path(__file__).resolve().parent.parent.parent
+        root = Path(__file__).resolve().parent.parent.parent
+        if not (root / "include" / "netrova_config.h").is_file():
+            return [SONAME]
+        source_root = root
     return [SONAME] + [str(source_root / place / SONAME) for place in BUILD_TREE_PLACES]
 
 
@@ -105,12 +132,12 @@ class Library:
     def __init__(self, path: str) -> None:
         self.path = path
         self._handle = ctypes.CDLL(path)
-        self._functions: Dict[str, Callable] = {}
+        self._functions: Dict[str, Callable[..., Any]] = {}
 
     def has(self, name: str) -> bool:
         return hasattr(self._handle, name)
 
-    def __getattr__(self, name: str) -> Callable:
+    def __getattr__(self, name: str) -> Callable[..., Any]:
         if name not in _PROTOTYPES:
             raise AttributeError(name)
         function = self._functions.get(name)
@@ -119,7 +146,7 @@ class Library:
                 function = getattr(self._handle, name)
             except AttributeError:
                 raise LibraryError(f"the library {self.path} has no function {name}") from None
-            function.restype, function.argtypes = _PROTOTYPES[name]
+            function.restype, function.argtypes = _PROTOTYPES[name]  # type: ignore[union-attr]
             self._functions[name] = function
         return function
 
@@ -145,8 +172,11 @@ def _load_first(path: Optional[str]) -> Library:
         try:
             return Library(place)
         except OSError as failure:
-            tried.append(f"{place}: {failure}")
-    raise LibraryError("cannot load the netrova library; tried " + "; ".join(tried))
+            tried.append(f"{place} ({failure})")
+    named = path or os.environ.get(ENVIRONMENT_VARIABLE)
+    hint = (f"; {ENVIRONMENT_VARIABLE} or netrova.load() named it" if named else
+            f"; set {ENVIRONMENT_VARIABLE} to the library's path, or call netrova.load(path)")
+    raise LibraryError("cannot load the netrova library: tried " + ", ".join(tried) + hint)
 
 
 def load(path: Optional[str] = None) -> Library:

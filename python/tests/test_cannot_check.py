@@ -4,6 +4,7 @@ sockets can probe, as net.ipv4.ping_group_range allows."""
 
 from __future__ import annotations
 
+import json
 import subprocess
 
 import pytest
@@ -37,14 +38,17 @@ def state(request):
     pytest.param((ALL_GROUPS, False), "10.9.1.5", Reach.NO_ROUTE, id="no route to the address"),
 ], indirect=["state"])
 def test_a_probe_that_cannot_be_sent_says_why_and_set_static_sends_nothing(state, address, reach):
-    assert netrova.probe(address, 1.0) is reach
+    report = netrova.probe(address, 1.0)
+    assert report.reach is reach and report.reason.startswith("cannot probe") and "--" not in report.reason
     outcome = netrova.set_static(70001, address, "255.255.255.0", "0.0.0.0", timeout=5, off_link=True)
     assert (outcome.result, outcome.sends) == (Result.UNCHECKED, 0)
-    assert "cannot probe" in outcome.reason
+    assert "cannot probe" in outcome.reason and "check=False sends without the check" in outcome.reason
+    assert "--" not in outcome.reason
+    assert json.loads(json.dumps(outcome.to_dict()))["result"] == "unchecked"
     assert [t.address for t in netrova.discover(1.0) if t.serial == 70001] == ["192.168.0.168"]
 
 
 @requires("netrova_probe")
 def test_with_datagram_sockets_allowed_the_probe_runs():
     run("sysctl", "-qw", f"net.ipv4.ping_group_range={ALL_GROUPS}")
-    assert [netrova.probe(a, 1.0) for a in ("192.168.0.1", "192.168.0.77")] == [Reach.ANSWERED, Reach.SILENT]
+    assert [netrova.probe(a, 1.0).reach for a in ("192.168.0.1", "192.168.0.77")] == [Reach.ANSWERED, Reach.SILENT]

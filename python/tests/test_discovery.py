@@ -1,9 +1,13 @@
 """discover, probe and watch in a LAN of three trackers (70001 at .168, 70002
 at .169, 70003 at .170) and a gateway at .1 that answers echo requests; from
-several threads and in forked children; Ctrl-C sent to this process."""
+several threads, in forked children and from asyncio; Ctrl-C sent to this
+process; tracing's log."""
 
 from __future__ import annotations
 
+import asyncio
+import json
+import logging
 import multiprocessing
 import re
 import socket
@@ -14,6 +18,7 @@ import pytest
 from conftest import interrupt_after, lan_address, port_free, port_held, requires
 
 import netrova
+import netrova.aio
 from netrova import errors
 from netrova.types import EventKind
 
@@ -79,17 +84,22 @@ def test_a_taken_port_raises_port_taken_not_an_empty_list():
     assert found(netrova.discover(0.5)) == THREE  # and a later call is not spoiled by it
 
 
-@requires("netrova_probe")
-@pytest.mark.parametrize("address, reach", [
-    ("192.168.0.1", netrova.Reach.ANSWERED),
-    ("192.168.0.77", netrova.Reach.SILENT),
-    ("192.168.0.255", netrova.Reach.CANNOT_SEND),
+@requires("netrova_probe_start")
+@pytest.mark.parametrize("address, reach, reason", [
+    ("192.168.0.1", netrova.Reach.ANSWERED, ""),
+    ("192.168.0.77", netrova.Reach.SILENT, ""),
+    ("192.168.0.255", netrova.Reach.CANNOT_SEND, "cannot probe: the echo request to 192.168.0.255 could not be sent"),
 ])
-def test_probe(address, reach):
-    assert netrova.probe(address, 1.0) is reach
+def test_probe_reports_the_reach_the_round_trip_and_why_none_was_sent(address, reach, reason):
+    report = netrova.probe(address, 1.0)
+    assert (report.address, report.reach) == (address, reach)
+    assert (report.rtt_ms > 0) == (reach is netrova.Reach.ANSWERED)
+    assert report.reason.startswith(reason) and bool(report.reason) == bool(reason)
+    assert (report.system_code != 0) == (reach is netrova.Reach.CANNOT_SEND)
+    json.dumps(report.to_dict())
 
 
-@requires("netrova_probe_report")
+@requires("netrova_probe_start")
 def test_ctrl_c_ends_a_probe_of_a_silent_address_at_once():
     begun = time.monotonic()
     with pytest.raises(netrova.Cancelled), interrupt_after(0.5):
@@ -124,7 +134,7 @@ def test_calls_from_several_threads_at_once_each_get_every_tracker():
 def _in_child(task):
     if task == "discover":
         return found(netrova.discover(0.5))
-    return netrova.probe(task, 1.0)
+    return netrova.probe(task, 1.0).reach
 
 
 @discovers
@@ -146,7 +156,7 @@ def _remember(parent_done):
 
 
 def _discover_once_free():
-    reach = netrova.probe("192.168.0.1", 1.0)
+    reach = netrova.probe("192.168.0.1", 1.0).reach
     _parent_done.wait(20)
     return reach, found(netrova.discover(0.5))
 
@@ -219,3 +229,93 @@ def test_ctrl_c_ends_a_watch_within_200_ms():
         for _ in events:
             pass
     assert time.monotonic() - begun < 0.5 + 0.2
+
+
+@discovers
+def test_ctrl_c_ends_the_discoveries_of_worker_threads_within_200_ms():
+    ended, raised = {}, {}
+
+    def one(n):
+        try:
+            netrova.discover(10.0)
+        except BaseException as failure:
+            raised[n] = failure
+        finally:
+            ended[n] = time.monotonic()
+
+    threads = [threading.Thread(target=one, args=(n,)) for n in range(4)]
+    begun = time.monotonic()
+    for thread in threads:
+        thread.start()
+    with pytest.raises(KeyboardInterrupt), interrupt_after(0.5):
+        for thread in threads:
+            thread.join()
+    for thread in threads:
+        thread.join()
+    assert all(isinstance(raised.get(n), netrova.Cancelled) for n in range(4)), raised
+    assert max(ended.values()) - begun < 0.5 + 0.2
+    assert port_free()
+
+
+@discovers
+def test_watch_for_a_time_wakes_when_idle_and_ends_by_itself():
+    begun = time.monotonic()
+    seen = list(netrova.watch(every=0.5, seconds=3.0, idle=1.0))
+    elapsed = time.monotonic() - begun
+    kinds = [change.kind for change in seen]
+    assert kinds[:3] == [EventKind.APPEARED] * 3 and kinds[3:] and set(kinds[3:]) == {EventKind.IDLE}
+    assert all(found(change.trackers) == THREE for change in seen[3:])
+    assert 3.0 <= elapsed < 3.0 + 0.7
+
+
+@discovers
+@requires("netrova_set_trace")
+@pytest.mark.parametrize("requests", [1, 3])
+def test_watch_sends_as_many_requests_a_round_as_asked(requests):
+    seen = []
+    with netrova.tracing(seen.append):
+        list(netrova.watch(every=1.0, seconds=0.9, requests=requests))  # one round
+    assert len([d for d in seen if d.kind is netrova.DatagramKind.SENT]) == requests
+
+
+@discovers
+@requires("netrova_set_trace")
+def test_tracing_logs_each_datagram_at_debug(caplog):
+    caplog.set_level(logging.DEBUG, logger="netrova")
+    with netrova.tracing():
+        netrova.discover(0.5)
+    logged = [record.getMessage() for record in caplog.records if record.levelno == logging.DEBUG]
+    assert f"sent 255.255.255.255:40975 via {lan_address()} {REQUEST.hex(' ')}" in logged
+    assert {line.split(":")[0] for line in logged if line.startswith("reply")} == {
+        f"reply {address}" for _, address, _ in THREE}
+
+
+@discovers
+def test_asyncio_watch_yields_the_changes_and_ends_its_thread_when_the_loop_breaks():
+    async def first_three():
+        seen = []
+        async for change in netrova.aio.watch(every=1.0):
+            seen.append((change.kind, change.tracker.serial))
+            if len(seen) == 3:
+                break
+        return seen
+
+    assert asyncio.run(first_three()) == [(EventKind.APPEARED, serial) for serial, _, _ in THREE]
+    assert port_free()
+    assert not [thread for thread in threading.enumerate() if thread.name.startswith("netrova")]
+
+
+@discovers
+def test_a_token_set_during_a_round_of_watch_ends_it_within_200_ms():
+    token = netrova.CancelToken()
+    timer = threading.Timer(0.3, token.cancel)  # within the first round, which listens 1 s
+    begun = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(netrova.Cancelled) as raised:
+            for _ in netrova.watch(every=4.0, cancel=token):
+                pass
+    finally:
+        timer.cancel()
+    assert time.monotonic() - begun < 0.3 + 0.2 and raised.value.why == "cancel"
+    assert port_free()

@@ -1,13 +1,20 @@
-"""set_static and set_dhcp in a LAN with a DHCP server at .1 (which answers
-echo requests) and tracker 70001 at .168; every case that may move a tracker
+"""set_static, set_dhcp and apply, blocking and from asyncio, stopped by
+Ctrl-C, SIGINT to a pool, SIGTERM and a cancelled task, and the rig example,
+in a LAN with a DHCP server at .1 (which answers echo requests) and tracker
+70001 at .168; every case that may move a tracker
 adds one of its own, outside the server's range (.100 to .199): the tracker
 that takes a lease keeps it for the rest of the session, wherever the server
 put it."""
 
 from __future__ import annotations
 
+import asyncio
+import concurrent.futures
 import csv
+import json
+import logging
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -21,7 +28,8 @@ import pytest
 from conftest import port_held, requires, wait_for_line
 
 import netrova
-from netrova import Check, Result
+import netrova.aio
+from netrova import Check, Result, RowResult
 
 sets = requires("netrova_set_static", "netrova_discovery_start")
 dhcp = requires("netrova_set_dhcp", "netrova_discovery_start")
@@ -95,16 +103,23 @@ STATIC_CASES = {
 
 @sets
 @pytest.mark.parametrize("case", STATIC_CASES.values(), ids=STATIC_CASES.keys())
-def test_set_static(case, sandbox):
+def test_set_static(case, sandbox, caplog):
     for other in case.others:
         sandbox.add_tracker(other)
     if case.tracker:
         sandbox.add_tracker(f"--address {case.tracker}/24 --serial {case.serial}")
+    caplog.set_level(logging.INFO, logger="netrova")
     outcome = netrova.set_static(case.serial, case.address, MASK, case.gateway, timeout=10)
+    logged = [record.getMessage() for record in caplog.records if record.name == "netrova"]
+    sent_line = f"tracker {case.serial}: command sent (static {case.address} {MASK} {case.gateway})"
+    assert (sent_line in logged) == case.sent
+    assert logged[-1].startswith(f"tracker {case.serial}: {case.result.value}")
     assert (outcome.result, outcome.serial, outcome.sends > 0) == (case.result, case.serial, case.sent)
     assert outcome.check is case.check
-    assert case.reason in outcome.reason
-    assert bool(outcome.reason) == (case.result is not Result.CONFIRMED or bool(case.reason))
+    assert case.reason in outcome.reason and "--" not in outcome.reason
+    assert bool(outcome.reason) == (case.result not in (Result.CONFIRMED, Result.ALREADY) or bool(case.reason))
+    assert outcome.ok == (case.result in (Result.CONFIRMED, Result.ALREADY))
+    assert json.loads(json.dumps(outcome.to_dict()))["result"] == case.result.value
     if case.result is Result.CONFIRMED:
         assert (outcome.address, outcome.from_address) == (case.address, case.tracker or case.address)
     assert where(case.serial) == case.after
@@ -114,9 +129,19 @@ def test_set_static(case, sandbox):
 def test_a_dry_run_gives_the_exact_command_and_sends_nothing():
     outcome = netrova.set_static(70001, "192.168.1.50", MASK, "192.168.1.1", dry_run=True)
     assert (outcome.result, outcome.datagram, outcome.sends) == (Result.DRY_RUN, STATIC_COMMAND, 0)
+    assert outcome.to_dict()["datagram"] == STATIC_COMMAND.hex()
     outcome = netrova.set_dhcp(70001, dry_run=True)
     assert (outcome.result, outcome.datagram, outcome.sends) == (Result.DRY_RUN, DHCP_COMMAND, 0)
+    assert outcome.to_dict()["datagram"] == DHCP_COMMAND.hex()
     assert where(70001) == ["192.168.0.168"]
+
+
+@sets
+@pytest.mark.parametrize("gateway", [None, ""])
+def test_no_gateway_may_be_given_as_none(gateway):
+    none = netrova.set_static(70001, "192.168.1.50", MASK, gateway, dry_run=True)
+    zeros = netrova.set_static(70001, "192.168.1.50", MASK, "0.0.0.0", dry_run=True)
+    assert (none.result, none.datagram) == (Result.DRY_RUN, zeros.datagram)
 
 
 @dhcp
@@ -132,6 +157,7 @@ def test_set_dhcp_leases_then_keeps_the_lease_and_a_short_look_cannot_tell(sandb
     for options, result, address in steps:
         outcome = netrova.set_dhcp(72001, **options)
         assert (outcome.result, outcome.address, outcome.sends > 0) == (result, address, True)
+        json.dumps(outcome.to_dict())
     assert netrova.set_dhcp(79998).result is Result.NOT_FOUND
 
 
@@ -141,6 +167,7 @@ def test_a_taken_port_raises_port_taken_with_the_outcome():
         with pytest.raises(netrova.PortTaken) as raised:
             netrova.set_static(70001, "192.168.0.62", MASK, "0.0.0.0")
     assert raised.value.outcome.result is Result.NETWORK_ERROR and raised.value.outcome.sends == 0
+    assert "step" in str(raised.value) and json.dumps(raised.value.to_dict())
     assert where(70001) == ["192.168.0.168"]
 
 
@@ -174,7 +201,10 @@ def test_ctrl_c_cancels_set_static_within_200_ms_with_the_outcome(serial, tracke
         returned.set()
     assert time.monotonic() - signalled[0] < 0.2
     outcome = raised.value.outcome
-    assert (outcome.result, outcome.sends > 0) == (Result.INTERRUPTED, sent)
+    assert (outcome.result, outcome.sends > 0, raised.value.sends > 0) == (Result.INTERRUPTED, sent, sent)
+    # Once sent, where it answered before is known; before, it may not be found yet.
+    assert raised.value.from_address in ((tracker,) if sent else (tracker, None)) and raised.value.why == "interrupt"
+    json.dumps(raised.value.to_dict())
     if after:
         assert where(serial) == [after]
 
@@ -182,20 +212,23 @@ def test_ctrl_c_cancels_set_static_within_200_ms_with_the_outcome(serial, tracke
 EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "test_rig.py"
 
 
-@sets
-@pytest.mark.parametrize("serial, tracker, result, status", [
-    (73001, "192.168.0.216", "confirmed", 0),
-    (79997, None, "not-found", 1),
+@requires("netrova_apply")
+@pytest.mark.parametrize("serial, tracker, runs", [
+    (73001, "192.168.0.216", [("192.168.0.216", "confirmed", 0), ("192.168.0.66", "already", 0)]),
+    (79997, None, [("", "not-found", 1)]),
 ])
-def test_the_rig_example_gives_the_station_address_and_logs_a_line(serial, tracker, result, status, sandbox,
-                                                                    tmp_path):
-    if tracker:
-        sandbox.add_tracker(f"--address {tracker}/24 --serial {serial}")
+def test_the_rig_example_run_again_sends_nothing_new_and_logs_a_line_each_time(serial, tracker, runs, sandbox,
+                                                                               tmp_path):
+    sim_log = sandbox.add_tracker(f"--address {tracker}/24 --serial {serial}") if tracker else None
     log = tmp_path / "rig.csv"
-    done = subprocess.run([sys.executable, str(EXAMPLE), str(serial), "--address", "192.168.0.66", "--log", str(log)],
-                          env={**os.environ, "PYTHONPATH": str(Path(netrova.__file__).parents[1])}, timeout=120)
-    (row,) = list(csv.reader(log.open()))
-    assert (done.returncode, row[1], row[3], row[4]) == (status, str(serial), tracker or "", result)
+    for number, (before, result, status) in enumerate(runs):
+        done = subprocess.run([sys.executable, str(EXAMPLE), str(serial), "--address", "192.168.0.66", "--log",
+                               str(log)], env={**os.environ, "PYTHONPATH": str(Path(netrova.__file__).parents[1])},
+                              timeout=120)
+        row = list(csv.reader(log.open()))[number]
+        assert (done.returncode, row[1], row[3], row[4], row[5]) == (status, str(serial), before, result, "192.168.0.66")
+        if sim_log:  # the one command of the first run, and none of the second
+            assert len(commands_in(sim_log)) == 1
     if tracker:
         assert where(serial) == ["192.168.0.66"]
 
@@ -205,6 +238,184 @@ def test_a_serial_at_several_addresses_is_refused_with_them_and_at_must_be_one_o
     sandbox.add_tracker("--address 192.168.0.224/24 --address 192.168.0.225/24 --serial 71006 --serial-step 0")
     both = netrova.set_static(71006, "192.168.0.67", MASK, "0.0.0.0")
     assert (both.result, both.addresses, both.sends) == (Result.REFUSED, ("192.168.0.224", "192.168.0.225"), 0)
+    assert both.reason.endswith("pick one with at=ADDRESS")
     elsewhere = netrova.set_static(71006, "192.168.0.67", MASK, "0.0.0.0", at="192.168.0.99")
     assert (elsewhere.result, elsewhere.sends) == (Result.NOT_FOUND, 0)
     assert where(71006) == ["192.168.0.224", "192.168.0.225"]
+
+
+def commands_in(log: Path, after: int = 0):
+    """The commands a simulator logged past ``after`` characters of its log."""
+    text = log.read_text(errors="replace")[after:]
+    return [line for line in text.splitlines() if re.match(r"^(static |dhcp|ignored command)", line)]
+
+
+POOL = [(75001 + i, f"192.168.0.{226 + i}", f"192.168.0.{80 + i}") for i in range(8)]
+
+
+@sets
+def test_sigint_at_2_s_to_a_pool_of_8_sends_no_command_after_it_and_each_call_raises_cancelled(sandbox):
+    log = sandbox.add_tracker(" ".join(f"--address {old}/24" for _, old, _ in POOL) + f" --serial {POOL[0][0]}")
+    at_signal = []
+
+    def interrupt():
+        at_signal.append((len(log.read_text(errors="replace")), time.monotonic()))
+        os.kill(os.getpid(), signal.SIGINT)
+
+    ended = {}
+
+    def one(serial, new):
+        try:
+            return netrova.set_static(serial, new, MASK, None, check=False, timeout=10)
+        finally:
+            ended[serial] = time.monotonic()
+
+    timer = threading.Timer(2.0, interrupt)
+    pool = concurrent.futures.ThreadPoolExecutor(8)
+    try:
+        futures = {serial: pool.submit(one, serial, new) for serial, _, new in POOL}
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            concurrent.futures.wait(futures.values(), timeout=60)
+    finally:
+        timer.cancel()
+        pool.shutdown(wait=True)
+    offset, signalled = at_signal[0]
+    raised = {serial: future.exception() for serial, future in futures.items()}
+    assert all(isinstance(failure, netrova.Cancelled) for failure in raised.values()), raised
+    assert max(ended.values()) - signalled < 0.2
+    where_now = {t.serial: t.address for t in netrova.discover(1.0) if 75001 <= t.serial <= 75008}
+    assert commands_in(log, offset) == []
+    for serial, old, new in POOL:
+        assert where_now[serial] == (new if raised[serial].sends else old), (serial, raised[serial])
+
+
+@sets
+@pytest.mark.parametrize("serial, old, new, on_worker", [
+    (77001, "192.168.0.234", "192.168.0.89", False),
+    (77002, "192.168.0.238", "192.168.0.86", True),
+], ids=["on the main thread", "on a worker thread"])
+def test_sigterm_through_stop_on_sigterm_yields_cancelled_with_what_was_sent(serial, old, new, on_worker, sandbox):
+    log = sandbox.add_tracker(f"--address {old}/24 --serial {serial}")
+    replaced = netrova.stop_on_sigterm()
+    returned = threading.Event()
+
+    def terminate():
+        wait_for_line(log, rf"^static {re.escape(new)}/24")
+        if not returned.is_set():
+            os.kill(os.getpid(), signal.SIGTERM)
+
+    def move():
+        return netrova.set_static(serial, new, MASK, None, check=False, timeout=30)
+
+    threading.Thread(target=terminate, daemon=True).start()
+    try:
+        if on_worker:
+            with concurrent.futures.ThreadPoolExecutor(1) as pool:
+                moving = pool.submit(move)
+                with pytest.raises(netrova.Cancelled) as on_main:  # raised where the main thread waits
+                    moving.result(timeout=60)
+                assert on_main.value.why == "SIGTERM"
+                concurrent.futures.wait([moving])
+            failure = moving.exception()
+        else:
+            with pytest.raises(netrova.Cancelled) as raised:
+                move()
+            failure = raised.value
+    finally:
+        returned.set()
+        signal.signal(signal.SIGTERM, replaced)
+    assert isinstance(failure, netrova.Cancelled)
+    assert (failure.why, failure.sends, failure.from_address) == ("SIGTERM", 1, old)
+    assert failure.outcome.result is Result.INTERRUPTED
+
+
+@sets
+def test_an_asyncio_task_cancelled_at_1_s_sends_nothing_more(sandbox):
+    log = sandbox.add_tracker("--address 192.168.0.235/24 --serial 76001")
+
+    async def cancelled_at_1_s():
+        task = asyncio.ensure_future(netrova.aio.set_static(76001, "192.168.0.88", MASK, None, timeout=10))
+        await asyncio.sleep(1.0)  # the moment of the cancel, which the probe of .88 (5 s) outlasts
+        task.cancel()
+        with pytest.raises(asyncio.CancelledError) as raised:
+            await task
+        return raised.value
+
+    cancelled = asyncio.run(cancelled_at_1_s())
+    assert isinstance(cancelled.__cause__, netrova.Cancelled) and cancelled.__cause__.sends == 0
+    assert where(76001) == ["192.168.0.235"]
+    assert commands_in(log) == []
+
+
+@sets
+def test_an_asyncio_task_cancelled_after_its_command_went_out_is_watched_to_the_outcome(sandbox):
+    log = sandbox.add_tracker("--address 192.168.0.237/24 --serial 76002")
+
+    async def cancelled_once_sent():
+        task = asyncio.ensure_future(netrova.aio.set_static(76002, "192.168.0.87", MASK, None, check=False,
+                                                            timeout=10))
+        await asyncio.get_running_loop().run_in_executor(None, wait_for_line, log, r"^static 192\.168\.0\.87/24")
+        task.cancel()
+        with pytest.raises(asyncio.CancelledError) as raised:
+            await task
+        return raised.value
+
+    cancelled = asyncio.run(cancelled_once_sent())
+    outcome = cancelled.__cause__.outcome
+    assert (outcome.result, outcome.sends, outcome.from_address) == (Result.CONFIRMED, 1, "192.168.0.237")
+    assert where(76002) == ["192.168.0.87"] and len(commands_in(log)) == 1
+
+
+@sets
+def test_asyncio_discovers_and_sets():
+    async def both():
+        return await netrova.aio.discover(1.0), await netrova.aio.set_static(70001, "192.168.1.50", MASK, None,
+                                                                             dry_run=True)
+
+    trackers, outcome = asyncio.run(both())
+    assert 70001 in {t.serial for t in trackers} and outcome.result is Result.DRY_RUN
+
+
+PLANNED = [(78001 + i, f"192.168.0.{236 + i}", f"192.168.0.{90 + i}") for i in range(3)]
+
+
+@requires("netrova_apply")
+def test_apply_of_a_plan_confirms_each_row_then_finds_them_already_there(sandbox, tmp_path):
+    sandbox.add_tracker(" ".join(f"--address {old}/24" for _, old, _ in PLANNED) + f" --serial {PLANNED[0][0]}")
+    plan = tmp_path / "plan.csv"
+    plan.write_text("serial,address,mask,gateway\n" + "".join(f"{s},{new},/24,\n" for s, _, new in PLANNED))
+    for expected in (RowResult.CONFIRMED, RowResult.ALREADY):
+        progress = []
+        report = netrova.apply(plan, progress=lambda done, total: progress.append((done, total)))
+        assert [(row.serial, row.result, row.to) for row in report.rows] == [(s, expected, new) for s, _, new in PLANNED]
+        assert all((row.sends > 0) == (expected is RowResult.CONFIRMED) for row in report.rows)
+        assert report.ok and progress[-1] == (3, 3) and progress == sorted(progress)
+        json.dumps(report.to_dict())
+
+
+@requires("netrova_apply")
+def test_apply_stopped_after_its_first_command_sends_no_other_and_watches_that_one_to_its_end(sandbox):
+    log = sandbox.add_tracker("--address 192.168.0.239/24 --address 192.168.0.240/24 --serial 78101")
+    token = netrova.CancelToken()
+
+    def stop_once_sent():
+        wait_for_line(log, r"^static 192\.168\.0\.9[56]/24")
+        token.cancel()
+
+    threading.Thread(target=stop_once_sent, daemon=True).start()
+    plan = [netrova.PlanRow(78101, "192.168.0.95", MASK), netrova.PlanRow(78102, "192.168.0.96", MASK)]
+    with pytest.raises(netrova.Cancelled) as raised:
+        netrova.apply(plan, parallel=1, cancel=token)
+    rows = sorted((row.result, row.sends) for row in raised.value.report.rows)
+    assert rows == [(RowResult.CONFIRMED, 1), (RowResult.NOT_ATTEMPTED, 0)]
+    assert raised.value.why == "cancel" and raised.value.sends == 1 and len(commands_in(log)) == 1
+
+
+@requires("netrova_apply")
+def test_a_plan_with_a_tracker_that_does_not_answer_is_refused_whole_and_nothing_is_sent():
+    report = netrova.apply([{"serial": 70001, "address": "192.168.0.98", "mask": MASK, "gateway": None},
+                            {"serial": 79996, "address": "192.168.0.99", "mask": MASK, "gateway": None}])
+    assert report.end is netrova.ApplyEnd.PLAN_REFUSED and not report.ok
+    assert [(row.result, row.plan_error, row.sends) for row in report.rows][1] == (RowResult.NOT_FOUND, True, 0)
+    assert where(70001) == ["192.168.0.168"]

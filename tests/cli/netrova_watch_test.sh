@@ -11,6 +11,8 @@
 #             again in place, shows where a moved tracker was, keeps a
 #             tracker that stopped, marked gone with the time, says the zone
 #             of its times, and Ctrl-C ends it with exit 0.
+#   unreachable (trackers 70001, 70002) the host's address gone for 5 s:
+#             no gone, no appeared; once unreachable, once reachable again.
 #   quiet_reader (tracker 70001) watch | head -1 ends by itself although
 #             nothing changes after the first line.
 #   shared    (tracker 70001, whose status word steps at every answer) two
@@ -117,6 +119,34 @@ json)
   verdict "a watch whose reader has gone ends at its next line with exit 1, and says so" $? "exit $rc (124: still running after 60 s)" "first line: $line" "stderr: $(cat "$dir/gone.err")"
   ;;
 
+unreachable)
+  # (trackers 70001 at .168 and 70002 at .169) the host's address is taken
+  # away for 5 s and given back: the rounds that could send nothing judge
+  # nobody gone; the watch says once that the host cannot reach the network,
+  # and once that it can again.
+  "$@" watch --json --every 1 >"$dir/watch.out" 2>"$dir/watch.err" &
+  watcher=$!
+  events() { tr -d '\r' <"$dir/watch.out" | sed -n 's/^{"event": "\([a-z]*\)".*/\1/p' | tr '\n' ' '; }
+  for _ in $(seq 1 300); do
+    [ "$(events)" = "appeared appeared " ] && break
+    sleep 0.1
+  done
+  ip addr del 192.168.0.20/24 dev eth0
+  sleep 5 # the outage
+  ip addr add 192.168.0.20/24 dev eth0
+  ip route replace default dev eth0
+  for _ in $(seq 1 300); do
+    case "$(events)" in *reachable\ reachable*) break ;; esac
+    sleep 0.1
+  done
+  sleep 5 # rounds after the return, in which a wrong judgement would show
+  kill -"$stop_signal" "$watcher"
+  wait "$watcher"
+  [ "$(events)" = "appeared appeared unreachable reachable " ]
+  verdict "an outage of the host gives one unreachable and one reachable, no gone, no appeared" $? \
+    "lines: $(cat "$dir/watch.out")" "stderr: $(tr -d '\r' <"$dir/watch.err" | sort | uniq -c)"
+  tr -d '\r' <"$dir/watch.out" | grep -q '^{"event": "unreachable", "reason": "[^"]\+", '"$stamp"'}$'
+  verdict "the unreachable event names the system's reason" $? "lines: $(cat "$dir/watch.out")"
 quiet_reader)
   # (tracker 70001 at .168, which never changes) head takes the first line
   # and goes; nothing changes after it, so the watch has nothing to write,

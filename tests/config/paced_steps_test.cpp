@@ -83,5 +83,70 @@ TEST(CommandWatch, SendsAgainOnlyWhatTheRoundsShowUnheeded) {
   }
 }
 
+// After a DHCP command any address the tracker did not have says it acted;
+// answers only where it was send the command again, three in all, and are
+// taken as its address kept once the last has had its settling time; a
+// closing round past that time that hears it nowhere ends the watch.
+TEST(DhcpWatch, JudgesTheRoundsAfterTheCommandAsTheResendRuleDoes) {
+  using Verdict = DhcpWatch::Verdict;
+  constexpr uint32_t kSerial = 7, kOld = 0xC0A800A8, kLease = 0xC0A80064;
+  struct Round {
+    std::vector<uint32_t> at; // where the serial answered in it
+    double sinceFirst;
+    double sinceLast;
+    bool closing;
+    bool sendAgain;
+  };
+  const struct {
+    const char* what;
+    std::vector<Round> rounds;
+    Verdict verdict;
+    uint32_t answers; // 0: nowhere
+    int sends;
+  } cases[] = {
+      {"leased at once", {{{kLease}, 2, 0, false, false}}, Verdict::Moved, kLease, 1},
+      {"old first, then leased", {{{kOld, kLease}, 2, 0, false, false}}, Verdict::Moved, kLease, 1},
+      {"too early to tell", {{{kOld}, 2, 0, false, false}}, Verdict::Watching, kOld, 1},
+      {"unheeded, then leased",
+       {{{kOld}, 2, 0, false, false}, {{kOld}, 4, 2, false, true}, {{kLease}, 6, 0, false, false}},
+       Verdict::Moved,
+       kLease,
+       2},
+      {"kept: three commands, then the settling time",
+       {{{kOld}, 4, 2, false, true},
+        {{kOld}, 6, 2, false, true},
+        {{kOld}, 8, 2, false, false},
+        {{kOld}, 12, 5, false, false}},
+       Verdict::Kept,
+       kOld,
+       3},
+      {"silent while running: nothing is judged",
+       {{{}, 2, 0, false, false}, {{}, 8, 6, false, false}},
+       Verdict::Watching,
+       0,
+       1},
+      {"silent at the close, too early", {{{}, 2, 0, true, false}}, Verdict::Watching, 0, 1},
+      {"silent at the close, past the settling time", {{{}, 8, 6, true, false}}, Verdict::Lost, 0, 1},
+      {"seen, then gone at the close",
+       {{{kOld}, 2, 0, false, false}, {{}, 8, 6, true, false}},
+       Verdict::Lost,
+       kOld,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DhcpWatch watch(kSerial, {kOld});
+    for (const Round& round : c.rounds) {
+      watch.Heard(kSerial + 1, kLease); // another tracker's answer says nothing
+      for (uint32_t at : round.at) watch.Heard(kSerial, at);
+      EXPECT_EQ(watch.RoundEnded(round.sinceFirst, round.sinceLast, round.closing), round.sendAgain);
+    }
+    EXPECT_EQ(watch.Seen(), c.verdict);
+    EXPECT_EQ(watch.Confirmed(), c.verdict == Verdict::Moved || c.verdict == Verdict::Kept);
+    EXPECT_EQ(watch.Answers().value_or(0), c.answers);
+    EXPECT_EQ(watch.Sends(), c.sends);
+  }
+}
+
 } // namespace
 } // namespace netrova::config

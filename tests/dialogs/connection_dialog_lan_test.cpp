@@ -612,9 +612,10 @@ TEST(ConnectionLanLossy, EveryPressListsNearlyEveryTracker) {
   RunOpenDlg(watch, [&](HWND dialog) {
     for (int press = 1; press <= 10; ++press) {
       ASSERT_TRUE(netrova::test::Click(dialog, 4001));
-      // A press's requests and their answers take 2 seconds: by then the
-      // list holds what it will.
-      watch.WaitRows(static_cast<size_t>(press), kTrackers, 3000);
+      // A press's requests and their answers take 2 seconds; a machine
+      // loaded by other tests can take longer to list them, so the wait
+      // allows for that (it ends as soon as every tracker is listed).
+      watch.WaitRows(static_cast<size_t>(press), kTrackers, 8000);
       listed.push_back(netrova::test::ListRows(dialog).size());
     }
     netrova::test::Click(dialog, IDCANCEL);

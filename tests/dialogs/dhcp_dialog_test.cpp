@@ -1,5 +1,5 @@
 // "Set DHCP" of "Tracker Connection" in sandbox LANs with simulated trackers.
-// The test owns the ticks: DhcpLog drops those of the dialog's own timer and
+// The test owns the ticks: DhcpLog drops those of the dialog's timer 1 and
 // Step sends them one by one. Each group runs in a LAN of its own, and so in
 // a process with its own counter (dhcp_flow.cmake):
 //   DhcpNoTracker   192.168.0.168 serial 70001, silent; no gateway
@@ -13,6 +13,9 @@
 //                   at 10.1.0.1 only
 //   DhcpFaults      192.168.0.168 serial 70001; no gateway
 //   DhcpThreads     192.168.0.169 serial 70002; no gateway
+//   DhcpVanished    192.168.0.168 serial 70001, 192.168.0.169 serial 70002
+//                   (its simulator is stopped by the test); dnsmasq at
+//                   192.168.0.1
 // What a tracker heard is read from its simulator's log after a discovery
 // that the same tracker answered: it logs what it hears in order.
 #include <gtest/gtest.h>
@@ -46,6 +49,9 @@ constexpr char kStarting[] = "Start DHCP Configuration";
 constexpr char kNoDhcp[] = "NO DHCP. Setting Default IP";
 constexpr char kDone[] = "DHCP Configuration Is Done";
 constexpr char kApplied[] = "Default IP Address is Applied";
+constexpr char kNotConfirmed[] = "DHCP Configuration Not Confirmed";
+// A tracker that keeps its address is sent the command this often in all.
+constexpr int kMostCommands = 3;
 
 constexpr int kDhcpButton = 4005;
 constexpr int kProgress = 4017;
@@ -57,7 +63,7 @@ bool IsConnection(HWND window) {
 }
 
 // Status texts of "Tracker Connection", in the order its thread shows them,
-// and the ticks of its own timer, dropped from the queue so that only the
+// and the ticks of its timer 1, dropped from the queue so that only the
 // ticks a test sends reach the dialog. Made on the thread that runs the
 // dialogs; one log at a time.
 class DhcpLog {
@@ -90,6 +96,9 @@ class DhcpLog {
     return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
                              [&] { return !statuses_.empty() && statuses_.back() != kChecking; });
   }
+  // Waits until the status line shows a closing text: the watch of the
+  // command has its verdict once the run has completed; false after the bound.
+  bool WaitClosing(DWORD timeoutMs = 40000);
   static DhcpLog* Current() { return current_; }
   // Whether timer 1 of `dialog` runs, asked on the dialog's thread; a
   // running timer is started again at once, so the question changes nothing
@@ -106,8 +115,10 @@ class DhcpLog {
 
   static LRESULT CALLBACK GetHook(int code, WPARAM wParam, LPARAM lParam) {
     MSG* msg = reinterpret_cast<MSG*>(lParam);
+    // Timer 1 only: the dialog's other timers (the rounds of its surveys,
+    // the next rows) run as they would.
     if (current_ != nullptr && code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_TIMER &&
-        IsConnection(msg->hwnd))
+        msg->wParam == 1 && IsConnection(msg->hwnd))
       msg->message = WM_NULL;
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
@@ -148,23 +159,34 @@ bool Step(HWND dialog) {
   return SendMessageTimeoutA(dialog, WM_TIMER, 1, 0, SMTO_NORMAL, netrova::test::kDialogWaitMs, &answer) != 0;
 }
 
-bool IsClosing(const std::string& status) { return status == kDone || status == kApplied; }
+bool IsClosing(const std::string& status) {
+  return status == kDone || status == kApplied || status == kNotConfirmed;
+}
 
-// Ticks sent until the run completed (its closing text shown), at most
-// `bound`, and the bar's position after each tick before the last.
+bool DhcpLog::WaitClosing(DWORD timeoutMs) {
+  std::unique_lock<std::mutex> hold(lock_);
+  return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                           [&] { return !statuses_.empty() && IsClosing(statuses_.back()); });
+}
+
+// Ticks sent until the run completed (the bar back at 0), at most `bound`,
+// and the bar's position after each tick before the last; then the closing
+// text is waited for, which comes once the tracker was seen.
 struct RunTicks {
   int ticks = 0;
   std::vector<int> positions;
+  bool closed = false; // a closing text was shown
 };
 
 RunTicks StepToCompletion(DhcpLog& log, HWND dialog, int bound = 700) {
   RunTicks run;
   while (run.ticks < bound && Step(dialog)) {
     ++run.ticks;
-    const std::vector<std::string> statuses = log.Statuses();
-    if (!statuses.empty() && IsClosing(statuses.back())) break;
-    run.positions.push_back(BarPosition(dialog));
+    const int position = BarPosition(dialog);
+    if (position == 0) break;
+    run.positions.push_back(position);
   }
+  run.closed = log.WaitClosing();
   return run;
 }
 
@@ -279,22 +301,27 @@ struct WireCase {
   int serial;
   const char* address;
   std::vector<const char*> hearers; // trackers whose logs hold the command
+  int commands;                     // how often each of them heard it
   std::vector<std::string> rowsAfter;
 };
 
 // No gateway: each run says "NO DHCP" and completes on the 594th tick. The
 // command goes to the tracker alone inside the host's /24, to everyone
 // outside it; 70001 falls back to its default address, which the closing
-// discovery shows.
+// discovery shows. 15050 has no fallback and keeps its address: the rounds
+// after the command see it there, so it goes out again, as often as the
+// resend rule allows, before the address counts as kept.
 TEST(DhcpWire, CommandIsUnicastInsideTheNetworkAndBroadcastOutsideAndTheSilentRunEndsOnTick594) {
   const std::vector<WireCase> cases = {
       {70001,
        "192.168.0.168",
        {"192.168.0.168"},
+       1,
        {RowText(70001, "192.168.0.250"), RowText(70002, "192.168.0.169"), RowText(15050, "192.168.1.50")}},
       {15050,
        "192.168.1.50",
        {"192.168.0.168", "192.168.0.169", "192.168.1.50"},
+       kMostCommands,
        {RowText(70001, "192.168.0.250"), RowText(70002, "192.168.0.169"), RowText(15050, "192.168.1.50")}},
   };
   DialogWatch watch;
@@ -312,6 +339,7 @@ TEST(DhcpWire, CommandIsUnicastInsideTheNetworkAndBroadcastOutsideAndTheSilentRu
       const RunTicks run = StepToCompletion(log, dialog);
       EXPECT_EQ(run.ticks, 594);
       EXPECT_EQ(run.positions, Positions(7, 1, 593));
+      EXPECT_TRUE(run.closed);
       EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kNoDhcp, kApplied}));
       EXPECT_EQ(BarPosition(dialog), 0);
       EXPECT_FALSE(DhcpLog::TimerRunning(dialog));
@@ -325,7 +353,7 @@ TEST(DhcpWire, CommandIsUnicastInsideTheNetworkAndBroadcastOutsideAndTheSilentRu
                              return std::string(h) == tracker;
                            }) != c.hearers.end();
         const std::vector<std::string> heard = CommandsHeard(tracker);
-        EXPECT_EQ(std::count(heard.begin(), heard.end(), command), hears ? 1 : 0) << tracker;
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), command), hears ? c.commands : 0) << tracker;
       }
     }
     netrova::test::Click(dialog, IDCANCEL);
@@ -438,7 +466,10 @@ TEST(DhcpTwoNetworks, SecondNetworkTrackerGetsUnicastThereAndItsGatewayIsProbed)
     EXPECT_EQ(log.Statuses().back(), kDone);
     ASSERT_TRUE(watch.WaitRows(resets + 1, 3));
     EXPECT_EQ(RowSet(dialog), kBothNetworks);
-    EXPECT_EQ(CommandsHeard("10.1.0.168"), std::vector<std::string>{DhcpCommandLine(2001, "10.1.0.20")});
+    // No DHCP server there and no fallback: it keeps its address, and is
+    // sent the command again, to it alone, until that counts as kept.
+    EXPECT_EQ(CommandsHeard("10.1.0.168"),
+              std::vector<std::string>(kMostCommands, DhcpCommandLine(2001, "10.1.0.20")));
     EXPECT_EQ(CommandsHeard("10.1.0.169"), std::vector<std::string>{});
     EXPECT_EQ(CommandsHeard("192.168.0.168"), std::vector<std::string>{});
     netrova::test::Click(dialog, IDCANCEL);
@@ -528,7 +559,9 @@ bool RunInHost(const std::string& command) {
 // The closing discovery fails (the host's interface is down) and the engine's
 // message box runs its loop inside the completing tick. The ticks and the
 // press that arrive meanwhile are dropped: no second discovery, no second
-// box, no command; once the box is dismissed the run completes as usual.
+// box, no command; once the box is dismissed the run completes as usual,
+// and with the interface down nothing shows the tracker anywhere: not
+// confirmed.
 TEST(DhcpFaults, TicksAndPressesWhileTheClosingDiscoverysMessageBoxIsOpenAreDropped) {
   DialogWatch watch;
   DhcpLog log;
@@ -555,9 +588,60 @@ TEST(DhcpFaults, TicksAndPressesWhileTheClosingDiscoverysMessageBoxIsOpenAreDrop
     }
     last.join();
     EXPECT_TRUE(completed);
-    EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kNoDhcp, kApplied}));
     EXPECT_EQ(BarPosition(dialog), 0);
     EXPECT_FALSE(DhcpLog::TimerRunning(dialog));
+    EXPECT_TRUE(log.WaitClosing());
+    EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kNoDhcp, kNotConfirmed}));
+    netrova::test::Click(dialog, IDCANCEL);
+  });
+}
+
+// ---- evidence before the closing text --------------------------------------------
+
+// Stops the simulator of the `n`th tracker of this LAN (its namespace holds
+// nothing else) and takes its link down, so that from here on nothing of it
+// is on the LAN.
+bool StopTracker(int n) {
+  const std::string ns = netrova::test::Env("NETROVA_LAN") + "-t" + std::to_string(n);
+  return RunInHost("kill $(ip netns pids " + ns + "); ip -n " + ns + " link set eth0 down");
+}
+
+// 70002 is selected, then its simulator stops: its command reaches nobody,
+// and no round after it shows the tracker anywhere, so the run, answered by
+// the gateway, does not end in "Done", and the closing discovery lists it
+// nowhere. 70001 then takes its lease while the ticks come at once: the run
+// says "Done" only once it was seen there, listed at its lease.
+TEST(DhcpVanished, ATrackerSeenNowhereAfterItsCommandIsNotDoneOneSeenAtItsLeaseIs) {
+  DialogWatch watch;
+  DhcpLog log;
+  DialogResultOf(watch, [&](HWND dialog) {
+    Discover(watch, dialog, 2);
+    const auto rows = netrova::test::ListRows(dialog);
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.text.rfind("70002", 0) == 0; });
+    ASSERT_NE(it, rows.end());
+    netrova::test::SelectRow(dialog, static_cast<int>(it - rows.begin()));
+    ASSERT_TRUE(StopTracker(2)) << "the simulator of 70002 did not stop";
+    log.Clear();
+    ASSERT_TRUE(netrova::test::Click(dialog, kDhcpButton));
+    ASSERT_TRUE(log.WaitProbed());
+    RunTicks run = StepToCompletion(log, dialog);
+    EXPECT_EQ(run.ticks, 99);
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kNotConfirmed}));
+    EXPECT_EQ(RowSet(dialog), std::set<std::string>{RowText(70001, "192.168.0.168")});
+
+    log.Clear();
+    PressFor(dialog, 70001);
+    run = StepToCompletion(log, dialog);
+    EXPECT_EQ(run.ticks, 99);
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(log.Statuses(), (std::vector<std::string>{kChecking, kStarting, kDone}));
+    std::string leased;
+    for (const std::string& line : netrova::test::ReadLines(netrova::test::TrackerLogFor("192.168.0.168")))
+      if (line.rfind("dhcp lease ", 0) == 0) leased = line.substr(11, line.find('/') - 11);
+    ASSERT_FALSE(leased.empty()) << "70001 got no lease";
+    EXPECT_EQ(RowSet(dialog), std::set<std::string>{RowText(70001, leased.c_str())});
     netrova::test::Click(dialog, IDCANCEL);
   });
 }

@@ -34,6 +34,10 @@ netrova_sandbox_test(NAME dialogs.dhcp_two_networks WINE TIMEOUT 240
 netrova_sandbox_test(NAME dialogs.dhcp_faults WINE TIMEOUT 180
   TRACKER "--address 192.168.0.168/24 --serial 70001"
   COMMAND ${_dhcp_run} --gtest_filter=DhcpFaults.*)
+netrova_sandbox_test(NAME dialogs.dhcp_vanished WINE DHCP TIMEOUT 180
+  TRACKER "--address 192.168.0.168/24 --serial 70001"
+  TRACKER "--address 192.168.0.169/24 --serial 70002"
+  COMMAND ${_dhcp_run} --gtest_filter=DhcpVanished.*)
 netrova_sandbox_test(NAME dialogs.dhcp_threads WINE TIMEOUT 180
   TRACKER "--address 192.168.0.169/24 --serial 70002"
   COMMAND ${_dhcp_run} --gtest_filter=DhcpThreads.*)

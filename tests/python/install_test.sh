@@ -50,6 +50,8 @@ case "$site" in "$work/venv/"*) ;; *) fail "the venv's netrova is $site" ;; esac
 [ -f "$site/py.typed" ] || fail "pip installed no py.typed"
 installed="$("$work/venv/bin/python" -c 'import importlib.metadata as m; print(m.version("netrova"))')"
 [ "$installed" = "$version" ] || fail "pip installed netrova $installed, not $version"
+license="$("$work/venv/bin/python" -c 'import importlib.metadata as m; print(m.metadata("netrova")["License"])')"
+[ "$license" = MIT ] || fail "pip's netrova has the license \"$license\", not MIT (LICENSE)"
 serial=70001 free=192.168.0.61
 must_show env NETROVA_LIBRARY="$library" "$work/venv/bin/python" || fail "must_show with pip's netrova"
 
@@ -67,6 +69,8 @@ fi
 depends="$(dpkg-deb -f "$deb" Depends)"
 printf '%s\n' "$depends" | grep -q -F "kestor-netrova (= $version)" || fail "Depends is \"$depends\""
 library_deb="$work/debs/kestor-netrova_${version}_amd64.deb"
+maintainer="$(dpkg-deb -f "$deb" Maintainer)"
+[ "$maintainer" = "$(dpkg-deb -f "$library_deb" Maintainer)" ] || fail "the Python package's maintainer is \"$maintainer\""
 # Beside it: no file of one package is a file of the other.
 files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sort; }
 shared="$(files "$library_deb" >"$work/library.files" && files "$deb" | comm -12 "$work/library.files" -)"
@@ -74,6 +78,8 @@ shared="$(files "$library_deb" >"$work/library.files" && files "$deb" | comm -12
 root="$work/root"
 dpkg-deb -x "$library_deb" "$root"
 dpkg-deb -x "$deb" "$root"
+zcat "$root/usr/share/doc/python3-netrova/changelog.gz" | grep -q -F -- " -- $maintainer  " ||
+  fail "the Python package's changelog names another maintainer"
 serial=70002 free=192.168.0.62
 must_show env PYTHONPATH="$root/usr/lib/python3/dist-packages" LD_LIBRARY_PATH="$root/usr/lib" /usr/bin/python3 ||
   fail "must_show with the packaged netrova"

@@ -45,6 +45,19 @@ constexpr double kLongestForgetAfter = 86400;
 const std::string kPortTaken = "UDP port " + std::to_string(NETROVA_TRACKER_PORT) +
                                " is already in use by another program; trying again at the next round";
 
+constexpr char kNoInterface[] = "this host has no interface to send on; trying again at the next round";
+const std::string kUnreachable =
+    "this host cannot reach the network: no request went out, and the trackers are kept as they were";
+
+// The event of a host that cannot send (`reachable` false, with the system's
+// words) or can again.
+std::string ReachJson(bool reachable, const std::string& words, int64_t now) {
+  std::string line = "{\"event\": " + JsonString(reachable ? "reachable" : "unreachable");
+  if (!reachable) line += ", \"reason\": " + JsonString(words.empty() ? kUnreachable : words);
+  line += ", \"time\": " + JsonString(UtcStampText(now)) + "}";
+  return line;
+}
+
 std::string ChangeJson(const Change& change, int64_t now) {
   const WatchRow& row = change.row;
   std::string line = "{\"event\": " + JsonString(ChangeWord(change.kind));
@@ -144,6 +157,7 @@ int RunWatchCommand(int argc, char** argv) {
   NetrovaDiscoverOptions options = NETROVA_DISCOVER_OPTIONS_INIT;
   options.seconds = listen;
   options.requests = requests;
+  bool unreachable = false; // the last round that could judge nothing could send nothing
   for (int round = 1;; ++round) {
     const DiscoveryRun heard = RunDiscovery(options, &stop, {});
     if (heard.code == NETROVA_E_CANCELLED || stop.Stopped()) break;
@@ -151,15 +165,26 @@ int RunWatchCommand(int argc, char** argv) {
     std::vector<std::string> notes;
     if (heard.code == NETROVA_E_PORT_TAKEN) {
       notes.push_back(kPortTaken);
-    } else if (heard.code == NETROVA_E_NO_INTERFACE) {
-      notes.push_back("this host has no interface to send on; trying again at the next round");
-    } else if (heard.code != NETROVA_OK && std::string(heard.error.step) != "send") {
+    } else if (heard.code != NETROVA_OK && heard.code != NETROVA_E_NO_INTERFACE &&
+               std::string(heard.error.step) != "send") {
       const std::string words = EngineFailureWords(heard.error);
       if (!words.empty()) notes.push_back(words);
       notes.push_back("the tracker port could not be opened; trying again at the next round");
+    } else if (heard.code != NETROVA_OK && heard.trackers.empty()) {
+      // No request could leave this host (no interface to send on, its
+      // address gone, the link down): the round says nothing of the
+      // trackers, none of them is judged gone.
+      const std::string words = heard.code == NETROVA_E_NO_INTERFACE ? std::string(kNoInterface)
+                                                                      : EngineFailureWords(heard.error);
+      if (!words.empty()) notes.push_back(words);
+      notes.push_back(kUnreachable);
+      if (!unreachable && !screen) std::printf("%s\n", ReachJson(false, words, now).c_str());
+      unreachable = true;
     } else {
       const std::string words = heard.code != NETROVA_OK ? EngineFailureWords(heard.error) : "";
       if (!words.empty()) notes.push_back(words);
+      if (unreachable && !screen) std::printf("%s\n", ReachJson(true, "", now).c_str());
+      unreachable = false;
       for (const Change& change : table.Round(Sightings(heard.trackers, table), now))
         if (!screen) std::printf("%s\n", ChangeJson(change, now).c_str());
       if (std::fflush(stdout) != 0 || std::ferror(stdout) || StandardOutputReaderGone()) {
