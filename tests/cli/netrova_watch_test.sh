@@ -147,6 +147,8 @@ unreachable)
     "lines: $(cat "$dir/watch.out")" "stderr: $(tr -d '\r' <"$dir/watch.err" | sort | uniq -c)"
   tr -d '\r' <"$dir/watch.out" | grep -q '^{"event": "unreachable", "reason": "[^"]\+", '"$stamp"'}$'
   verdict "the unreachable event names the system's reason" $? "lines: $(cat "$dir/watch.out")"
+  ;;
+
 quiet_reader)
   # (tracker 70001 at .168, which never changes) head takes the first line
   # and goes; nothing changes after it, so the watch has nothing to write,

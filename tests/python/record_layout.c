@@ -89,6 +89,7 @@ int main(void) {
   FIELD(NetrovaPlanRow, mask);
   FIELD(NetrovaPlanRow, gateway);
   FIELD(NetrovaPlanRow, dhcp_at);
+  FIELD(NetrovaPlanRow, setting_seen);
   END();
   RECORD(NetrovaApplyOptions);
   FIELD(NetrovaApplyOptions, size);
@@ -98,6 +99,9 @@ int main(void) {
   FIELD(NetrovaApplyOptions, dry_run);
   FIELD(NetrovaApplyOptions, progress);
   FIELD(NetrovaApplyOptions, progress_user);
+  FIELD(NetrovaApplyOptions, probe_seconds);
+  FIELD(NetrovaApplyOptions, skip_missing);
+  FIELD(NetrovaApplyOptions, off_link);
   END();
   RECORD(NetrovaRowOutcome);
   FIELD(NetrovaRowOutcome, size);
