@@ -28,7 +28,6 @@ constexpr uint32_t kPortWaitMs = 3000;     // as set-ip: a watch elsewhere holds
 // datagrams in all of them about 3 times in 10 000 (0.36^8); 16 once an
 // answerer misses one.
 constexpr SurveyRule kSurveyRule{8, 16, 0.3};
-constexpr uint32_t kProbeWaitMs = 5000;
 constexpr size_t kChecksAtOnce = 64;
 constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
 
@@ -101,7 +100,8 @@ class Run {
     if (!Open()) return outcome_;
     if (!Survey()) return outcome_;
     const bool serialsClean = JudgeSerials();
-    if (!settingsClean || !serialsClean) return Refused();
+    const bool reachClean = JudgeReach();
+    if (!settingsClean || !serialsClean || !reachClean) return Refused();
     JudgeAddresses();
     if (cancelled_) return Cancelled();
     const std::vector<size_t> moving = Moving();
@@ -136,7 +136,7 @@ class Run {
       for (const Sighting& seen : heard_) heard.push_back(seen.address);
       heardHardware_ = std::make_unique<HeardHardware>(heard, session_.HostInterfaces());
     }
-    std::vector<AddressCheck> checks = CheckAddressesFree(addresses, session_.HostInterfaces(), kProbeWaitMs, atOnce,
+    std::vector<AddressCheck> checks = CheckAddressesFree(addresses, session_.HostInterfaces(), request_.probeWaitMs, atOnce,
                                                           request_.stop, heardHardware_.get());
     for (const AddressCheck& check : checks) cancelled_ = cancelled_ || check.freedom == Freedom::Cancelled;
     return checks;
@@ -220,6 +220,22 @@ class Run {
     return planSerials_.count(serial) != 0;
   }
 
+  // A static row that would leave its tracker out of this host's reach is a
+  // plan error, unless asked for.
+  bool JudgeReach() {
+    if (request_.offLink) return true;
+    bool clean = true;
+    for (size_t i = 0; i < request_.rows.size(); ++i) {
+      if (entry(i).dhcp || ended_.count(i) != 0) continue;
+      if (!OutOfReach(session_.HostInterfaces(), entry(i).setting)) continue;
+      row(i).planError = true;
+      row(i).field = PlanField::Address;
+      End(i, RowEnd::Refused, RowWhy::OffLink);
+      clean = false;
+    }
+    return clean;
+  }
+
   bool JudgeSerials() {
     bool clean = true;
     const std::map<uint32_t, std::vector<uint32_t>> by = AddressesBySerial(heard_);
@@ -229,6 +245,10 @@ class Run {
       const std::vector<uint32_t> addresses = found != by.end() ? found->second : std::vector<uint32_t>();
       if (addresses.size() == 1) {
         row(i).from = addresses[0];
+        continue;
+      }
+      if (addresses.empty() && request_.skipMissing) {
+        End(i, RowEnd::NotFound, RowWhy::DoesNotAnswer); // a row of its own: the rest goes ahead
         continue;
       }
       row(i).planError = true;
@@ -248,13 +268,15 @@ class Run {
   // held by a tracker of the plan (fine if it moves first), or checked.
   void JudgeAddresses() {
     std::map<uint32_t, size_t> holder; // the plan's trackers by where they answer
-    for (size_t i = 0; i < request_.rows.size(); ++i) holder[row(i).from] = i;
+    for (size_t i = 0; i < request_.rows.size(); ++i)
+      if (ended_.count(i) == 0) holder[row(i).from] = i;
     std::map<uint32_t, uint32_t> strangers; // trackers not in the plan, by address
     for (const Sighting& seen : heard_)
       if (!InPlan(seen.serial)) strangers.emplace(seen.address, seen.serial);
     std::vector<size_t> toCheck;
     std::vector<uint32_t> addresses;
     for (size_t i = 0; i < request_.rows.size(); ++i) {
+      if (ended_.count(i) != 0) continue; // a tracker that does not answer (skipped)
       const PlanEntry& e = entry(i);
       if (e.dhcp) {
         if (e.dhcpSeenAt != 0 && e.dhcpSeenAt == row(i).from) {
@@ -265,7 +287,9 @@ class Run {
       }
       const uint32_t address = e.setting.address;
       if (row(i).from == address) {
-        End(i, RowEnd::Already, RowWhy::AtPlannedAddress);
+        // Its own address: nothing to check. Done only when the mask and
+        // gateway are known to be in place too; else the setting goes again.
+        if (e.settingSeen) End(i, RowEnd::Already, RowWhy::AtPlannedAddress);
         continue;
       }
       if (Holds(session_.OwnAddresses(), address)) {
@@ -381,7 +405,7 @@ class Run {
       stuck.pop_back();
       for (size_t i : waiters[j]) {
         if (ended_.count(i) != 0) continue;
-        End(i, RowEnd::InUse, RowWhy::HolderStays);
+        End(i, RowEnd::InUse, RowWhy::HolderWillNotMove);
         row(i).otherSerial = entry(j).serial;
         stuck.push_back(i);
       }
@@ -443,9 +467,17 @@ class Run {
     for (const StaticSetting& planned : ringSettings) {
       StaticSetting setting = planned;
       setting.address = scratch;
-      if (!InSameSubnet(scratch, planned.address, planned.mask) || !OnLink(session_.HostInterfaces(), scratch) ||
-          FirstFault(setting, CommandLineRules()) != SettingFault::None) {
+      if (!InSameSubnet(scratch, planned.address, planned.mask) || !OnLink(session_.HostInterfaces(), scratch)) {
         outcome_.scratchTrouble = ScratchTrouble::NotOnLink;
+        return false;
+      }
+      // A host of the subnet that the rules refuse with the ring's setting
+      // (its gateway, say): said in the rules' words.
+      const SettingFault fault = FirstFault(setting, CommandLineRules());
+      if (fault != SettingFault::None) {
+        outcome_.scratchTrouble = ScratchTrouble::Refused;
+        outcome_.scratchFault = fault;
+        outcome_.scratchSetting = setting;
         return false;
       }
     }

@@ -31,6 +31,9 @@ struct PlanEntry {
   // A DHCP row: where an earlier run saw the tracker take its lease (0:
   // unknown). A tracker that still answers there needs nothing.
   uint32_t dhcpSeenAt = 0;
+  // A static row: an earlier run confirmed this whole setting. Only then is
+  // a tracker at the address already done; else the setting goes again.
+  bool settingSeen = false;
 };
 
 struct ApplyRequest {
@@ -38,6 +41,9 @@ struct ApplyRequest {
   int parallel = 8;                // commands in flight at once
   std::optional<uint32_t> scratch; // the scratch address for rings; none: one is searched
   double timeout = 20;             // seconds a row has to be confirmed after its command
+  uint32_t probeWaitMs = 5000;     // how long each planned address's probe waits
+  bool skipMissing = false;        // a serial that does not answer ends its row NotFound, no plan error
+  bool offLink = false;            // rows whose tracker would be out of this host's reach may go
   bool dryRun = false;             // judge and order, send nothing
   Cancel stop;                     // no new command; those sent are still watched (during the checks: Cancelled)
   Cancel cutShort;                 // ends the watch of the sent ones too
@@ -60,11 +66,13 @@ enum class RowEnd {
 enum class RowWhy {
   None,
   Setting,          // the rules refuse the setting: `fault` (a plan error)
+  OffLink,          // the address and its gateway are on no network of this host (a plan error without offLink)
   SerialTwice,      // the serial is planned on row `otherRow` too (a plan error)
   AddressTwice,     // the address is planned on row `otherRow` too (a plan error)
   DoesNotAnswer,    // the serial does not answer (a plan error)
   SeveralAddresses, // the serial answers from `addresses` (a plan error)
-  AtPlannedAddress, // Already: it answers at its planned address
+  AtPlannedAddress, // Already: it answers at its planned address, with the setting an earlier run confirmed
+  SettingUnseen,    // Confirmed: at its planned address before and after its setting went out again
   AtLeaseAddress,   // Already: a DHCP row answering where it took its lease
   OwnAddress,       // InUse: the planned address is this host's
   TakenByTracker,   // InUse: tracker `otherSerial`, not in the plan, answers from it
@@ -74,6 +82,7 @@ enum class RowWhy {
   ProbeCannotRun,   // Failed: `probe`
   ArpCannotRun,     // Failed: `arpTrouble`
   HolderStays,      // InUse: the tracker `otherSerial` of the plan that holds the address did not move
+  HolderWillNotMove, // InUse: judged before anything is sent: the row of the holder `otherSerial` does not move
   SendFailed,       // Failed: `failure`
   NotConfirmed,     // Unconfirmed: see `stayed`
   CutShort,         // Unconfirmed: the watch was cut short before it was seen
@@ -132,7 +141,7 @@ enum class ApplyEnd {
   Cancelled,    // stopped before the plan was judged, or while its addresses were checked: nothing sent
 };
 
-enum class ScratchTrouble { None, Taken, NoneFree, NotOnLink };
+enum class ScratchTrouble { None, Taken, NoneFree, NotOnLink, Refused };
 
 struct ApplyOutcome {
   ApplyEnd end = ApplyEnd::Done;
@@ -142,6 +151,8 @@ struct ApplyOutcome {
   ScratchTrouble scratchTrouble = ScratchTrouble::None;
   uint32_t scratch = 0;        // the scratch address asked for or found
   RowWhy scratchWhy = RowWhy::None; // with Taken: which check found it taken
+  SettingFault scratchFault = SettingFault::None; // with Refused: what the rules say of the ring's setting there
+  StaticSetting scratchSetting;                   // with Refused: that setting
   uint32_t scratchSerial = 0;
   size_t rings = 0;
 };

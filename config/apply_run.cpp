@@ -170,6 +170,13 @@ class StepRun {
             return;
         }
       }
+    } else if (step.from == step.to) {
+      // The setting again at the tracker's own address: what can be seen is
+      // that it answers there once it has had its time to act.
+      if (Holds(seen, step.to) && SecondsSince(r.lastSent) >= kResendAfterSeconds) {
+        Finish(s, RowEnd::Confirmed, RowWhy::SettingUnseen);
+        return;
+      }
     } else {
       if (Holds(seen, step.to) && !atOld) {
         Arrived(s, step.to);

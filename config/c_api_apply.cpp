@@ -70,6 +70,7 @@ bool ReadPlanRows(const NetrovaPlanRow* rows, size_t stride, size_t count, std::
     config::PlanEntry entry;
     entry.serial = given.serial;
     entry.dhcp = given.dhcp != 0;
+    entry.settingSeen = given.setting_seen != 0;
     auto refuse = [&](NetrovaField field, const std::string& reason) {
       NetrovaRowOutcome& out = (*outcomes)[i];
       out.result = NETROVA_ROW_REFUSED;
@@ -180,12 +181,15 @@ const char* ReadApplyOptions(const NetrovaApplyOptions& given, config::ApplyRequ
   request->parallel = given.parallel == 0 ? 8 : given.parallel;
   if (!ReadSeconds(given.timeout, kDefaultTimeout, kLongestTimeout, &request->timeout))
     return "the timeout is out of range";
+  if (!ReadProbeWait(given.probe_seconds, &request->probeWaitMs)) return "the probe's wait is out of range (0.5 to 5 seconds)";
   if (given.scratch != nullptr) {
     uint32_t scratch = 0;
     if (!ReadAddress(given.scratch, &scratch)) return "the scratch address is not a dotted address";
     request->scratch = scratch;
   }
   request->dryRun = given.dry_run != 0;
+  request->skipMissing = given.skip_missing != 0;
+  request->offLink = given.off_link != 0;
   return nullptr;
 }
 

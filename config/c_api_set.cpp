@@ -78,6 +78,10 @@ bool ReadSetOptions(const NetrovaSetOptions* options, config::SetRequest* reques
     *reason = "the timeout is out of range";
     return false;
   }
+  if (!ReadProbeWait(given->probe_seconds, &request->probeWaitMs)) {
+    *reason = "the probe's wait is out of range (0.5 to 5 seconds)";
+    return false;
+  }
   if (given->at != nullptr) {
     uint32_t at = 0;
     if (!ReadAddress(given->at, &at)) {
@@ -87,6 +91,7 @@ bool ReadSetOptions(const NetrovaSetOptions* options, config::SetRequest* reques
     request->at = at;
   }
   request->noCheck = given->no_check != 0;
+  request->offLink = given->off_link != 0;
   request->dryRun = given->dry_run != 0;
   return true;
 }

@@ -143,6 +143,13 @@ bool ReadGateway(const char* text, uint32_t* number) {
   return ReadAddress(text, number);
 }
 
+bool ReadProbeWait(double given, uint32_t* milliseconds) {
+  if (given == 0) given = 5;
+  if (!std::isfinite(given) || given < 0.5 || given > 5) return false;
+  *milliseconds = uint32_t(given * 1000 + 0.5);
+  return true;
+}
+
 bool ReadSeconds(double given, double fallback, double longest, double* out) {
   if (given == 0) {
     *out = fallback;

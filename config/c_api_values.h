@@ -44,6 +44,10 @@ bool ReadAddress(const char* text, uint32_t* number);
 // A gateway: null, "" or dotted decimal ("0.0.0.0" and null: none).
 bool ReadGateway(const char* text, uint32_t* number);
 // 0 is `fallback`; otherwise a finite number from 0 to `longest`.
+// A probe's wait as the set and apply options give it: 0.5 to 5 seconds,
+// 0 for the longest; false when out of range.
+bool ReadProbeWait(double given, uint32_t* milliseconds);
+
 bool ReadSeconds(double given, double fallback, double longest, double* out);
 // A refusal's words for text that is no dotted address.
 std::string NotDotted(const char* what, const char* text);

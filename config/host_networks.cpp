@@ -14,6 +14,11 @@ bool OnLink(const Interfaces& interfaces, uint32_t address) {
   return false;
 }
 
+bool OutOfReach(const Interfaces& interfaces, const StaticSetting& setting) {
+  if (OnLink(interfaces, setting.address)) return false;
+  return setting.gateway == 0 || !OnLink(interfaces, setting.gateway);
+}
+
 bool IsNetworkOrBroadcastOfHost(const Interfaces& interfaces, uint32_t address) {
   for (const platform::InterfaceAddress& each : interfaces) {
     if (each.prefixLength == 0 || each.prefixLength > 30) continue;

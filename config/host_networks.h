@@ -11,6 +11,7 @@
 
 #include "platform/interfaces.h"
 #include "ipv4/ipv4.h"
+#include "link/address_rules.h"
 
 namespace netrova::config {
 
@@ -18,6 +19,11 @@ using Interfaces = std::vector<platform::InterfaceAddress>;
 
 // Whether `address` lies in the subnet of one of `interfaces`.
 bool OnLink(const Interfaces& interfaces, uint32_t address);
+
+// Whether a tracker given `setting` would be out of this host's reach: its
+// address on no network of this host, and its gateway (if any) on none
+// either.
+bool OutOfReach(const Interfaces& interfaces, const StaticSetting& setting);
 
 // Whether `address` is the network or the broadcast address of the subnet
 // of one of `interfaces` (prefixes up to /30; a /31 or /32 has neither). A

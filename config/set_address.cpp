@@ -31,7 +31,6 @@ constexpr double kActSeconds = 2.0;     // answers within 2 s of a command say n
 // 5 s after the last one on: it kept it.
 constexpr DhcpResendRule kDhcpResends{kMostSends, kActSeconds, 5.0};
 constexpr uint32_t kPortWaitMs = 3000;  // `netrova watch` holds the port up to a second per round
-constexpr uint32_t kProbeWaitMs = 5000;
 
 void Tell(const SetRequest& request, Stage stage) {
   if (request.progress) request.progress(stage);
@@ -183,7 +182,7 @@ class Flow {
     const uint32_t address = request_.setting.address;
     Tell(request_, Stage::Probing);
     ArpCheck arp(address, session().HostInterfaces());
-    outcome_.probe = ProbeAddress(address, kProbeWaitMs, PingRoutes(), cancel());
+    outcome_.probe = ProbeAddress(address, request_.probeWaitMs, PingRoutes(), cancel());
     switch (outcome_.probe.reach) {
       // No evidence that the address is free: nothing goes out.
       case Reach::Cancelled: outcome_ = Interrupted(); return false;
@@ -324,7 +323,9 @@ class Flow {
   SetOutcome Static() {
     const uint32_t address = request_.setting.address;
     outcome_.address = address;
-    if (picked_ == address) return Ended(outcome_, SetResult::Refused, Why::OwnAddress);
+    if (picked_ == address) return AgainAtItsAddress();
+    if (!request_.offLink && OutOfReach(session().HostInterfaces(), request_.setting))
+      return Ended(outcome_, SetResult::Refused, Why::OffLink);
     // A tracker that drops echo requests still answers a discovery.
     for (const Sighting& seen : heard_) {
       if (seen.address != address) continue;
@@ -350,6 +351,24 @@ class Flow {
     if (!watched) return Interrupted();
     if (moved) return Ended(outcome_, SetResult::Confirmed, Why::None);
     return Ended(outcome_, SetResult::Unconfirmed, Why::NotConfirmed);
+  }
+
+  // The tracker has the address already. Its mask and gateway cannot be
+  // read back, so the whole setting is sent again; what can be seen is that
+  // it answers there after the command.
+  SetOutcome AgainAtItsAddress() {
+    const uint32_t address = request_.setting.address;
+    if (!Send()) return outcome_;
+    bool seen = false;
+    const bool watched = Watch([&](const std::vector<uint32_t>& heard, const WatchTime&) {
+      seen = Holds(heard, address);
+      return seen ? Next::Done : Next::Look;
+    });
+    if (!watched) return Interrupted();
+    if (!seen) return Ended(outcome_, SetResult::Unconfirmed, Why::NotConfirmed);
+    outcome_.seenAtNew = true;
+    outcome_.seenAt = address;
+    return Ended(outcome_, SetResult::Confirmed, Why::SettingUnseen);
   }
 
   SetOutcome Dhcp() {

@@ -37,6 +37,8 @@ struct SetRequest {
   bool noCheck = false;
   bool dryRun = false;
   double timeout = 20; // seconds to look for the tracker after the command
+  uint32_t probeWaitMs = 5000; // how long the probe of the new address waits
+  bool offLink = false;        // send a setting that leaves the tracker out of this host's reach
   Cancel cancel;
   std::function<void(Stage)> progress; // on the calling thread; may be empty
 };
@@ -59,6 +61,8 @@ enum class Why {
   None,
   Setting,          // the rules refuse the setting: `fault`
   OwnAddress,       // the tracker already has the new address
+  OffLink,          // the new address and its gateway are on no network of this host (refused without offLink)
+  SettingUnseen,    // (Confirmed) the tracker answers at the address it had; its mask and gateway were sent, not seen
   SeveralAddresses, // the serial answers from `addresses` and no `at` picks one
   BroadcastOnly,    // `at` picks one that only a broadcast reaches, which every tracker of the serial takes
   DoesNotAnswer,    // the serial does not answer

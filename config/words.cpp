@@ -144,6 +144,12 @@ std::string SystemErrorText(int code) {
 
 namespace config {
 
+std::string OffLinkWords(const StaticSetting& s) {
+  const std::string gateway = s.gateway != 0 ? ", nor is its gateway " + Text(s.gateway) : ", and it has no gateway";
+  return Text(s.address) + " is on no network of this host" + gateway +
+         ": the tracker would be out of this host's reach (--off-link sends it all the same)";
+}
+
 std::string SettingWords(const StaticSetting& s, SettingFault fault) {
   const std::string invalid = "IP Address " + Text(s.address) + " Is Invalid: ";
   const std::string gateway = "the gateway " + Text(s.gateway);
@@ -203,6 +209,10 @@ std::string ReasonWords(const SetRequest& request, const SetOutcome& o) {
     case Why::None: return {};
     case Why::Setting: return SettingWords(request.setting, o.fault);
     case Why::OwnAddress: return name + " already has the address " + address;
+    case Why::OffLink: return OffLinkWords(request.setting);
+    case Why::SettingUnseen:
+      return "it answers at " + address +
+             ", as before; the mask and gateway were sent, not seen (no answer of a tracker carries them)";
     case Why::SeveralAddresses:
       return name + " answers from more than one address (" + Join(o.answered) + "): pick one with --at ADDRESS";
     case Why::BroadcastOnly:
@@ -263,13 +273,18 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
   switch (o.why) {
     case RowWhy::None: return {};
     case RowWhy::Setting: return SettingWords(e.setting, o.fault);
+    case RowWhy::OffLink: return OffLinkWords(e.setting);
     case RowWhy::SerialTwice:
       return "serial " + std::to_string(e.serial) + " is planned on row " + std::to_string(o.otherRow) + " too";
     case RowWhy::AddressTwice:
       return "the address " + address + " is planned on row " + std::to_string(o.otherRow) + " too";
     case RowWhy::DoesNotAnswer: return name + " does not answer";
     case RowWhy::SeveralAddresses: return name + " answers from more than one address (" + Join(o.addresses) + ")";
-    case RowWhy::AtPlannedAddress: return name + " answers at " + address + " already";
+    case RowWhy::AtPlannedAddress:
+      return name + " answers at " + address + " already, with the mask and gateway an earlier run confirmed";
+    case RowWhy::SettingUnseen:
+      return "it answers at " + address +
+             ", as before; the mask and gateway were sent, not seen (no answer of a tracker carries them)";
     case RowWhy::AtLeaseAddress: return name + " answers at " + Text(o.from) + ", where it took its DHCP lease";
     case RowWhy::OwnAddress: return used + " (it is an address of this host)";
     case RowWhy::TakenByTracker: return used + " (" + other + ", which is not in the plan, answers there)";
@@ -286,6 +301,8 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
                   ? "the datagram that makes this host resolve the address could not be sent"
                   : "this host's neighbour table cannot be read");
     case RowWhy::HolderStays: return "waits for " + other + " to leave " + address + ", which it did not";
+    case RowWhy::HolderWillNotMove:
+      return "waits for " + other + " to leave " + address + ", whose own row does not move it";
     case RowWhy::SendFailed: return "the command could not be sent: " + LinkErrorLine(o.failure);
     case RowWhy::NotConfirmed: {
       const std::string within = " within " + Seconds(timeout);
@@ -334,6 +351,9 @@ std::string ScratchWords(const ApplyOutcome& o) {
     case ScratchTrouble::NotOnLink:
       return "the scratch address " + Text(o.scratch) +
              " is not a host of the subnet of the planned addresses on a network of this host";
+    case ScratchTrouble::Refused:
+      return "the scratch address " + Text(o.scratch) + " cannot take the setting of the ring's rows: " +
+             SettingWords(o.scratchSetting, o.scratchFault);
   }
   return {};
 }

@@ -36,6 +36,9 @@ namespace config {
 
 // Why the rules refuse a static setting, or empty when they do not.
 std::string SettingWords(const StaticSetting& setting, SettingFault fault);
+// Why a setting whose address and gateway are both on no network of this
+// host is refused: the tracker would be out of reach.
+std::string OffLinkWords(const StaticSetting& setting);
 
 // Why a probe of `address` (dotted text) could not be sent; empty when it
 // was answered or silent.

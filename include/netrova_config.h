@@ -101,7 +101,7 @@ extern "C" {
 
 /* The version of this header; netrova_version() is the library's. */
 #define NETROVA_VERSION_MAJOR 5
-#define NETROVA_VERSION_MINOR 0
+#define NETROVA_VERSION_MINOR 1
 #define NETROVA_VERSION_PATCH 0
 #define NETROVA_VERSION_NUMBER (NETROVA_VERSION_MAJOR * 10000 + NETROVA_VERSION_MINOR * 100 + NETROVA_VERSION_PATCH)
 
@@ -387,6 +387,10 @@ typedef struct NetrovaSetOptions {
   int dry_run;                      /* nonzero: read and judge, fill `datagram`, send nothing */
   NetrovaProgressCallback progress; /* may be null */
   void* progress_user;
+  double probe_seconds;        /* how long the probe of the new address waits for an answer: 0.5 to 5; 0: 5 s.
+                                  A shorter wait takes a device that answers later for a free address */
+  int off_link;                /* nonzero: send a static setting whose address and gateway are both on no network
+                                  of this host (the tracker is then out of this host's reach); else refused */
 } NetrovaSetOptions;
 #define NETROVA_SET_OPTIONS_INIT {sizeof(NetrovaSetOptions), 0.0, NULL, 0, 0, NULL, NULL}
 
@@ -549,6 +553,11 @@ typedef struct NetrovaPlanRow {
   const char* gateway; /* null, "" or "0.0.0.0": none */
   const char* dhcp_at; /* a DHCP row: where an earlier run saw it take its lease; null: unknown.
                           A tracker that still answers there is NETROVA_ROW_ALREADY. */
+  int setting_seen;    /* a static row: nonzero when an earlier run confirmed this address, mask and gateway for
+                          the tracker. Only then is a tracker that answers at the address NETROVA_ROW_ALREADY (its
+                          mask and gateway cannot be read back); else its setting is sent again, and the row is
+                          confirmed when it answers there after the command, the reason saying that the mask and
+                          gateway were sent, not seen. */
 } NetrovaPlanRow;
 #define NETROVA_PLAN_ROW_INIT {sizeof(NetrovaPlanRow), 0, 0, NULL, NULL, NULL, NULL}
 
@@ -563,6 +572,11 @@ typedef struct NetrovaApplyOptions {
   int dry_run;                   /* nonzero: judge and order, fill the steps, send nothing */
   NetrovaApplyProgress progress; /* may be null */
   void* progress_user;
+  double probe_seconds; /* how long each planned address's probe waits: 0.5 to 5; 0: 5 s (as NetrovaSetOptions) */
+  int skip_missing;     /* nonzero: a serial that does not answer is its row's NETROVA_ROW_NOT_FOUND, not a plan
+                           error, and the other rows go ahead */
+  int off_link;         /* nonzero: rows whose address and gateway are both on no network of this host may go;
+                           else each is a plan error (refused) */
 } NetrovaApplyOptions;
 #define NETROVA_APPLY_OPTIONS_INIT {sizeof(NetrovaApplyOptions), 0, NULL, 0.0, 0, NULL, NULL}
 

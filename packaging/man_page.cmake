@@ -21,3 +21,16 @@ add_custom_command(OUTPUT ${man_page}.gz
   VERBATIM)
 add_custom_target(netrova_man_page ALL DEPENDS ${man_page}.gz)
 install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The bash completion, from the same table; installed where bash-completion
+# finds it when the command is first completed.
+add_executable(completion_writer completion_writer.cpp ${PROJECT_SOURCE_DIR}/tools/netrova/help_text.cpp)
+target_include_directories(completion_writer PRIVATE ${PROJECT_SOURCE_DIR})
+set(completion ${CMAKE_CURRENT_BINARY_DIR}/completion/netrova)
+add_custom_command(OUTPUT ${completion}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/completion
+  COMMAND completion_writer > ${completion}
+  DEPENDS completion_writer
+  COMMENT "bash completion of netrova from its help table")
+add_custom_target(netrova_completion ALL DEPENDS ${completion})
+install(FILES ${completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

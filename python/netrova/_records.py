@@ -53,6 +53,8 @@ class SetOptions(ctypes.Structure):
         ("dry_run", c_int),
         ("progress", ProgressCallback),
         ("progress_user", c_void_p),
+        ("probe_seconds", c_double),
+        ("off_link", c_int),
     ]
 
 
@@ -119,6 +121,7 @@ class PlanRowRecord(ctypes.Structure):
         ("mask", c_char_p),
         ("gateway", c_char_p),
         ("dhcp_at", c_char_p),
+        ("setting_seen", c_int),
     ]
 
 
@@ -134,6 +137,9 @@ class ApplyOptions(ctypes.Structure):
         ("dry_run", c_int),
         ("progress", ApplyProgressCallback),
         ("progress_user", c_void_p),
+        ("probe_seconds", c_double),
+        ("skip_missing", c_int),
+        ("off_link", c_int),
     ]
 
 

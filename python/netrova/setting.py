@@ -31,6 +31,7 @@ def set_static(
     dry_run: bool = False,
     cancel: _cancel.Token = None,
     progress: Progress = None,
+    off_link: bool = False,
 ) -> Outcome:
     """Gives the tracker ``serial`` a static address: checks the setting,
     finds the tracker, checks that ``address`` is free (unless ``check`` is
@@ -40,8 +41,12 @@ def set_static(
     several; ``dry_run`` judges and fills the datagram without sending;
     ``progress`` gets each Stage, on a thread of netrova's.
 
-    Every finding is an Outcome (in-use, refused, ...); a tracker that
-    answered at ``address`` already is ``already``, with nothing sent. A
+    Every finding is an Outcome (in-use, refused, ...). A tracker that
+    answers at ``address`` already gets the whole setting again (its mask
+    and gateway cannot be read back) and is ``confirmed`` once it answers
+    there, the reason saying that the mask and gateway were sent, not seen.
+    A setting whose address and gateway are both on no network of this host
+    is refused (the tracker would be out of reach) unless ``off_link``. A
     failure to run raises (PortTaken, SystemFailure, ...); ``cancel`` (a
     CancelToken or any threading.Event), Ctrl-C and SIGTERM (see
     stop_on_sigterm) raise Cancelled, each with the outcome so far in
@@ -54,7 +59,7 @@ def set_static(
     return _run(lambda api, options, handle, error: int(api.netrova_set_static_start(
         number, new, netmask, router, options, NO_DONE_CALLBACK, None, handle, error)),
         lambda api, options, record: int(api.netrova_set_static(number, new, netmask, router, options, record)),
-        number, what, new.decode(), timeout, at, check, dry_run, cancel, progress)
+        number, what, new.decode(), timeout, at, check, dry_run, cancel, progress, off_link)
 
 
 def set_dhcp(
@@ -73,11 +78,12 @@ def set_dhcp(
     return _run(lambda api, options, handle, error: int(api.netrova_set_dhcp_start(
         number, options, NO_DONE_CALLBACK, None, handle, error)),
         lambda api, options, record: int(api.netrova_set_dhcp(number, options, record)),
-        number, "dhcp", None, timeout, at, True, dry_run, cancel, progress)
+        number, "dhcp", None, timeout, at, True, dry_run, cancel, progress, False)
 
 
 def _run(start: _Start, refusal: _Call, serial: int, what: str, new: Optional[str], timeout: float,
-         at: Optional[AddressText], check: bool, dry_run: bool, cancel: _cancel.Token, progress: Progress) -> Outcome:
+         at: Optional[AddressText], check: bool, dry_run: bool, cancel: _cancel.Token, progress: Progress,
+         off_link: bool) -> Outcome:
     """Runs a started set call to its end, a stop cancelling it. Arguments
     that the start refuses are refused by the blocking call too, at once and
     with nothing sent, in words: that refusal is the outcome."""
@@ -98,7 +104,7 @@ def _run(start: _Start, refusal: _Call, serial: int, what: str, new: Optional[st
 
     stages = ProgressCallback(on_stage)  # lives until the call has returned
     options = sized(SetOptions, timeout=seconds, at=at_text, no_check=0 if check else 1,
-                    dry_run=1 if dry_run else 0, progress=stages)
+                    dry_run=1 if dry_run else 0, progress=stages, off_link=1 if off_link else 0)
     api = library()
     record = sized(OutcomeRecord)
     with _cancel.Call(cancel) as running:

@@ -40,7 +40,7 @@ def state(request):
 def test_a_probe_that_cannot_be_sent_says_why_and_set_static_sends_nothing(state, address, reach):
     report = netrova.probe(address, 1.0)
     assert report.reach is reach and report.reason.startswith("cannot probe") and "--" not in report.reason
-    outcome = netrova.set_static(70001, address, "255.255.255.0", "0.0.0.0", timeout=5)
+    outcome = netrova.set_static(70001, address, "255.255.255.0", "0.0.0.0", timeout=5, off_link=True)
     assert (outcome.result, outcome.sends) == (Result.UNCHECKED, 0)
     assert "cannot probe" in outcome.reason and "check=False sends without the check" in outcome.reason
     assert "--" not in outcome.reason

@@ -93,8 +93,9 @@ STATIC_CASES = {
     "an address that is not dotted decimal is refused":
         Case(None, 70001, "192.168.1", "0.0.0.0", Result.REFUSED, False, ["192.168.0.168"],
              reason="192.168.1"),
-    "its own address is already where it should be, and nothing is sent":
-        Case(None, 70001, "192.168.0.168", "0.0.0.0", Result.ALREADY, False, ["192.168.0.168"]),
+    "its own address: the setting goes out again, confirmed, mask and gateway not seen":
+        Case(None, 70001, "192.168.0.168", "0.0.0.0", Result.CONFIRMED, True, ["192.168.0.168"],
+             reason="the mask and gateway were sent, not seen"),
     "a tracker that does not answer is not found":
         Case(None, 79999, "192.168.0.69", "0.0.0.0", Result.NOT_FOUND, False, []),
 }
@@ -116,11 +117,11 @@ def test_set_static(case, sandbox, caplog):
     assert (outcome.result, outcome.serial, outcome.sends > 0) == (case.result, case.serial, case.sent)
     assert outcome.check is case.check
     assert case.reason in outcome.reason and "--" not in outcome.reason
-    assert bool(outcome.reason) == (case.result not in (Result.CONFIRMED, Result.ALREADY))
+    assert bool(outcome.reason) == (case.result not in (Result.CONFIRMED, Result.ALREADY) or bool(case.reason))
     assert outcome.ok == (case.result in (Result.CONFIRMED, Result.ALREADY))
     assert json.loads(json.dumps(outcome.to_dict()))["result"] == case.result.value
     if case.result is Result.CONFIRMED:
-        assert (outcome.address, outcome.from_address) == (case.address, case.tracker)
+        assert (outcome.address, outcome.from_address) == (case.address, case.tracker or case.address)
     assert where(case.serial) == case.after
 
 
@@ -213,7 +214,7 @@ EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "test_rig.py"
 
 @requires("netrova_apply")
 @pytest.mark.parametrize("serial, tracker, runs", [
-    (73001, "192.168.0.216", [("192.168.0.216", "confirmed", 0), ("192.168.0.66", "already", 0)]),
+    (73001, "192.168.0.216", [("192.168.0.216", "confirmed", 0), ("192.168.0.66", "confirmed", 0)]),
     (79997, None, [("", "not-found", 1)]),
 ])
 def test_the_rig_example_run_again_sends_nothing_new_and_logs_a_line_each_time(serial, tracker, runs, sandbox,
@@ -226,8 +227,8 @@ def test_the_rig_example_run_again_sends_nothing_new_and_logs_a_line_each_time(s
                               timeout=120)
         row = list(csv.reader(log.open()))[number]
         assert (done.returncode, row[1], row[3], row[4], row[5]) == (status, str(serial), before, result, "192.168.0.66")
-        if sim_log:  # the one command of the first run, and none of the second
-            assert len(commands_in(sim_log)) == 1
+        if sim_log:  # a command each run: the second sends the setting again (its mask and gateway unseen)
+            assert len(commands_in(sim_log)) == number + 1
     if tracker:
         assert where(serial) == ["192.168.0.66"]
 
@@ -384,7 +385,7 @@ def test_apply_of_a_plan_confirms_each_row_then_finds_them_already_there(sandbox
     sandbox.add_tracker(" ".join(f"--address {old}/24" for _, old, _ in PLANNED) + f" --serial {PLANNED[0][0]}")
     plan = tmp_path / "plan.csv"
     plan.write_text("serial,address,mask,gateway\n" + "".join(f"{s},{new},/24,\n" for s, _, new in PLANNED))
-    for expected in (RowResult.CONFIRMED, RowResult.ALREADY):
+    for expected in (RowResult.CONFIRMED, RowResult.CONFIRMED):  # no earlier report: the settings go again
         progress = []
         report = netrova.apply(plan, progress=lambda done, total: progress.append((done, total)))
         assert [(row.serial, row.result, row.to) for row in report.rows] == [(s, expected, new) for s, _, new in PLANNED]

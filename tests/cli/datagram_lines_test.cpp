@@ -40,23 +40,23 @@ TEST(DatagramLines, EachKindSaysWhereItWentWhatBecameOfItAndItsBytes) {
   } cases[] = {
       {"a broadcast out of one interface",
        Datagram(NETROVA_TRACE_SENT, "255.255.255.255", 40975, kRequest, 16, "192.168.0.20"), 0.0024, "",
-       "+0.002 > 255.255.255.255:40975 via 192.168.0.20, 16 bytes: 80808080 9AF08550 5F020000 81818181\n"},
+       "+0.002 > 255.255.255.255:40975 via 192.168.0.20, 16 bytes: 808080809af085505f02000081818181\n"},
       {"a unicast, no interface named", Datagram(NETROVA_TRACE_SENT, "192.168.0.168", 40975, kRequest, 16),
-       12.5, "", "+12.500 > 192.168.0.168:40975, 16 bytes: 80808080 9AF08550 5F020000 81818181\n"},
+       12.5, "", "+12.500 > 192.168.0.168:40975, 16 bytes: 808080809af085505f02000081818181\n"},
       {"refused by the system, in its words",
        Datagram(NETROVA_TRACE_SENT, "255.255.255.255", 40975, kRequest, 16, "10.1.0.20", "", 101), 1,
        "ENETUNREACH",
-       "+1.000 > 255.255.255.255:40975 via 10.1.0.20, 16 bytes, not sent (ENETUNREACH): 80808080 9AF08550 "
-       "5F020000 81818181\n"},
+       "+1.000 > 255.255.255.255:40975 via 10.1.0.20, 16 bytes, not sent (ENETUNREACH): 808080809af08550"
+       "5f02000081818181\n"},
       {"a reply, from any port", Datagram(NETROVA_TRACE_REPLY, "192.168.0.168", 5000, kRequest, 16), 0.5, "",
-       "+0.500 < 192.168.0.168:5000, 16 bytes: 80808080 9AF08550 5F020000 81818181\n"},
+       "+0.500 < 192.168.0.168:5000, 16 bytes: 808080809af085505f02000081818181\n"},
       {"this host's own request heard again",
        Datagram(NETROVA_TRACE_FROM_HOST, "192.168.0.20", 40975, kRequest, 16), 0, "",
-       "+0.000 < 192.168.0.20:40975, 16 bytes, dropped (from this host): 80808080 9AF08550 5F020000 "
+       "+0.000 < 192.168.0.20:40975, 16 bytes, dropped (from this host): 808080809af085505f020000"
        "81818181\n"},
       {"malformed, the last group short",
        Datagram(NETROVA_TRACE_MALFORMED, "192.168.0.201", 40975, kShort, 10, "", "too short"), 0, "",
-       "+0.000 < 192.168.0.201:40975, 10 bytes, dropped (too short): 80808080 9A008600 0100\n"},
+       "+0.000 < 192.168.0.201:40975, 10 bytes, dropped (too short): 808080809a0086000100\n"},
       {"one byte", Datagram(NETROVA_TRACE_MALFORMED, "192.168.0.201", 40975, kShort, 1, "", "too short"), 0,
        "", "+0.000 < 192.168.0.201:40975, 1 byte, dropped (too short): 80\n"},
       {"an empty datagram",
@@ -67,6 +67,12 @@ TEST(DatagramLines, EachKindSaysWhereItWentWhatBecameOfItAndItsBytes) {
        "+0.000 < 192.168.0.9:7, dropped (longer than 1024 bytes)\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(DatagramLine(c.datagram, c.seconds, c.notSent), c.wanted) << c.what;
+}
+
+TEST(DatagramLines, ATerminalGetsTheBytesInWordsOfFour) {
+  EXPECT_EQ(DatagramLine(Datagram(NETROVA_TRACE_MALFORMED, "192.168.0.201", 40975, kShort, 10, "", "too short"), 0,
+                         "", true),
+            "+0.000 < 192.168.0.201:40975, 10 bytes, dropped (too short): 80808080 9a008600 0100\n");
 }
 
 } // namespace

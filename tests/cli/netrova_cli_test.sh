@@ -108,8 +108,8 @@ commands)
     { echo "cannot make tracker 70004 drop echo requests"; exit 1; }
   cases "$@" <<'TABLE'
 # The setting is read and judged before anything is sent.
-dry run prints the static command | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 32 01 A8 C0 00 FF FF FF 01 01 A8 C0 A2 08 00 00 81 81 81 81$ | set-ip --dry-run 70001 192.168.1.50 255.255.255.0 192.168.1.1
-dry run prints the DHCP command | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 FD FF FF FF FD FF FF FF FD FF FF FF 8E 0E 00 00 81 81 81 81$ | set-dhcp --dry-run 70001
+dry run prints the static command | 0 | ^808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181$ | set-ip --dry-run 70001 192.168.1.50 255.255.255.0 192.168.1.1
+dry run prints the DHCP command | 0 | ^808080809a0084ff71110100fdfffffffdfffffffdffffff8e0e000081818181$ | set-dhcp --dry-run 70001
 the broadcast address of a /24 is refused | 2 | ^refused 70001: IP Address 192.168.0.255 Is Invalid: it is the broadcast address of 192.168.0.0/24$ | set-ip 70001 192.168.0.255 255.255.255.0 0.0.0.0
 a mask with a hole is refused | 2 | not a contiguous subnet mask | set-ip 70001 192.168.0.60 255.255.0.255 0.0.0.0
 a gateway outside the subnet is refused | 2 | outside the new subnet | set-ip 70001 192.168.0.60 255.255.255.0 192.168.7.1
@@ -121,7 +121,7 @@ the network address of the subnet is refused | 2 | ^refused 70002: IP Address 19
 a gateway equal to the address is refused | 2 | ^refused 70002: the gateway 192.168.0.70 is the new address itself$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.70
 a gateway at the subnet's network address is refused | 2 | ^refused 70002: the gateway 192.168.0.0 is the network address of 192.168.0.0/24$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.0
 a gateway at the subnet's broadcast address is refused | 2 | ^refused 70002: the gateway 192.168.0.255 is the broadcast address of 192.168.0.0/24$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.255
-a host ending in .255 of a /16 is taken | 0 | ^80 80 80 80 9A 00 84 FF 72 11 01 00 FF 01 00 0A 00 00 FF FF 01 00 00 0A B4 05 00 00 81 81 81 81$ | set-ip --dry-run 70002 10.0.1.255 255.255.0.0 10.0.0.1
+a host ending in .255 of a /16 is taken | 0 | ^808080809a0084ff72110100ff01000a0000ffff0100000ab405000081818181$ | set-ip --dry-run 70002 10.0.1.255 255.255.0.0 10.0.0.1
 a refusal is a JSON object on stdout | 2 | out:^{"serial": 70002, "address": "224.0.0.5", "result": "refused", "reason": "IP Address 224.0.0.5 Is Invalid: | set-ip --json 70002 224.0.0.5 255.255.255.0 0.0.0.0
 typed text in any code page stays JSON, which is UTF-8 | 2 | out:"reason": "the serial \\"7\(é\)*\(\\u00e9\)*\\" is not a decimal number"}$ | set-ip --json 7é 192.168.0.60 255.255.255.0 0.0.0.0
 
@@ -130,7 +130,7 @@ a short address is refused | 2 | ^refused 70001: the address "192.168.1" is not 
 a plain number is no address | 2 | the address "3232235521" is not a dotted address | set-ip 70001 3232235521 255.255.255.0 0.0.0.0
 hexadecimal octets are refused | 2 | the gateway "0xc0.0xa8.0.1" is not a dotted address | set-ip 70001 192.168.0.60 255.255.255.0 0xc0.0xa8.0.1
 a hexadecimal serial is refused | 2 | ^refused: the serial "0x10" is not a decimal number$ | set-dhcp 0x10
-a serial beyond 32 bits is refused | 2 | the serial "4294967296" is not a decimal number | set-dhcp 4294967296
+a serial beyond 32 bits is refused as too large | 2 | ^refused: the serial 4294967296 is larger than 4294967295, the largest serial$ | set-dhcp 4294967296
 a serial with a leading zero is decimal | 1 | ^not-found 10: tracker 10 does not answer$ | set-dhcp 010
 and tracker 8 stays where it was | 0 | ^8,192.168.0.10,1,[0-9a-f:]*$ | discover --csv --seconds 1
 070001 is tracker 70001 | 0 | ^confirmed 70001 at 192.168.0.50$ | set-ip 070001 192.168.0.50 255.255.255.0 192.168.0.1
@@ -145,7 +145,7 @@ an interface that no address names is taken for a name | 2 | err:^netrova discov
 an interface address that is no dotted address is refused | 2 | err:the interface address "192.168.1" is not a dotted address | discover --interface 192.168.1
 
 # Addresses already taken, and the tracker's own.
-the tracker's own address is said as such | 2 | ^refused 70001: tracker 70001 already has the address 192.168.0.50$ | set-ip 70001 192.168.0.50 255.255.255.0 192.168.0.1
+set-ip to the tracker's own address sends the setting again, confirmed, exit 0 | 0 | ^confirmed 70001 at 192.168.0.50: it answers at 192.168.0.50, as before; the mask and gateway were sent, not seen (no answer of a tracker carries them)$ | set-ip 70001 192.168.0.50 255.255.0.0 192.168.0.1
 .1 of a /24 is a host, here held by the gateway | 1 | ^in-use 70001: IP 192.168.0.1 Is Used By Other Device (it answered a ping)$ | set-ip 70001 192.168.0.1 255.255.255.0 0.0.0.0
 an address that answers the probe is refused | 1 | IP 192.168.0.20 Is Used By Other Device | set-ip 70001 192.168.0.20 255.255.255.0 0.0.0.0
 tracker 70004 drops echo requests | 1 | ^silent$ | probe 192.168.0.214
@@ -164,7 +164,7 @@ a last --seconds without its value | 2 | err:--seconds needs a value | discover 
 seconds are decimal: hexadecimal is refused | 2 | err:--seconds wants seconds from 0.2 to 65, not "0x2" | discover --seconds 0x2
 and so is a sign or an exponent | 2 | --timeout wants seconds from 1 to 600, not "+1e1" | set-ip --timeout +1e1 70001 192.168.0.60 255.255.255.0 0.0.0.0
 the least --seconds finds the trackers | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ && ^70004,192.168.0.214,1,[0-9a-f:]*$ | discover --csv --seconds 0.2
-the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface NAME.ADDRESS && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check && watch \[--every S\] \[--json\] | --help
+the usage lists every option of every command | 0 | --seconds S && --json && --csv && --interface && probe \[--no-raw\] && --dry-run && --timeout S && --at ADDRESS && --no-check && watch \[--every S\] \[--json\] | --help
 
 # Moves, each confirmed by what answers afterwards.
 set-ip is confirmed at the new address | 0 | out:^{"serial": 70001, "address": "192.168.0.60", "result": "confirmed", "sends": 1}$ | set-ip --json 70001 192.168.0.60 255.255.255.0 192.168.0.1
@@ -194,14 +194,19 @@ and so for every command | 2 | err:^netrova set-ip: unknown option "--dryrun"$ &
 a flag given a value is refused | 2 | err:^netrova set-dhcp: --json takes no value$ | set-dhcp --json=yes 70001
 a wrong count of arguments is one line too | 2 | err:^netrova set-ip: wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX GATEWAY$ && not:err:usage | set-ip 70001 192.168.1.50
 --opt=value is --opt value | 0 | ^70001,192.168.0.1[0-9][0-9],1,[0-9a-f:]*$ | discover --csv --seconds=1
--- ends the options | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 FD FF FF FF FD FF FF FF FD FF FF FF 8E 0E 00 00 81 81 81 81$ | set-dhcp --dry-run -- 070001
+-- ends the options | 0 | ^808080809a0084ff71110100fdfffffffdfffffffdffffff8e0e000081818181$ | set-dhcp --dry-run -- 070001
 -j is --json | 2 | out:^{"serial": 70002, "address": "224.0.0.5", "result": "refused" | set-ip -j 70002 224.0.0.5 255.255.255.0 0.0.0.0
-a dry run in JSON is one object with the datagram | 0 | out:^{"result": "dry-run", "serial": 70001, "address": "192.168.1.50", "datagram": "808080809A0084FF711101003201A8C000FFFFFF0101A8C0A208000081818181"}$ | set-ip --dry-run --json 70001 192.168.1.50 255.255.255.0 192.168.1.1
-and for DHCP | 0 | out:^{"result": "dry-run", "serial": 70001, "datagram": "808080809A0084FF71110100FDFFFFFFFDFFFFFFFDFFFFFF8E0E000081818181"}$ | set-dhcp -j --dry-run 70001
-ADDRESS/PREFIX GATEWAY is ADDRESS MASK GATEWAY | 0 | ^80 80 80 80 9A 00 84 FF 71 11 01 00 32 01 A8 C0 00 FF FF FF 01 01 A8 C0 A2 08 00 00 81 81 81 81$ | set-ip --dry-run 70001 192.168.1.50/24 192.168.1.1
+a dry run in JSON is one object with the datagram | 0 | out:^{"result": "dry-run", "serial": 70001, "address": "192.168.1.50", "datagram": "808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181"}$ | set-ip --dry-run --json 70001 192.168.1.50 255.255.255.0 192.168.1.1
+and for DHCP | 0 | out:^{"result": "dry-run", "serial": 70001, "datagram": "808080809a0084ff71110100fdfffffffdfffffffdffffff8e0e000081818181"}$ | set-dhcp -j --dry-run 70001
+ADDRESS/PREFIX GATEWAY is ADDRESS MASK GATEWAY | 0 | ^808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181$ | set-ip --dry-run 70001 192.168.1.50/24 192.168.1.1
 a prefix beyond 32 is refused | 2 | ^refused 70001: the prefix "33" is not a length from 0 to 32$ | set-ip 70001 192.168.1.50/33 192.168.1.1
 three arguments without a prefix are refused | 2 | ^refused 70001: the address "192.168.1.50" has no /PREFIX | set-ip 70001 192.168.1.50 192.168.1.1
-a long serial is echoed cut | 2 | ^refused: the serial "9999999999999999999999999999999999999999…" is not a decimal number$ | set-dhcp 99999999999999999999999999999999999999999999999999999999999999
+a long serial is echoed cut | 2 | ^refused: the serial 9999999999999999999999999999999999999999… is larger than 4294967295, the largest serial$ | set-dhcp 99999999999999999999999999999999999999999999999999999999999999
+a long serial that is no number is echoed cut | 2 | ^refused: the serial "x999999999999999999999999999999999999999…" is not a decimal number$ | set-dhcp x9999999999999999999999999999999999999999999999999999999999999
+set-ip with an argument after ADDRESS/PREFIX GATEWAY says there are too many | 2 | ^refused 70001: too many arguments: ADDRESS/PREFIX is followed by GATEWAY alone, not also "extra"$ | set-ip 70001 192.168.0.60/24 192.168.0.1 extra
+--probe-seconds has a range | 2 | err:^netrova set-ip: --probe-seconds wants seconds from 0.5 to 5, not "0.4"$ | set-ip --probe-seconds 0.4 70001 192.168.0.60/24 0.0.0.0
+and apply's too | 2 | err:^netrova apply: --probe-seconds wants seconds from 0.5 to 5, not "6"$ | apply --probe-seconds 6 -
+and after ADDRESS MASK GATEWAY | 2 | err:^netrova set-ip: too many arguments: wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX GATEWAY, not also "extra"$ | set-ip 70001 192.168.0.60 255.255.255.0 192.168.0.1 extra
 this network's address is not probed | 2 | err:^netrova probe: 0.0.0.0 is no host address && err:^see 'netrova probe --help'$ && not:out:. | probe 0.0.0.0
 nor one in 0/8 | 2 | err:^netrova probe: 0.1.2.3 is no host address | probe 0.1.2.3
 nor the limited broadcast | 2 | err:^netrova probe: 255.255.255.255 is no host address | probe 255.255.255.255
@@ -217,6 +222,7 @@ TABLE
   *)
     cases "$@" <<'TABLE'
 dialog says where it is | 2 | err:^netrova dialog: the dialog is in the Windows build only$ | dialog
+the loopback interface is named as what it is | 2 | err:^netrova discover: the interface "lo" has no network that discovery can use | discover --interface lo
 TABLE
     ;;
   esac
@@ -233,6 +239,13 @@ TABLE
   err="$(tr -d '\r' <"$NETROVA_LAN_DIR/full.err")"
   [ "$rc" = 1 ] && printf '%s\n' "$err" | grep -q "^netrova discover: standard output could not be written"
   verdict "discover > /dev/full exits 1 and says so" $? "exit $rc: $err"
+  # A command that may have changed a device says its result on standard
+  # error when standard output cannot take it.
+  $as "$@" set-ip --json 70001 192.168.0.168/24 0.0.0.0 >/dev/full 2>"$NETROVA_LAN_DIR/full.err"
+  rc=$?
+  err="$(tr -d '\r' <"$NETROVA_LAN_DIR/full.err")"
+  [ "$rc" != 0 ] && printf '%s\n' "$err" | grep -qE "^netrova: standard output lost the result: [a-z-]+ 70001"
+  verdict "set-ip --json > /dev/full says its result on standard error" $? "exit $rc: $err"
 
   # Interrupted: SIGINT (under Wine the console's Ctrl-C) ends a discovery
   # at once, with what it heard, exit 130. It is sent once the discovery
@@ -425,7 +438,9 @@ asked again, the entry it left in this host's table is said as such | 1 | out:^{
 an address this host's table holds for good is taken | 1 | ^in-use 70002: IP 192.168.0.9 Is Used By Other Device (this host's neighbour table holds hardware address 02:00:00:00:00:09 for it)$ | set-ip 70002 192.168.0.9 255.255.255.0 0.0.0.0
 a free address passes both checks | 0 | ^confirmed 70001 at 192.168.0.61$ && not:only the ping | set-ip 70001 192.168.0.61 255.255.255.0 0.0.0.0
 and the tracker answers there, with its hardware address | 0 | out:^70001,192.168.0.61,1,$mac1$ && out:^70002,192.168.0.169,1,$mac2$ | discover --csv --seconds 1
-beyond this host's networks only the ping checks, and that is said | 0 | err:^netrova set-ip: only the ping could check 10.9.0.5: ARP reaches only the networks of this host$ && out:^confirmed 70002 at 10.9.0.5$ | set-ip 70002 10.9.0.5 255.255.255.0 0.0.0.0
+an address and gateway on no network of this host are refused: the tracker would be out of reach | 2 | out:^refused 70002: 10.9.0.5 is on no network of this host, nor is its gateway 10.9.0.1: the tracker would be out of this host's reach (--off-link sends it all the same)$ | set-ip 70002 10.9.0.5 255.255.255.0 10.9.0.1
+and without a gateway | 2 | out:^refused 70002: 10.9.0.5 is on no network of this host, and it has no gateway: the tracker would be out | set-ip 70002 10.9.0.5/24 0.0.0.0
+beyond this host's networks (--off-link) only the ping checks, and that is said | 0 | err:^netrova set-ip: only the ping could check 10.9.0.5: ARP reaches only the networks of this host$ && out:^confirmed 70002 at 10.9.0.5$ | set-ip --off-link 70002 10.9.0.5 255.255.255.0 0.0.0.0
 TABLE
 
   # Without a default route no request can leave for another network: that
@@ -433,7 +448,7 @@ TABLE
   ip route del default || { echo "cannot remove the default route"; exit 1; }
   cases "$@" <<TABLE
 a probe that cannot leave says so | 4 | err:^netrova probe: cannot probe: this host has no route to 10.9.1.5$ && not:out:. | probe 10.9.1.5
-so set-ip sends nothing | 4 | out:^unchecked 70001: cannot probe: this host has no route to 10.9.1.5; --no-check sends without the check$ | set-ip 70001 10.9.1.5 255.255.255.0 0.0.0.0
+so set-ip sends nothing | 4 | out:^unchecked 70001: cannot probe: this host has no route to 10.9.1.5; --no-check sends without the check$ | set-ip --off-link 70001 10.9.1.5 255.255.255.0 0.0.0.0
 and the tracker stays where it was | 0 | out:^70001,192.168.0.61,1,$mac1$ && not:10.9.1.5 | discover --csv --seconds 1
 TABLE
   ;;

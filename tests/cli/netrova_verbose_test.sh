@@ -37,12 +37,13 @@ has() { printf '%s\n' "$err" | grep -q -- "$1"; }
 count() { printf '%s\n' "$err" | grep -c -- "$1"; }
 json_count() { printf '%s' "$out" | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))' 2>/dev/null; }
 json_field() { printf '%s' "$out" | python3 -c "import json, sys; print(json.load(sys.stdin)['$1'])" 2>/dev/null; }
-# Every line of standard error is a datagram's.
-only_datagrams() { ! printf '%s\n' "$err" | grep -v -q '^+[0-9]*\.[0-9][0-9][0-9] [<>] '; }
+# Every line of standard error is a datagram's, but for the count of
+# trackers at the end of a discovery.
+only_datagrams() { ! printf '%s\n' "$err" | grep -v '^[0-9]* trackers\?$' | grep -v -q '^+[0-9]*\.[0-9][0-9][0-9] [<>] '; }
 
 # The discovery request, as it always is, and where it goes.
-request='^+[0-9.]* > 255\.255\.255\.255:40975 via 192\.168\.0\.20, 16 bytes: 80808080 9AF08550 5F020000 81818181$'
-reply_of() { echo "^+[0-9.]* < $1:40975, 28 bytes: 80808080 9A..86.. ........ ........ $2 "; }
+request='^+[0-9.]* > 255\.255\.255\.255:40975 via 192\.168\.0\.20, 16 bytes: 808080809af085505f02000081818181$'
+reply_of() { echo "^+[0-9.]* < $1:40975, 28 bytes: 808080809a..86..................$2"; }
 
 # discover: the request once, a reply from each tracker, the bad one dropped
 # with its reason; the JSON on standard output as without -v.
@@ -52,9 +53,9 @@ check "discover -v: the request's 16 bytes, once, via the host's address" "$([ "
 check "discover -v: a line for each tracker's reply" \
   "$(has "$(reply_of 192.168.0.168 71110100)" && has "$(reply_of 192.168.0.169 72110100)"; echo $?)"
 check "discover -v: the reply with a wrong checksum is dropped, and why" \
-  "$(has '^+[0-9.]* < 192\.168\.0\.206:40975, 28 bytes, dropped (bad checksum): 80808080 '; echo $?)"
+  "$(has '^+[0-9.]* < 192\.168\.0\.206:40975, 28 bytes, dropped (bad checksum): 80808080'; echo $?)"
 check "discover -v: the request heard again is this host's own" \
-  "$(has '^+[0-9.]* < 192\.168\.0\.20:40975, 16 bytes, dropped (from this host): 80808080 9AF08550'; echo $?)"
+  "$(has '^+[0-9.]* < 192\.168\.0\.20:40975, 16 bytes, dropped (from this host): 808080809af08550'; echo $?)"
 check "discover -v: nothing else on standard error" "$(only_datagrams; echo $?)"
 check "discover -v: the request is traced before what comes back" \
   "$([ "$(printf '%s\n' "$err" | grep -n -m 1 . | cut -d: -f1)" = "$(printf '%s\n' "$err" | grep -n -m 1 -- "$request" | cut -d: -f1)" ]; echo $?)"
@@ -64,7 +65,8 @@ check "discover -vj: the JSON still parses; two requests, two lines" \
   "$([ "$rc" = 0 ] && [ "$(json_count)" = 2 ] && [ "$(count "$request")" = 2 ]; echo $?)"
 
 run "$@" discover --json --seconds 1
-check "discover without -v: standard error stays empty" "$([ "$rc" = 0 ] && [ -z "$err" ]; echo $?)"
+check "discover without -v: standard error holds only the count of trackers" \
+  "$([ "$rc" = 0 ] && [ "$err" = "2 trackers" ]; echo $?)"
 
 # Datagrams no tracker sends, from a tracker's namespace while a discovery
 # listens: an empty one, and (where the system says why it failed: Linux)
@@ -99,7 +101,7 @@ planned="$(json_field datagram)"
 check "set-ip --dry-run -v sends nothing: no command line" "$(run "$@" set-ip --dry-run -v 70001 192.168.0.60 \
   255.255.255.0 192.168.0.1; ! has ' 32 bytes'; echo $?)"
 run "$@" set-ip -v --json --timeout 10 70001 192.168.0.60 255.255.255.0 192.168.0.1
-command='^+[0-9.]* > 192\.168\.0\.168:40975, 32 bytes: 80808080 9A0084FF 71110100 3C00A8C0 00FFFFFF 0100A8C0 AA080000 81818181$'
+command='^+[0-9.]* > 192\.168\.0\.168:40975, 32 bytes: 808080809a0084ff711101003c00a8c000ffffff0100a8c0aa08000081818181$'
 check "set-ip -v: confirmed, and the JSON still parses" "$([ "$rc" = 0 ] && [ "$(json_field result)" = confirmed ]; echo $?)"
 check "set-ip -v: the command's bytes, to the tracker" "$(has "$command"; echo $?)"
 sent="$(printf '%s\n' "$err" | grep -- "$command" | head -n 1 | sed 's/.*32 bytes: //; s/ //g')"

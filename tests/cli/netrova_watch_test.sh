@@ -13,6 +13,8 @@
 #             of its times, and Ctrl-C ends it with exit 0.
 #   unreachable (trackers 70001, 70002) the host's address gone for 5 s:
 #             no gone, no appeared; once unreachable, once reachable again.
+#   quiet_reader (tracker 70001) watch | head -1 ends by itself although
+#             nothing changes after the first line.
 #   shared    (tracker 70001, whose status word steps at every answer) two
 #             watches of one period on this host share the tracker port:
 #             each has rounds of its own (each such round hears a new status
@@ -145,6 +147,19 @@ unreachable)
     "lines: $(cat "$dir/watch.out")" "stderr: $(tr -d '\r' <"$dir/watch.err" | sort | uniq -c)"
   tr -d '\r' <"$dir/watch.out" | grep -q '^{"event": "unreachable", "reason": "[^"]\+", '"$stamp"'}$'
   verdict "the unreachable event names the system's reason" $? "lines: $(cat "$dir/watch.out")"
+  ;;
+
+quiet_reader)
+  # (tracker 70001 at .168, which never changes) head takes the first line
+  # and goes; nothing changes after it, so the watch has nothing to write,
+  # and still ends by itself.
+  timeout -s "$stop_signal" 60 "$@" watch --json --every 1 2>"$dir/quiet.err" | head -1 >"$dir/quiet.first"
+  codes=("${PIPESTATUS[@]}")
+  [ "${codes[0]}" = 1 ] && tr -d '\r' <"$dir/quiet.err" | grep -q "^netrova watch: standard output can no longer be written$"
+  verdict "watch | head -1 ends by itself when nothing changes after the first line, exit 1" $? \
+    "exit ${codes[0]} (124: still running after 60 s)" "stderr: $(cat "$dir/quiet.err")"
+  grep -q '"event": "appeared", "serial": 70001' "$dir/quiet.first"
+  verdict "and head had the first change" $? "$(cat "$dir/quiet.first")"
   ;;
 
 terminal)

@@ -48,6 +48,82 @@ TEST(PlanFile, TakesWhatSpreadsheetsWrite) {
             std::vector<size_t>({2, 1, 5, 4}));
 }
 
+// UTF-16 of ASCII and Latin-1 text, with its byte-order mark.
+std::string Utf16(const std::string& latin1, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : latin1) {
+    const char units[2] = {c, '\0'};
+    out += bigEndian ? std::string{units[1], units[0]} : std::string{units[0], units[1]};
+  }
+  return out;
+}
+
+TEST(PlanFile, ReadsEachFormOfASpreadsheetsExport) {
+  // One plan, as spreadsheets write it in their locales and encodings; the
+  // free column holds "B\u00fcro" (Latin-1 0xFC), which must come out as UTF-8.
+  const auto written = [](char separator, const std::string& end, const std::string& room) {
+    std::string text = std::string("serial") + separator + "address" + separator + "mask" + separator + "gateway" +
+                       separator + "room" + end;
+    text += std::string("70001") + separator + "192.168.0.60" + separator + "255.255.255.0" + separator +
+            "192.168.0.1" + separator + room + end;
+    text += std::string("70002") + separator + "dhcp" + separator + separator + separator + "\"a" + separator +
+            " b\"" + end;
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    PlanEncoding encoding;
+    bool mark;
+    const char* lineEnd;
+    char separator;
+  } cases[] = {
+      {"UTF-8, commas", written(',', "\n", "B\xC3\xBCro"), PlanEncoding::Utf8, false, "\n", ','},
+      {"UTF-8 with a mark, semicolons, CRLF", "\xEF\xBB\xBF" + written(';', "\r\n", "B\xC3\xBCro"),
+       PlanEncoding::Utf8, true, "\r\n", ';'},
+      {"tabs", written('\t', "\r\n", "B\xC3\xBCro"), PlanEncoding::Utf8, false, "\r\n", '\t'},
+      {"UTF-16, little end first, tabs", Utf16(written('\t', "\r\n", "B\xFCro"), false), PlanEncoding::Utf16, true,
+       "\r\n", '\t'},
+      {"UTF-16, big end first", Utf16(written(',', "\n", "B\xFCro"), true), PlanEncoding::Utf16, true, "\n", ','},
+      {"Windows-1252, semicolons", written(';', "\r\n", "B\xFCro"), PlanEncoding::Windows1252, false, "\r\n", ';'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Plan plan = ReadPlan(c.bytes);
+    ASSERT_EQ(ErrorTexts(plan), std::vector<std::string>{});
+    EXPECT_EQ(plan.encoding, c.encoding);
+    EXPECT_EQ(plan.byte_order_mark, c.mark);
+    EXPECT_EQ(plan.line_end, c.lineEnd);
+    EXPECT_EQ(plan.separator, c.separator);
+    ASSERT_EQ(plan.rows.size(), 2u);
+    EXPECT_EQ(plan.rows[0].address, 0xC0A8003Cu);
+    EXPECT_EQ(plan.rows[0].gateway, 0xC0A80001u);
+    EXPECT_EQ(plan.rows[0].extra, std::vector<std::string>{"B\xC3\xBCro"});
+    EXPECT_TRUE(plan.rows[1].dhcp);
+    EXPECT_EQ(plan.rows[1].extra, std::vector<std::string>{std::string("a") + c.separator + " b"});
+  }
+}
+
+TEST(PlanFile, TakesItsAddressesFromTheColumnAskedFor) {
+  // discover's template: where the trackers are, and a column to fill in.
+  const Plan plan = ReadPlan(
+      "serial,address,mask,gateway,mac,status,new_address\n"
+      "70001,192.168.0.30,255.255.255.0,192.168.0.1,62:6b:a2:29:2b:57,1,192.168.0.60\n"
+      "70002,192.168.0.31,255.255.255.0,192.168.0.1,,1,\n"
+      "70003,192.168.0.32,255.255.255.0,192.168.0.1,,1,dhcp\n",
+      "new_address");
+  ASSERT_EQ(ErrorTexts(plan), std::vector<std::string>{});
+  EXPECT_EQ(plan.rows_left_out, 1u);
+  ASSERT_EQ(plan.rows.size(), 2u);
+  EXPECT_EQ(plan.rows[0].serial, 70001u);
+  EXPECT_EQ(plan.rows[0].address, 0xC0A8003Cu);
+  EXPECT_TRUE(plan.rows[1].dhcp);
+  EXPECT_EQ(plan.extra_columns, std::vector<std::string>({"address", "mac", "status"}));
+  EXPECT_EQ(plan.address_column, 7u);
+  EXPECT_EQ(ErrorTexts(ReadPlan("serial,address,mask,gateway\n70001,192.168.0.30,/24,\n", "new_address")),
+            std::vector<std::string>{"line 1: the header has no column \"new_address\""});
+}
+
 struct BadPlan {
   const char* name;
   std::string bytes;
@@ -82,8 +158,17 @@ TEST(PlanFile, ListsEveryErrorWithItsPlace) {
        {"line 2, column 2: a quoted field that never closes"}},
       {"binary garbage", std::string("serial,address\x00\x01\xFF,mask", 18),
        {"line 1: not a text file: byte 0x00 is no UTF-8 text (a plan is CSV text)"}},
-      {"a surrogate", std::string(kHeader) + std::string("70001,192.168.0.5,255.255.255.0,\xED\xA0\x80\n"),
+      {"a surrogate where a mark says UTF-8",
+       "\xEF\xBB\xBF" + std::string(kHeader) + std::string("70001,192.168.0.5,255.255.255.0,\xED\xA0\x80\n"),
        {"line 2: not a text file: byte 0xED is no UTF-8 text (a plan is CSV text)"}},
+      {"a field the rows need, beyond ASCII in a plan read as Windows-1252",
+       std::string(kHeader) + "70001,192.168.0.5,255.255.255.0,\xED\xA0\x80\n70002,192.168.0.6,/24,\n",
+       {"line 2, column 4 (gateway): the gateway \"\xC3\xAD\xC2\xA0\xE2\x82\xAC\" is not ASCII, in a plan that is "
+        "not UTF-8 (read as Windows-1252)"}},
+      {"a byte Windows-1252 has no letter for", std::string(kHeader) + "70001,192.168.0.5,/24,,\x81\n",
+       {"line 2: not a text file: byte 0x81 is neither UTF-8 nor Windows-1252 text"}},
+      {"UTF-16 cut short", std::string("\xFF\xFEs\0e\0r", 7),
+       {"line 1: a UTF-16 plan with an odd number of bytes (cut short?)"}},
       {"a row of the wrong width", std::string(kHeader) + "70001,192.168.0.60,/24\n",
        {"line 2: 3 fields where the header names 4"}},
       {"a DHCP row with a mask", std::string(kHeader) + "70001,DHCP,255.255.255.0,\n",
@@ -99,6 +184,14 @@ TEST(PlanFile, ListsEveryErrorWithItsPlace) {
     const Plan plan = ReadPlan(bad.bytes);
     EXPECT_EQ(ErrorTexts(plan), bad.errors);
   }
+}
+
+TEST(PlanFile, ErrorsAsJsonHaveTheirPlaceOrNull) {
+  EXPECT_EQ(PlanErrorsJsonText({{4, 3, "mask", "the mask \"x\" is not a dotted address"}, {0, 0, "", "the plan is empty"}}),
+            "{\"errors\": [\n"
+            "  {\"line\": 4, \"column\": 3, \"field\": \"mask\", \"text\": \"the mask \\\"x\\\" is not a dotted address\"},\n"
+            "  {\"line\": null, \"column\": null, \"field\": null, \"text\": \"the plan is empty\"}\n"
+            "]}\n");
 }
 
 TEST(PlanFile, RefusesPlansBeyondItsLimitsWithTheFigure) {

@@ -69,12 +69,21 @@ TEST(WatchTable, EachRoundGivesTheChangesItBrings) {
        {{{"1@10.0.0.1"}, {"appeared 1 10.0.0.1"}},
         {{}, {}},
         {{"1@10.0.0.9"}, {"moved 1 10.0.0.9 from 10.0.0.1"}}}},
-      {"a second address of a serial that still answers at the first has appeared",
+      {"a second address of a serial that still answers at the first has appeared; answering there alone, it "
+       "has moved there at once",
        {{{"1@10.0.0.1"}, {"appeared 1 10.0.0.1"}},
         {{"1@10.0.0.1", "1@10.0.0.2"}, {"appeared 1 10.0.0.2"}},
+        {{"1@10.0.0.2"}, {"moved 1 10.0.0.2 from 10.0.0.1"}},
         {{"1@10.0.0.2"}, {}},
         {{"1@10.0.0.2"}, {}},
-        {{"1@10.0.0.2"}, {"gone 1 10.0.0.1"}}}},
+        {{}, {}},
+        {{}, {}},
+        {{}, {"gone 1 10.0.0.2"}}}},
+      {"two addresses of a serial known together: a lost answer of one is no move",
+       {{{"1@10.0.0.1", "1@10.0.0.2"}, {"appeared 1 10.0.0.1", "appeared 1 10.0.0.2"}},
+        {{"1@10.0.0.2"}, {}},
+        {{"1@10.0.0.1"}, {}},
+        {{"1@10.0.0.1", "1@10.0.0.2"}, {}}}},
       {"another serial at the address of a missing one appears; the missing one goes",
        {{{"1@10.0.0.1"}, {"appeared 1 10.0.0.1"}},
         {{"2@10.0.0.1"}, {"appeared 2 10.0.0.1"}},
@@ -101,6 +110,36 @@ TEST(WatchTable, EachRoundGivesTheChangesItBrings) {
       EXPECT_EQ(changes, c.rounds[r].changes) << c.what << ", round " << r + 1;
     }
   }
+}
+
+// A long watch under churn: gone trackers are forgotten after their time,
+// so that the table holds about what answers, not every serial ever heard.
+TEST(WatchTable, AGoneTrackerIsForgottenAfterItsTimeAndTheTableStaysSmall) {
+  WatchTable table(1, 10000);
+  table.Round({Seen("1@10.0.0.1")}, 1000);
+  table.Round({}, 2000); // gone at 2000
+  table.Round({}, 11000);
+  ASSERT_EQ(table.Rows().size(), 1u);
+  EXPECT_TRUE(table.Rows()[0].gone);
+  table.Round({}, 12000);
+  EXPECT_TRUE(table.Rows().empty());
+  // Back after it was forgotten: it has appeared, as a tracker never seen.
+  std::vector<std::string> changes;
+  for (const Change& change : table.Round({Seen("1@10.0.0.1")}, 13000)) changes.push_back(Describe(change));
+  EXPECT_EQ(changes, std::vector<std::string>{"appeared 1 10.0.0.1"});
+
+  // A device that answers with new serials every round, and one tracker
+  // that changes its address every round: the table does not grow.
+  WatchTable churned(3, 60000);
+  size_t most = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Sighting> heard = {Seen("7@10.0.1." + std::to_string(round % 250 + 1))};
+    for (int n = 0; n < 50; ++n) heard.push_back(Seen(std::to_string(100000 + round * 50 + n) + "@10.0.0.9"));
+    churned.Round(heard, int64_t(round) * 2000);
+    if (churned.Rows().size() > most) most = churned.Rows().size();
+  }
+  // 50 new serials a round, kept while missing (3 rounds) and gone (30 rounds of 2 s).
+  EXPECT_LE(most, size_t(50 * 34 + 1));
 }
 
 TEST(WatchTable, ARowKeepsWhenItWasFirstAndLastSeenWhereItWasAndItsHardware) {
@@ -291,6 +330,15 @@ TEST(WatchScreen, DrawsGoneAndMovedTrackersAndCountedWarningsInTheZoneGiven) {
       "23:43:24  2 times since 23:43:22: " + taken,
   };
   EXPECT_EQ(ScreenLines(table, warnings, "the footer", 90), expected);
+
+  // Rows by address as numbers, whatever order they appeared in.
+  WatchTable sorted;
+  sorted.Round({Seen("3@192.168.0.100"), Seen("1@192.168.0.9"), Seen("4@10.0.0.1"), Seen("2@192.168.0.10")}, t0);
+  std::vector<std::string> addresses;
+  for (const std::string& line : ScreenLines(sorted, WarningLog(), "", 0))
+    if (line.size() > 11 && line[0] != 's' && line[0] != ' ') addresses.push_back(line.substr(11, 15));
+  EXPECT_EQ(addresses, std::vector<std::string>({"10.0.0.1       ", "192.168.0.9    ", "192.168.0.10   ",
+                                                 "192.168.0.100  "}));
 
   const std::vector<std::string> empty = {
       "serial     address         status     mac                first seen  last seen", "(no tracker)", "",

@@ -124,7 +124,7 @@ apply-cut-short)
   rc=$?
   out="$(tr -d '\r' <"$NETROVA_LAN_DIR/apply.out")"
   if [ "$rc" = 1 ] &&
-    printf '%s\n' "$out" | grep -q '^2,70001,192.168.0.7,192.168.0.60,unconfirmed,[1-9],the watch was cut short before tracker 70001 was seen where it should be$'; then
+    printf '%s\n' "$out" | grep -q '^2,70001,192.168.0.7,192.168.0.60,unconfirmed,[1-9],the watch was cut short before tracker 70001 was seen where it should be,255.255.255.0,0.0.0.0$'; then
     echo "ok   a second Ctrl-C ends the watch: the row is unconfirmed"
   else
     echo "FAIL a second Ctrl-C ends the watch: the row is unconfirmed: exit $rc"

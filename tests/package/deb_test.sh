@@ -92,4 +92,21 @@ for command in discover probe set-ip set-dhcp watch dialog; do
   printf '%s\n' "$shown" | grep -q -- "^   $command$" || fail "netrova.1 has no section for $command"
 done
 printf '%s\n' "$shown" | grep -q "^EXIT STATUS$" || fail "netrova.1 has no EXIT STATUS"
+
+# The bash completion, where bash-completion looks for it; an interactive
+# shell whose start-up file sources it knows netrova's commands and options.
+completion="$root/usr/share/bash-completion/completions/netrova"
+[ -f "$completion" ] || fail "no bash completion in the package"
+mkdir -p "$work/home"
+printf 'source %s\n' "$completion" >"$work/home/.bashrc"
+listed="$(HOME="$work/home" bash -ic 'complete -p netrova' 2>/dev/null)" || fail "bash -ic 'complete -p netrova' failed"
+[ "$listed" = "complete -o default -F _netrova netrova" ] || fail "complete -p netrova gives \"$listed\""
+# Completes "$@" (the last word being completed) as bash would.
+completed() {
+  HOME="$work/home" bash -ic 'COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _netrova; printf "%s\n" "${COMPREPLY[@]}"' \
+    completed "$@" 2>/dev/null | tr '\n' ' '
+}
+[ "$(completed netrova ap)" = "apply " ] || fail "netrova ap completes to \"$(completed netrova ap)\""
+[ "$(completed netrova apply --fr)" = "--from-column " ] || fail "netrova apply --fr completes to \"$(completed netrova apply --fr)\""
+[ "$(completed netrova help set-)" = "set-ip set-dhcp " ] || fail "netrova help set- completes to \"$(completed netrova help set-)\""
 echo "deb_test: $(basename "$deb") passed"

@@ -41,7 +41,7 @@ for command in discover probe set-ip set-dhcp watch dialog; do
     has "$result"
   done
 done
-has 'netrova set-ip [--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] SERIAL ADDRESS MASK GATEWAY'
+has 'netrova set-ip [--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] [--probe-seconds S] [--off-link] SERIAL ADDRESS MASK GATEWAY'
 has '"result": "dry-run"'
 has '130'
 echo "man_page_test: passed"

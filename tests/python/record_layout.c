@@ -39,6 +39,8 @@ int main(void) {
   FIELD(NetrovaSetOptions, dry_run);
   FIELD(NetrovaSetOptions, progress);
   FIELD(NetrovaSetOptions, progress_user);
+  FIELD(NetrovaSetOptions, probe_seconds);
+  FIELD(NetrovaSetOptions, off_link);
   END();
   RECORD(NetrovaTraceDatagram);
   FIELD(NetrovaTraceDatagram, size);
@@ -87,6 +89,7 @@ int main(void) {
   FIELD(NetrovaPlanRow, mask);
   FIELD(NetrovaPlanRow, gateway);
   FIELD(NetrovaPlanRow, dhcp_at);
+  FIELD(NetrovaPlanRow, setting_seen);
   END();
   RECORD(NetrovaApplyOptions);
   FIELD(NetrovaApplyOptions, size);
@@ -96,6 +99,9 @@ int main(void) {
   FIELD(NetrovaApplyOptions, dry_run);
   FIELD(NetrovaApplyOptions, progress);
   FIELD(NetrovaApplyOptions, progress_user);
+  FIELD(NetrovaApplyOptions, probe_seconds);
+  FIELD(NetrovaApplyOptions, skip_missing);
+  FIELD(NetrovaApplyOptions, off_link);
   END();
   RECORD(NetrovaRowOutcome);
   FIELD(NetrovaRowOutcome, size);

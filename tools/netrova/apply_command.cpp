@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,8 +19,10 @@
 #include "tools/netrova/echo_text.h"
 #include "tools/netrova/exit_codes.h"
 #include "tools/netrova/help_text.h"
+#include "tools/netrova/hex_text.h"
 #include "tools/netrova/outcome.h"
 #include "tools/netrova/plan_file.h"
+#include "tools/netrova/report_target.h"
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/typed_input.h"
@@ -43,6 +46,10 @@ constexpr uint32_t kMostParallel = 64;
 
 enum class Format { Table, Json, Csv };
 
+// Nothing in a tracker's answers tells a renewed lease from a fallback
+// after no DHCP server answered.
+const char kSameAddressReason[] = "it answers at its old address: the same lease, or no DHCP server answered it";
+
 struct Options {
   bool dryRun = false;
   Format format = Format::Table;
@@ -53,6 +60,11 @@ struct Options {
   double timeout = kDefaultTimeout;
   const char* plan = nullptr;
   bool verbose = false;
+  bool force = false;               // --report may replace a file that is no report
+  double probeSeconds = 0;          // 0: the library's 5 s
+  bool skipMissing = false;         // an absent tracker is its row's not-found
+  bool offLink = false;             // rows that leave their tracker out of this host's reach may go
+  std::string addressColumn = "address";
 };
 
 int UsageError(const std::string& what) {
@@ -71,6 +83,11 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
                                {"--parallel", 0, "N"},
                                {"--scratch", 0, "ADDRESS"},
                                {"--timeout", 0, "S"},
+                               {"--force", 0, nullptr},
+                               {"--from-column", 0, "COLUMN"},
+                               {"--probe-seconds", 0, "S"},
+                               {"--skip-missing", 0, nullptr},
+                               {"--off-link", 0, nullptr},
                                kVerboseOption},
                               argc, argv);
   if (line.Help()) return Parsed::Help;
@@ -81,6 +98,16 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
   if (line.Has("--json")) out->format = Format::Json;
   if (line.Has("--csv")) out->format = Format::Csv;
   out->report = line.Value("--report");
+  out->force = line.Has("--force");
+  out->skipMissing = line.Has("--skip-missing");
+  out->offLink = line.Has("--off-link");
+  if (const char* text = line.Value("--probe-seconds")) {
+    if (!ReadProbeSeconds(text, &out->probeSeconds)) return UsageError(ProbeSecondsRefusal(text)), Parsed::Wrong;
+  }
+  if (const char* text = line.Value("--from-column")) {
+    if (*text == '\0') return UsageError("--from-column wants the name of a column"), Parsed::Wrong;
+    out->addressColumn = text;
+  }
   if (const char* text = line.Value("--parallel")) {
     if (!ParseSerial(text, &out->parallel) || out->parallel < 1 || out->parallel > kMostParallel)
       return UsageError("--parallel wants a number from 1 to 64, not \"" + EchoText(text) + "\""), Parsed::Wrong;
@@ -125,62 +152,29 @@ bool ReadPlanBytes(const char* name, std::string* bytes, std::string* error) {
   return true;
 }
 
-// Where an earlier run's report says each DHCP row's tracker took its
-// lease: serial -> address. Both report forms are read; the first columns
-// (line, serial, from, to, result) never hold a comma or a quote.
-std::vector<std::pair<uint32_t, std::string>> EarlierLeases(const char* path) {
-  std::vector<std::pair<uint32_t, std::string>> leases;
-  if (path == nullptr) return leases;
+// The good rows of the report an earlier run left at `path`: where each
+// tracker went, with what mask and gateway. None when there is no such file.
+// Whether `text` (dotted, or empty for none) is the address number `number`.
+bool SameNumber(const std::string& text, uint32_t number) {
+  if (text.empty()) return number == 0;
+  TypedAddress typed;
+  return ReadTypedAddress(text.c_str(), &typed) && typed.number == number;
+}
+
+std::vector<EarlierRow> EarlierRows(const char* path) {
+  if (path == nullptr) return {};
   std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return leases;
+  if (file == nullptr) return {};
   std::string text;
   char buffer[65536];
   for (size_t got; text.size() < 16 * kPlanMaxBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
     text.append(buffer, got);
   std::fclose(file);
-  auto good = [](const std::string& result) {
-    return result == "confirmed" || result == "already" || result == "same-address";
-  };
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    uint32_t serial = 0;
-    TypedAddress to;
-    std::string result;
-    if (!line.empty() && line.find("{\"line\"") != std::string::npos) {
-      // {"line": 3, "serial": 70001, "from": "...", "to": "...", "result": "..."
-      auto value = [&](const char* key) -> std::string {
-        const std::string tag = std::string("\"") + key + "\": ";
-        const size_t p = line.find(tag);
-        if (p == std::string::npos) return {};
-        size_t v = p + tag.size();
-        const bool quoted = v < line.size() && line[v] == '"';
-        if (quoted) ++v;
-        size_t e = v;
-        while (e < line.size() && (quoted ? line[e] != '"' : line[e] != ',' && line[e] != '}')) ++e;
-        return line.substr(v, e - v);
-      };
-      if (!ParseSerial(value("serial").c_str(), &serial) || !ReadTypedAddress(value("to").c_str(), &to)) continue;
-      result = value("result");
-    } else {
-      std::vector<std::string> fields;
-      size_t from = 0;
-      for (int f = 0; f < 5; ++f) {
-        const size_t comma = line.find(',', from);
-        fields.push_back(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-      }
-      if (fields.size() < 5 || !ParseSerial(fields[1].c_str(), &serial) || !ReadTypedAddress(fields[3].c_str(), &to))
-        continue;
-      result = fields[4];
-    }
-    if (good(result)) leases.push_back({serial, to.text});
-  }
-  return leases;
+  return ReadEarlierReport(text);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 RowResult RowResultOf(int result) {
@@ -200,21 +194,17 @@ RowResult RowResultOf(int result) {
 // "rows done of rows", drawn again in place on a terminal.
 struct Progress {
   bool shown = false;
+  // After a stop the rows not attempted have their end too: the count of
+  // rows done would say that all were.
+  std::atomic<bool> stopped{false};
 };
 
 void OnProgress(size_t done, size_t total, void* user) {
   auto* progress = static_cast<Progress*>(user);
+  if (progress->stopped) return;
   std::fprintf(stderr, "\r%zu of %zu rows done", done, total);
   std::fflush(stderr);
   progress->shown = true;
-}
-
-void PrintHex(const unsigned char* data, size_t length, std::string* out) {
-  char byte[4];
-  for (size_t i = 0; i < length; ++i) {
-    std::snprintf(byte, sizeof byte, "%s%02X", i ? " " : "", data[i]);
-    *out += byte;
-  }
 }
 
 // The dry run's order: one line per command, or a JSON array.
@@ -223,8 +213,7 @@ std::string StepsText(const std::vector<NetrovaApplyStep>& steps, const Plan& pl
   for (size_t s = 0; s < steps.size(); ++s) {
     const NetrovaApplyStep& step = steps[s];
     const PlanRow& row = plan.rows[step.row];
-    std::string hex;
-    PrintHex(step.datagram, step.datagram_size, &hex);
+    const std::string hex = HexText(step.datagram, step.datagram_size);
     const std::string to = step.to[0] ? step.to : "dhcp";
     const bool after = step.after != static_cast<size_t>(-1);
     if (json) {
@@ -264,10 +253,15 @@ const char* FieldName(int field) {
   return "";
 }
 
-// Lists every error, in the plan's order; exit 2.
-int RefusePlan(const char* name, std::vector<PlanError> errors) {
+// Lists every error, in the plan's order; exit 2. With --json they are on
+// standard output too, as one object, for a script that reads only that.
+int RefusePlan(const char* name, std::vector<PlanError> errors, bool json) {
   std::stable_sort(errors.begin(), errors.end(),
                    [](const PlanError& a, const PlanError& b) { return a.line < b.line; });
+  if (json) {
+    std::fputs(PlanErrorsJsonText(errors).c_str(), stdout);
+    std::fflush(stdout);
+  }
   for (const PlanError& error : errors)
     std::fprintf(stderr, "netrova apply: %s: %s\n", EchoText(name).c_str(), PlanErrorText(error).c_str());
   std::fprintf(stderr, "netrova apply: the plan has %zu %s; nothing was sent\n", errors.size(),
@@ -285,18 +279,30 @@ int RunApplyCommand(int argc, char** argv) {
     case Parsed::Run: break;
   }
   StopRequest stop; // before any thread starts
+  const auto started = std::chrono::steady_clock::now();
   const VerboseDatagrams verbose(options.verbose);
   std::string bytes, readError;
   if (!ReadPlanBytes(options.plan, &bytes, &readError)) {
     std::fprintf(stderr, "netrova apply: %s\n", readError.c_str());
     return kExitUsage;
   }
-  const Plan plan = ReadPlan(bytes);
+  const Plan plan = ReadPlan(bytes, options.addressColumn);
   bytes.clear();
-  if (!plan.errors.empty() && plan.rows.empty()) return RefusePlan(options.plan, plan.errors);
+  if (plan.encoding == PlanEncoding::Windows1252)
+    std::fprintf(stderr, "netrova apply: %s: the plan is not UTF-8; read as Windows-1252\n",
+                 EchoText(options.plan).c_str());
+  if (!plan.errors.empty() && plan.rows.empty())
+    return RefusePlan(options.plan, plan.errors, options.format == Format::Json);
+  if (options.report != nullptr) {
+    std::string error;
+    if (!CheckReportTarget(options.report, options.plan, options.force, &error)) {
+      std::fprintf(stderr, "netrova apply: %s\n", error.c_str());
+      return kExitUsage;
+    }
+  }
 
   // The rows as the library takes them.
-  const std::vector<std::pair<uint32_t, std::string>> leases = EarlierLeases(options.report);
+  const std::vector<EarlierRow> earlier = EarlierRows(options.report);
   std::vector<std::string> texts; // address, mask, gateway, lease of each row
   texts.reserve(plan.rows.size() * 4);
   std::vector<NetrovaPlanRow> rows(plan.rows.size(), NetrovaPlanRow(NETROVA_PLAN_ROW_INIT));
@@ -309,8 +315,17 @@ int RunApplyCommand(int argc, char** argv) {
     texts.push_back(DottedText(given.mask));
     texts.push_back(DottedText(given.gateway));
     texts.push_back({});
-    for (const auto& lease : leases)
-      if (lease.first == given.serial) texts.back() = lease.second;
+    for (const EarlierRow& before : earlier) {
+      if (before.serial != given.serial) continue;
+      TypedAddress to;
+      if (!ReadTypedAddress(before.to.c_str(), &to)) continue;
+      if (given.dhcp) {
+        texts.back() = to.text;
+      } else if (to.number == given.address && SameNumber(before.mask, given.mask) &&
+                 SameNumber(before.gateway, given.gateway)) {
+        row.setting_seen = 1; // the whole setting was confirmed: at its address, the row is already done
+      }
+    }
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     rows[i].address = texts[4 * i].c_str();
@@ -324,11 +339,18 @@ int RunApplyCommand(int argc, char** argv) {
   apply.parallel = int(options.parallel);
   apply.scratch = options.scratchGiven ? options.scratch.text.c_str() : nullptr;
   apply.timeout = options.timeout;
+  apply.probe_seconds = options.probeSeconds;
+  apply.skip_missing = options.skipMissing;
+  apply.off_link = options.offLink;
   // A plan with errors is still judged against the network, to list them all; nothing is sent.
   apply.dry_run = options.dryRun || !plan.errors.empty();
   if (StandardErrorIsTerminal() && !apply.dry_run) {
     apply.progress = OnProgress;
     apply.progress_user = &progress;
+    // The checks of the planned addresses come first and take seconds.
+    std::fprintf(stderr, "checking %zu rows...", rows.size());
+    std::fflush(stderr);
+    progress.shown = true;
   }
   std::vector<NetrovaRowOutcome> outcomes(rows.size(), NetrovaRowOutcome(NETROVA_ROW_OUTCOME_INIT));
   std::vector<NetrovaApplyStep> steps(2 * rows.size() + 1, NetrovaApplyStep(NETROVA_APPLY_STEP_INIT));
@@ -339,11 +361,17 @@ int RunApplyCommand(int argc, char** argv) {
   } else {
     // The first stop: no new command; a second: the watch ends too.
     std::atomic<int> stops{0};
-    stop.OnStop([&stops, run] {
-      if (++stops == 1)
-        netrova_apply_stop(run);
-      else
+    stop.OnStop([&stops, &progress, run] {
+      if (++stops != 1) {
         netrova_apply_cancel(run);
+        return;
+      }
+      netrova_apply_stop(run);
+      progress.stopped = true;
+      std::fputs("\nnetrova apply: stopping: no new command; watching the commands already sent until they are "
+                 "seen or their time runs out (Ctrl-C again ends the watch)\n",
+                 stderr);
+      std::fflush(stderr);
     });
     netrova_apply_wait(run, -1, outcomes.data(), steps.data(), steps.size(), &summary);
     stop.OnStop({});
@@ -371,11 +399,13 @@ int RunApplyCommand(int argc, char** argv) {
                         outcomes[i].reason});
     }
     if (summary.reason[0] != '\0') errors.push_back({0, 0, "", summary.reason});
-    if (!errors.empty()) return RefusePlan(options.plan, errors);
+    if (!errors.empty()) return RefusePlan(options.plan, errors, options.format == Format::Json);
   }
 
   ApplyReport report;
   report.extraColumns = plan.extra_columns;
+  report.lineEnd = plan.line_end;
+  report.byteOrderMark = plan.byte_order_mark;
   int dryRunWorst = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     const PlanRow& given = plan.rows[i];
@@ -387,9 +417,15 @@ int RunApplyCommand(int argc, char** argv) {
     row.to = given.dhcp ? (done.to[0] ? done.to : "dhcp") : DottedText(given.address);
     row.result = summary.end == NETROVA_APPLY_CANCELLED ? RowResult::NotAttempted : RowResultOf(done.result);
     row.reason = done.reason;
+    // A DHCP row that kept its address says why, as set-dhcp does.
+    if (row.result == RowResult::SameAddress && row.reason.empty()) row.reason = kSameAddressReason;
     row.sends = done.sends;
     row.viaScratch = done.via_scratch;
     row.extra = given.extra;
+    if (!given.dhcp) {
+      row.mask = DottedText(given.mask);
+      row.gateway = DottedText(given.gateway);
+    }
     if (options.dryRun && row.result == RowResult::NotAttempted) {
       row.reason = "dry run: nothing sent";
     } else if (options.dryRun) {
@@ -406,7 +442,15 @@ int RunApplyCommand(int argc, char** argv) {
       if (options.dryRun) text.insert(text.find("\"rows\""), "\"steps\": " + StepsText(steps, plan, true) + ",\n ");
       break;
     }
-    case Format::Csv: text = ReportCsv(report); break;
+    case Format::Csv: {
+      // Standard output is for scripts: plain lines, no mark; the report
+      // file is for the spreadsheet that wrote the plan.
+      ApplyReport plain = report;
+      plain.lineEnd = "\n";
+      plain.byteOrderMark = false;
+      text = ReportCsv(plain);
+      break;
+    }
     case Format::Table: {
       if (options.dryRun) text = StepsText(steps, plan, false) + (steps.empty() ? "(no command to send)\n" : "") + "\n";
       for (const std::string& line : ReportTable(report)) text += line + "\n";
@@ -415,6 +459,7 @@ int RunApplyCommand(int argc, char** argv) {
   }
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
+  if (!options.dryRun) std::fprintf(stderr, "%s\n", ApplySummaryText(report, SecondsSince(started)).c_str());
   int code = options.dryRun ? dryRunWorst : ReportExitCode(report);
   if (options.report != nullptr) {
     std::string error;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "tools/netrova/outcome.h"
 
@@ -42,6 +43,99 @@ int RowExitCode(RowResult result) {
     case RowResult::NotAttempted: return 130;
   }
   return 130;
+}
+
+std::string ApplySummaryText(const ApplyReport& report, double seconds) {
+  size_t confirmed = 0, already = 0, same = 0, failed = 0, notAttempted = 0;
+  for (const ReportRow& row : report.rows) {
+    switch (row.result) {
+      case RowResult::Confirmed: ++confirmed; break;
+      case RowResult::Already: ++already; break;
+      case RowResult::SameAddress: ++same; break;
+      case RowResult::NotAttempted: ++notAttempted; break;
+      default: ++failed; break;
+    }
+  }
+  std::string text = std::to_string(confirmed) + " confirmed, " + std::to_string(already) + " already, ";
+  if (same != 0) text += std::to_string(same) + " same-address, ";
+  text += std::to_string(failed) + " failed";
+  if (notAttempted != 0) text += ", " + std::to_string(notAttempted) + " not attempted";
+  char time[32];
+  std::snprintf(time, sizeof time, " in %.1f s", seconds);
+  return text + time;
+}
+
+std::vector<std::string> CsvLineFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else if (c != '\r' || quoted) {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::vector<EarlierRow> ReadEarlierReport(const std::string& text) {
+  std::vector<EarlierRow> rows;
+  const auto good = [](const std::string& result) {
+    return result == "confirmed" || result == "already" || result == "same-address";
+  };
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    EarlierRow row;
+    std::string serial, result;
+    if (line.find("{\"line\"") != std::string::npos) {
+      // {"line": 3, "serial": 70001, "from": "...", "to": "...", "result": "...", ...}: our own
+      // JSON, one row a line, whose values here hold no quote.
+      const auto value = [&](const char* key) -> std::string {
+        const std::string tag = std::string("\"") + key + "\": ";
+        const size_t p = line.find(tag);
+        if (p == std::string::npos) return {};
+        size_t v = p + tag.size();
+        const bool quoted = v < line.size() && line[v] == '"';
+        if (quoted) ++v;
+        size_t e = v;
+        while (e < line.size() && (quoted ? line[e] != '"' : line[e] != ',' && line[e] != '}')) ++e;
+        return line.substr(v, e - v);
+      };
+      serial = value("serial");
+      row.to = value("to");
+      result = value("result");
+      row.mask = value("mask");
+      row.gateway = value("gateway");
+    } else {
+      const std::vector<std::string> fields = CsvLineFields(line);
+      if (fields.size() < 5) continue;
+      serial = fields[1];
+      row.to = fields[3];
+      result = fields[4];
+      if (fields.size() >= 9) {
+        row.mask = fields[7];
+        row.gateway = fields[8];
+      }
+    }
+    if (serial.empty() || serial.find_first_not_of("0123456789") != std::string::npos || serial.size() > 10 ||
+        !good(result))
+      continue;
+    const unsigned long long number = std::stoull(serial);
+    if (number > 0xFFFFFFFFull) continue;
+    row.serial = uint32_t(number);
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 int ReportExitCode(const ApplyReport& report) {
@@ -96,6 +190,7 @@ std::string ReportJson(const ApplyReport& report) {
     out += ", \"sends\": " + std::to_string(row.sends);
     out += ", \"scratch\": " + std::string(row.viaScratch ? "true" : "false");
     if (!row.reason.empty()) out += ", \"reason\": " + JsonString(row.reason);
+    if (!row.mask.empty()) out += ", \"mask\": " + JsonString(row.mask) + ", \"gateway\": " + JsonString(row.gateway);
     if (!report.extraColumns.empty()) {
       out += ", \"columns\": {";
       for (size_t c = 0; c < report.extraColumns.size(); ++c) {
@@ -111,32 +206,67 @@ std::string ReportJson(const ApplyReport& report) {
 }
 
 std::string ReportCsv(const ApplyReport& report) {
-  std::string out = "line,serial,from,to,result,sends,reason";
-  for (const std::string& column : report.extraColumns) out += "," + CsvField(column);
-  out += "\n";
+  const std::string& end = report.lineEnd;
+  std::string out = report.byteOrderMark ? "\xEF\xBB\xBF" : "";
+  out += "line,serial,from,to,result,sends,reason,mask,gateway";
+  // Spreadsheets take names without regard to case.
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+  };
+  std::set<std::string> taken = {"line", "serial", "from", "to", "result", "sends", "reason", "mask", "gateway"};
+  for (const std::string& column : report.extraColumns) {
+    std::string name = column;
+    while (taken.count(lower(name)) != 0) name = "plan_" + name;
+    taken.insert(lower(name));
+    out += "," + CsvField(name);
+  }
+  out += end;
   for (const ReportRow& row : report.rows) {
     out += std::to_string(row.line) + "," + std::to_string(row.serial) + "," + CsvField(row.from) + "," +
            CsvField(row.to) + "," + RowResultWord(row.result) + "," + std::to_string(row.sends) + "," +
-           CsvField(Reason(row));
+           CsvField(Reason(row)) + "," + row.mask + "," + row.gateway;
     for (size_t c = 0; c < report.extraColumns.size(); ++c)
       out += "," + CsvField(c < row.extra.size() ? row.extra[c] : std::string());
-    out += "\n";
+    out += end;
   }
   return out;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error) {
+namespace {
+
+// Beside the report, so that the rename stays on one file system; named
+// after this process, so that two runs never share it.
+std::string TemporaryBeside(const std::string& path) {
 #ifdef _WIN32
   const unsigned long pid = GetCurrentProcessId();
 #else
   const unsigned long pid = (unsigned long)getpid();
 #endif
-  // Beside the report, so that the rename stays on one file system; named
-  // after this process, so that two runs never share it.
-  const std::string temporary = path + ".tmp" + std::to_string(pid);
+  return path + ".tmp" + std::to_string(pid);
+}
+
+} // namespace
+
+bool CanMakeFileBeside(const std::string& path, std::string* error) {
+  const std::string temporary = TemporaryBeside(path);
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
-    *error = "cannot write " + temporary + ": " + std::strerror(errno);
+    *error = std::strerror(errno);
+    return false;
+  }
+  std::fclose(file);
+  std::remove(temporary.c_str());
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error) {
+  // The words name the file asked for: the temporary one is ours alone.
+  const std::string temporary = TemporaryBeside(path);
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -147,7 +277,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
   const int savedErrno = errno;
   const bool closed = std::fclose(file) == 0;
   if (!written || !flushed || !closed) {
-    *error = "cannot write " + temporary + ": " + std::strerror(savedErrno ? savedErrno : errno);
+    *error = "cannot write " + path + ": " + std::strerror(savedErrno ? savedErrno : errno);
     std::remove(temporary.c_str());
     return false;
   }

@@ -34,23 +34,54 @@ struct ReportRow {
   std::string reason;
   int sends = 0;
   bool viaScratch = false; // it was moved through a scratch address (a ring of moves)
+  std::string mask, gateway; // a static row's planned ones; empty for a DHCP row
   std::vector<std::string> extra; // the plan's other columns
 };
 
 struct ApplyReport {
   std::vector<std::string> extraColumns;
   std::vector<ReportRow> rows;
+  // The CSV form as the plan was written, so that the spreadsheet that wrote
+  // the plan reads its report the same way.
+  std::string lineEnd = "\n";
+  bool byteOrderMark = false; // a UTF-8 one
 };
+
+// The run in one line: "45 confirmed, 5 already, 0 failed in 8.1 s", with
+// the DHCP rows that kept their address and the rows not attempted when
+// there are any. Failed counts every row that did not end well.
+std::string ApplySummaryText(const ApplyReport& report, double seconds);
+
+// A row of an earlier report that ended well (confirmed, already or
+// same-address): where the tracker went, and with what mask and gateway.
+struct EarlierRow {
+  uint32_t serial = 0;
+  std::string to, mask, gateway; // as the report has them; mask and gateway empty when it has none
+};
+
+// The good rows of an earlier report, in its CSV or JSON form; other lines
+// (a header, a row that ended badly, text that is no report) give none.
+std::vector<EarlierRow> ReadEarlierReport(const std::string& text);
+
+// The fields of one CSV line: quoted fields with "" for a quote.
+std::vector<std::string> CsvLineFields(const std::string& line);
 
 // The worst row's exit code (0 for a plan with no rows).
 int ReportExitCode(const ApplyReport& report);
 
 std::vector<std::string> ReportTable(const ApplyReport& report); // lines, with a header
 std::string ReportJson(const ApplyReport& report);               // one object: {"schema": 1, "rows": [...]}
-std::string ReportCsv(const ApplyReport& report);                // a header and a line per row, CRLF-free
+// A header and a line per row, with the report's line end (and mark):
+// line, serial, from, to, result, sends, reason, mask, gateway, then the
+// plan's other columns; one named like a column of the report's own is
+// "plan_" and its name.
+std::string ReportCsv(const ApplyReport& report);
 
 // Writes `text` to `path` whole or not at all: a temporary file beside it,
 // then a rename. False with the system's words in `error`.
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error);
+// Whether the temporary file of WriteFileAtomically can be made beside
+// `path` (it is made and removed at once). False with the system's words.
+bool CanMakeFileBeside(const std::string& path, std::string* error);
 
 } // namespace netrova

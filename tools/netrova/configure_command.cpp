@@ -12,6 +12,7 @@
 #include "tools/netrova/echo_text.h"
 #include "tools/netrova/exit_codes.h"
 #include "tools/netrova/help_text.h"
+#include "tools/netrova/hex_text.h"
 #include "tools/netrova/outcome.h"
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
@@ -34,8 +35,10 @@ struct Options {
   bool dryRun = false;
   bool json = false;
   bool noCheck = false;
+  bool offLink = false; // send a setting that leaves the tracker out of this host's reach
   bool verbose = false;
   double timeout = kDefaultTimeout;
+  double probeSeconds = 0;  // 0: the library's 5 s
   const char* at = nullptr; // as typed
   TypedAddress atAddress;   // read from `at` by ReadAtArgument
   std::vector<const char*> positional;
@@ -50,6 +53,8 @@ Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv,
       {"--dry-run", 0, nullptr}, {"--json", 'j', nullptr}, {"--timeout", 0, "S"}, {"--at", 0, "ADDRESS"},
       kVerboseOption};
   if (staticForm) specs.push_back({"--no-check", 0, nullptr});
+  if (staticForm) specs.push_back({"--probe-seconds", 0, "S"});
+  if (staticForm) specs.push_back({"--off-link", 0, nullptr});
   CommandLine line;
   const bool read = line.Read(specs, argc, argv);
   if (line.Help()) return Parsed::Help;
@@ -61,10 +66,17 @@ Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv,
   out->json = line.Has("--json");
   out->verbose = line.Has(kVerboseOption.name);
   out->noCheck = line.Has("--no-check");
+  out->offLink = line.Has("--off-link");
   out->at = line.Value("--at");
   if (const char* text = line.Value("--timeout")) {
     if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) || out->timeout > kLongestTimeout) {
       UsageError(command, std::string("--timeout wants seconds from 1 to 600, not \"") + EchoText(text) + "\"");
+      return Parsed::Wrong;
+    }
+  }
+  if (const char* text = line.Value("--probe-seconds")) {
+    if (!ReadProbeSeconds(text, &out->probeSeconds)) {
+      UsageError(command, ProbeSecondsRefusal(text));
       return Parsed::Wrong;
     }
   }
@@ -156,23 +168,14 @@ Outcome OutcomeOf(const NetrovaOutcome& done, bool dhcp) {
 NetrovaSetOptions SetOptions(const Options& options, ProgressWords* words) {
   NetrovaSetOptions set = NETROVA_SET_OPTIONS_INIT;
   set.timeout = options.timeout;
+  set.probe_seconds = options.probeSeconds;
   set.at = options.at != nullptr ? options.atAddress.text.c_str() : nullptr;
   set.no_check = options.noCheck;
+  set.off_link = options.offLink;
   set.dry_run = options.dryRun;
   set.progress = OnProgress;
   set.progress_user = words;
   return set;
-}
-
-std::string Hex(const unsigned char* data, size_t length, const char* between) {
-  std::string text;
-  char byte[4];
-  for (size_t i = 0; i < length; ++i) {
-    std::snprintf(byte, sizeof byte, "%02X", data[i]);
-    if (i > 0) text += between;
-    text += byte;
-  }
-  return text;
 }
 
 // A dry run: the datagram in hex, or one JSON object that holds it.
@@ -180,10 +183,10 @@ int SayDryRun(const NetrovaOutcome& done, bool json, bool dhcp) {
   if (json) {
     std::string line = "{\"result\": \"dry-run\", \"serial\": " + std::to_string(done.serial);
     if (!dhcp) line += ", \"address\": " + JsonString(done.address);
-    line += ", \"datagram\": \"" + Hex(done.datagram, done.datagram_size, "") + "\"}";
+    line += ", \"datagram\": \"" + HexText(done.datagram, done.datagram_size) + "\"}";
     std::printf("%s\n", line.c_str());
   } else {
-    std::printf("%s\n", Hex(done.datagram, done.datagram_size, " ").c_str());
+    std::printf("%s\n", HexText(done.datagram, done.datagram_size).c_str());
   }
   return kExitOk;
 }
@@ -201,7 +204,7 @@ bool ReadSerialArgument(const char* text, uint32_t* serial, Outcome* outcome) {
     return true;
   }
   outcome->result = Result::Refused;
-  outcome->reason = std::string("the serial \"") + EchoText(text) + "\" is not a decimal number";
+  outcome->reason = SerialRefusal(text);
   return false;
 }
 
@@ -244,6 +247,9 @@ bool ReadStaticRequest(const Options& options, StaticRequest* request, Outcome* 
     return false;
   };
   const char* gatewayText = nullptr;
+  if (options.positional.size() == 4 && std::strchr(options.positional[1], '/') != nullptr)
+    return refuse("too many arguments: ADDRESS/PREFIX is followed by GATEWAY alone, not also \"" +
+                  EchoText(options.positional[3]) + "\"");
   if (options.positional.size() == 3) {
     const std::string typed = options.positional[1];
     const size_t slash = typed.find('/');
@@ -293,6 +299,9 @@ int RunSetIpCommand(int argc, char** argv) {
     case Parsed::Wrong: return kExitUsage;
     case Parsed::Run: break;
   }
+  if (options.positional.size() > 4)
+    return UsageError("set-ip", "too many arguments: wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX "
+                                "GATEWAY, not also \"" + EchoText(options.positional[4]) + "\"");
   if (options.positional.size() != 4 && options.positional.size() != 3)
     return UsageError("set-ip", "wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX GATEWAY");
   StaticRequest request;

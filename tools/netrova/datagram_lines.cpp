@@ -2,24 +2,13 @@
 
 #include <cstdio>
 
+#include "tools/netrova/hex_text.h"
+
 namespace netrova {
 
-namespace {
 
-// The bytes in hex, a group of four (one word of the frame) at a time.
-std::string HexWords(const unsigned char* bytes, size_t length) {
-  std::string out;
-  for (size_t i = 0; i < length; ++i) {
-    char byte[4];
-    std::snprintf(byte, sizeof byte, "%s%02X", i > 0 && i % 4 == 0 ? " " : "", bytes[i]);
-    out += byte;
-  }
-  return out;
-}
-
-} // namespace
-
-std::string DatagramLine(const NetrovaTraceDatagram& datagram, double seconds, const std::string& notSent) {
+std::string DatagramLine(const NetrovaTraceDatagram& datagram, double seconds, const std::string& notSent,
+                         bool grouped) {
   char time[32];
   std::snprintf(time, sizeof time, "+%.3f", seconds < 0 ? 0.0 : seconds);
   const bool sent = datagram.kind == NETROVA_TRACE_SENT;
@@ -39,7 +28,7 @@ std::string DatagramLine(const NetrovaTraceDatagram& datagram, double seconds, c
               (datagram.reason != nullptr && datagram.reason[0] != '\0' ? datagram.reason : "no reply") + ")";
       break;
   }
-  if (whole && datagram.length > 0) line += ": " + HexWords(datagram.bytes, datagram.length);
+  if (whole && datagram.length > 0) line += ": " + (grouped ? HexWordsText(datagram.bytes, datagram.length) : HexText(datagram.bytes, datagram.length));
   return line + "\n";
 }
 

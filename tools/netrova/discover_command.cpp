@@ -42,6 +42,7 @@ int RunDiscoverCommand(int argc, char** argv) {
                                {"--csv", 0, nullptr},
                                {"--interface", 0, "NAME"},
                                {"--requests", 0, "N"},
+                               {"--plan", 0, nullptr},
                                netrova::kVerboseOption},
                               argc, argv);
   if (line.Help()) {
@@ -52,8 +53,9 @@ int RunDiscoverCommand(int argc, char** argv) {
   if (!line.Positional().empty())
     return netrova::UsageError(kCommand, "takes no arguments, not \"" +
                                              netrova::EchoText(line.Positional()[0]) + "\"");
-  const bool json = line.Has("--json"), csv = line.Has("--csv");
+  const bool json = line.Has("--json"), csv = line.Has("--csv"), plan = line.Has("--plan");
   if (json && csv) return netrova::UsageError(kCommand, "--json and --csv exclude each other");
+  if (plan && (json || csv)) return netrova::UsageError(kCommand, "--plan is a CSV of its own, without --json or --csv");
   double seconds = kDefaultSeconds;
   if (const char* text = line.Value("--seconds")) {
     if (!netrova::ParseSeconds(text, &seconds) || !(seconds >= kLeastSeconds) || seconds > kLongestSeconds)
@@ -105,7 +107,8 @@ int RunDiscoverCommand(int argc, char** argv) {
       break;
   }
   const std::string printed =
-      json  ? netrova::TrackerJsonText(run.trackers)
+      plan  ? netrova::TrackerPlanText(run.trackers, netrova::ReadHostNetworks())
+      : json ? netrova::TrackerJsonText(run.trackers)
       : csv ? netrova::TrackerCsvText(run.trackers)
             : netrova::TrackerRowsText(run.trackers, StandardOutputIsTerminal() && !run.trackers.empty());
   std::fputs(printed.c_str(), stdout);
@@ -119,5 +122,7 @@ int RunDiscoverCommand(int argc, char** argv) {
     std::fprintf(stderr, "netrova discover: no tracker answered\n");
     return netrova::kExitNotFound;
   }
+  std::fflush(stdout);
+  std::fprintf(stderr, "%zu tracker%s\n", run.trackers.size(), run.trackers.size() == 1 ? "" : "s");
   return netrova::kExitOk;
 }

@@ -29,7 +29,9 @@ std::string Escaped(unsigned char c) {
 
 } // namespace
 
-std::string EchoText(const std::string& text) {
+namespace {
+
+std::string Echo(const std::string& text, size_t most, bool backslash) {
   std::string out;
   size_t characters = 0;
   for (size_t i = 0; i < text.size();) {
@@ -40,14 +42,21 @@ std::string EchoText(const std::string& text) {
     // 0x80 to 0x9F, which an 8-bit terminal takes for controls.
     const size_t sequence = c < 0x80 ? 1 : Utf8SequenceAt(text, i);
     const size_t length = sequence == 0 ? 1 : sequence;
-    std::string piece = c < 0x80 ? Escaped(c) : sequence == 0 && c < 0xA0 ? EscapedByte(c) : std::string();
+    std::string piece = c == '\\' && !backslash ? std::string(1, '\\') : c < 0x80 ? Escaped(c) : sequence == 0 && c < 0xA0 ? EscapedByte(c) : std::string();
     if (piece.empty()) piece = text.substr(i, length);
-    if (characters == kEchoMaxCharacters) return out + "\xE2\x80\xA6"; // "…"
+    if (characters == most) return out + "\xE2\x80\xA6"; // "…"
     out += piece;
     ++characters;
     i += length;
   }
   return out;
 }
+
+} // namespace
+
+std::string EchoText(const std::string& text) { return Echo(text, kEchoMaxCharacters, true); }
+
+// A Windows path is all backslashes: they stand for themselves there.
+std::string PathText(const std::string& path) { return Echo(path, std::string::npos, false); }
 
 } // namespace netrova

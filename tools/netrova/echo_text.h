@@ -15,5 +15,9 @@ constexpr size_t kEchoMaxCharacters = 40;
 // escape or a UTF-8 sequence counts as one), it is cut there and ends
 // with "…".
 std::string EchoText(const std::string& text);
+// A file's name with its control characters escaped as EchoText does, but
+// never cut and with its backslashes as they are: a message about a file
+// names the file itself.
+std::string PathText(const std::string& path);
 
 } // namespace netrova

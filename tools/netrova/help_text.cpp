@@ -18,17 +18,20 @@ std::vector<CommandHelp> MakeCommands() {
   std::vector<CommandHelp> commands;
   commands.push_back(
       {"discover",
-       {"[--seconds S] [--json|--csv] [--interface NAME|ADDRESS] [--requests N]"},
+       {"[--seconds S] [--json|--csv|--plan] [--interface NAME|ADDRESS] [--requests N]"},
        "list the trackers that answer a discovery within S seconds",
        {"Broadcasts the discovery request out of each network interface of this host (or only the one named), "
         "waits S seconds and prints every tracker that answered, sorted by address: serial, address, status and "
         "hardware (MAC) address, the last from this host's neighbour table (\"-\" in rows, empty in CSV, null in "
         "JSON when unknown). On a terminal the rows have a header line. When the tracker port is taken by "
-        "another program it waits up to 3 s for it (netrova watch holds it up to a second per round).",
+        "another program it waits up to 3 s for it (netrova watch holds it up to a second per round). The count "
+        "of trackers that answered (\"45 trackers\") ends the run on standard error.",
         kInterrupted},
        {{"--seconds S", "how long to listen for answers: 0.2 to 65 seconds, default 2"},
         {"-j, --json", "a JSON array, one object per tracker"},
         {"--csv", "CSV with the header line serial,address,status,mac"},
+        {"--plan", "a plan template for netrova apply --from-column new_address: CSV of serial, address, mask and "
+                   "gateway (of this host's network that holds the address), mac, status and an empty new_address"},
         {"--interface NAME|ADDRESS",
          "send the request only out of the interface of that name (eth0) or that holds that address"},
         {"--requests N", "discovery requests sent over the first half of the round: 1 to 100, default 3; as many "
@@ -70,8 +73,10 @@ std::vector<CommandHelp> MakeCommands() {
        false});
   commands.push_back(
       {"set-ip",
-       {"[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] SERIAL ADDRESS MASK GATEWAY",
-        "[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] SERIAL ADDRESS/PREFIX GATEWAY"},
+       {"[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] [--probe-seconds S] [--off-link] SERIAL "
+        "ADDRESS MASK GATEWAY",
+        "[--dry-run] [--json] [--timeout S] [--at ADDRESS] [--no-check] [--probe-seconds S] [--off-link] SERIAL "
+        "ADDRESS/PREFIX GATEWAY"},
        "give a tracker a static address, then look for it there",
        {"Gives the tracker SERIAL (decimal, as discover prints it) a static address. ADDRESS, MASK and GATEWAY "
         "are dotted decimal; the mask may be given as a prefix length instead (192.168.0.60/24). ADDRESS must "
@@ -83,14 +88,20 @@ std::vector<CommandHelp> MakeCommands() {
        {{"--timeout S", "how long to look for the tracker at ADDRESS: 1 to 600 seconds, default 20"},
         {"--at ADDRESS", "the tracker SERIAL that answers at ADDRESS, when the serial answers from several"},
         {"--no-check", "send without checking ADDRESS first (for a host that cannot probe)"},
+        {"--off-link", "send even when ADDRESS and GATEWAY are both on no network of this host, which leaves the "
+                       "tracker out of this host's reach (refused without it)"},
+        {"--probe-seconds S", "how long the probe of ADDRESS waits for an answer: 0.5 to 5 seconds, default 5; a "
+                              "shorter wait is quicker but takes a device that answers later (a busy or sleeping "
+                              "one) for a free address"},
         {"--dry-run", "print the datagram that would be sent, and send nothing"},
         {"-j, --json", "print the result as a JSON object"},
         {"-v, --verbose", kVerbose}},
-       {{"confirmed", 0, "after the command the tracker answers at its new address"},
+       {{"confirmed", 0, "after the command the tracker answers at its new address; set to its own address, it "
+                         "answers there after the setting went out again (the mask and gateway are sent, not seen)"},
         {"unconfirmed", 1, "the command went out; the tracker was not seen at ADDRESS within S seconds"},
         {"not-found", 1, "the tracker does not answer (at --at, when given); nothing sent"},
         {"in-use", 1, "ADDRESS answers a probe or ARP, or another tracker answers from it; nothing sent"},
-        {"refused", 2, "typed text or a setting the rules refuse, the tracker's own address, or a serial that "
+        {"refused", 2, "typed text or a setting the rules refuse, or a serial that "
                        "answers from several addresses; nothing sent"},
         {"network-error", 3, "the tracker port is taken for longer than 3 s, or the command could not be sent"},
         {"unchecked", 4, "the probe or ARP check of ADDRESS cannot run; nothing sent"},
@@ -133,24 +144,29 @@ std::vector<CommandHelp> MakeCommands() {
        false});
   commands.push_back(
       {"watch",
-       {"[--every S] [--json] [--requests N] [--gone-after K]"},
+       {"[--every S] [--json] [--requests N] [--gone-after K] [--forget-after S]"},
        "discover every S seconds until stopped",
        {"Discovers every S seconds until Ctrl-C or SIGTERM, holding the tracker port only while a round listens "
         "(at most 1 s, and at most half of S). When the port is taken as a round starts, it waits up to 3 s for "
         "it; a round that still finds it taken says so, and the next round comes after a random part of S (as "
         "after a round that waited past its time), so that two watches on one host take turns. On a terminal it "
-        "draws a table of the trackers (serial, address, status, MAC, first and last seen) again after each "
-        "round; a tracker that moved shows where it was, and one that is gone stays, with the time it went, "
-        "until it answers again. The times there are of day, in the local zone, which the round's line names "
+        "draws a table of the trackers (serial, address, status, MAC, first and last seen), sorted by address, "
+        "again after each round; a tracker that moved shows where it was, and one that is gone stays, with the "
+        "time it went, until it answers again or is forgotten (--forget-after). The times there are of day, in the local zone, which the round's line names "
         "(\"times in UTC+01:00\"); a warning said again by a later round counts on its line (\"3 times since "
         "11:56:40: ...\") instead of adding one; a table taller than the terminal leaves out rows and says how many. "
         "Otherwise (with --json, or with -v while standard error is the terminal too) it writes one JSON object per line and change, with \"event\" appeared, moved (same "
         "serial, new address; \"from\" the old one), status (a new status word) or gone (no answer in K rounds "
-        "in a row), and \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC)."},
+        "in a row), and \"serial\", \"address\", \"status\", \"mac\" and \"time\" (UTC). A serial that answers at "
+        "a new address while its old one is silent in the same round has moved, at once, whatever K is. Once a "
+        "round, with or without a change to write, it sees whether the reader of its output is still there, so "
+        "that watch | head -1 ends within a round of head."},
        {{"--every S", "the time between rounds: 1 to 3600 seconds, default 2"},
         {"--requests N", "discovery requests per round, over its first half: 1 to 100, default 3; as many again "
                           "when the answers to the first ones show loss"},
         {"--gone-after K", "rounds in a row without an answer before a tracker is gone: 1 to 1000, default 3"},
+        {"--forget-after S", "seconds after which a gone tracker is forgotten (its row dropped; an answer after "
+                              "that makes it appear again): 1 to 86400, default 600"},
         {"-j, --json", "JSON lines even on a terminal"},
         {"-v, --verbose", kVerbose}},
        {{"stopped", 0, "by Ctrl-C or SIGTERM"},
@@ -163,13 +179,19 @@ std::vector<CommandHelp> MakeCommands() {
        false});
   commands.push_back(
       {"apply",
-       {"[--dry-run] [--json|--csv] [--report FILE] [--parallel N] [--scratch ADDRESS] [--timeout S] PLAN.csv|-"},
+       {"[--dry-run] [--json|--csv] [--report FILE [--force]] [--from-column COLUMN] [--skip-missing] [--off-link] "
+        "[--parallel N] "
+        "[--scratch ADDRESS] [--timeout S] [--probe-seconds S] PLAN.csv|-"},
        "set every tracker of a site plan in one run, checked first",
        {"Sets every tracker of a site plan in one run: a CSV file (RFC 4180), or standard input for -. Its "
         "header names the columns in any order: serial, address, mask, gateway; other columns are kept in the "
         "report. address is dotted decimal, or dhcp (then mask and gateway are empty); mask is dotted decimal "
-        "or /N; an empty gateway or 0.0.0.0 means none. Blank lines and lines that begin with # are skipped; a "
-        "UTF-8 byte-order mark and CRLF line ends are taken. At most 10000 rows and 4194304 bytes.",
+        "or /N; an empty gateway or 0.0.0.0 means none. Blank lines and lines that begin with # are skipped. A "
+        "plan is read as spreadsheets write it: fields separated by commas, semicolons or tabs (whichever "
+        "splits the header into its columns), CRLF or LF line ends, UTF-8 with or without a byte-order mark, "
+        "UTF-16 with one; any other plan is read as Windows-1252, which is said on standard error, and then "
+        "its serial, address, mask and gateway fields must be ASCII. The report file keeps the plan's line ends "
+        "and byte-order mark (in UTF-8). At most 10000 rows and 4194304 bytes.",
         "Every row is checked before anything is sent: its syntax and setting, that no serial and no address "
         "is planned twice, that each serial answers, from one address. Any error: each is listed with its line "
         "and column, nothing is sent, exit 2. A planned address held by this host, by a tracker not in the "
@@ -178,20 +200,35 @@ std::vector<CommandHelp> MakeCommands() {
         "searched in the subnet or given with --scratch; that tracker moves twice.",
         "Commands go out N at a time in one session, each confirmed by rediscovery within S seconds and sent "
         "again while the tracker still answers where it was. A tracker already at its planned address is "
-        "already, and nothing is sent for it; a DHCP row is already when the report FILE of an earlier run "
+        "already, and nothing is sent for it, when the report FILE of an earlier run has it confirmed there "
+        "with the same mask and gateway; else its setting goes again and it is confirmed once it answers there, "
+        "the reason saying that the mask and gateway were sent, not seen. A DHCP row is already when the report FILE of an earlier run "
         "says where it took its lease and it still answers there. Ctrl-C or SIGTERM: no new command; those "
         "sent are watched until confirmed or their timeout (at most 30 s); a second Ctrl-C ends that. The "
-        "report is written with the rest not-attempted; running the plan again finishes the job.",
+        "report is written with the rest not-attempted; running the plan again finishes the job. The run ends "
+        "with a summary on standard error (\"45 confirmed, 5 already, 0 failed in 8.1 s\").",
+        "The report FILE is checked before anything is sent: it may not be the plan itself, nor a file that "
+        "holds something else than an earlier report of netrova apply (unless --force), and a file must be "
+        "able to be made beside it.",
         "The report has a row per row of the plan: line, serial, from (where it answered), to (where it goes; "
-        "DHCP: where it went), result, sends, reason, then the plan's other columns; see SITE PLANS in the "
-        "manual page for an example plan and its report."},
+        "DHCP: where it went), result, sends, reason, mask and gateway (a static row's), then the plan's other columns (one named like a column "
+        "of the report is prefixed plan_); SITE PLANS in netrova(1) shows an example plan and its report."},
        {{"--dry-run", "check, print the order of the commands with their datagrams, send nothing"},
         {"-j, --json", "the report as one JSON object"},
         {"--csv", "the report as CSV"},
         {"--report FILE", "also write the report (CSV, or JSON with --json) to FILE, whole or not at all"},
+        {"--force", "let --report replace a file that is no earlier report (never the plan)"},
+        {"--skip-missing", "a tracker that does not answer is its row's not-found (exit 1) instead of a plan "
+                           "error, and the other rows go ahead"},
+        {"--off-link", "let rows go whose address and gateway are both on no network of this host (without it "
+                       "each is a plan error: the tracker would be out of this host's reach)"},
+        {"--from-column COLUMN", "take the planned addresses from COLUMN instead of address, leaving out the rows "
+                                 "where it is empty (discover --plan makes a template with new_address)"},
         {"--parallel N", "commands in flight at once: 1 to 64, default 8"},
         {"--scratch ADDRESS", "the free address that rings of moves go through"},
         {"--timeout S", "seconds to look for each tracker after its command: 1 to 600, default 20"},
+        {"--probe-seconds S", "how long each planned address's probe waits: 0.5 to 5 seconds, default 5 (see "
+                              "set-ip)"},
         {"-v, --verbose", kVerbose}},
        {{"confirmed, already, same-address", 0, "every row"},
         {"unconfirmed, not-found, in-use", 1, "the worst row"},
@@ -335,9 +372,10 @@ const std::vector<const char*>& GeneralParagraphs() {
       "standard error for each datagram sent or received on UDP port 40975, and leaves standard output as it "
       "is: the seconds since the command began; > and where it went (a broadcast: via the address of the "
       "interface it left by), or < and where it came from; its length; \"not sent\" with the system's words, "
-      "or \"dropped\" and why (from this host, too short, bad checksum, ...); and its bytes in hex, four to a "
-      "group. For example: +0.002 > 255.255.255.255:40975 via 192.168.0.20, 16 bytes: 80808080 9AF08550 "
-      "5F020000 81818181"};
+      "or \"dropped\" and why (from this host, too short, bad checksum, ...); and its bytes in hex. For "
+      "example: +0.002 > 255.255.255.255:40975 via 192.168.0.20, 16 bytes: 808080809af085505f02000081818181. "
+      "Bytes in hex are plain lower-case pairs in every output; only when standard error is a terminal does -v "
+      "group them four to a word (80808080 9af08550 ...)."};
   return paragraphs;
 }
 

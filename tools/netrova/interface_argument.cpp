@@ -2,6 +2,14 @@
 
 #include <cstring>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
+#else
+#include <net/if.h>
+#endif
+
 #include "tools/netrova/echo_text.h"
 #include "tools/netrova/typed_input.h"
 
@@ -46,6 +54,10 @@ bool ReadInterfaceArgument(const char* typed, InterfaceArgument* out, std::strin
 
 std::string NoSuchInterface(const InterfaceArgument& asked) {
   if (asked.isAddress) return "no interface of this host holds the address \"" + asked.text + "\"";
+  // The name may be an interface that discovery cannot use.
+  if (if_nametoindex(asked.text.c_str()) != 0)
+    return "the interface \"" + EchoText(asked.text) +
+           "\" has no network that discovery can use (it is the loopback, down, or without an IPv4 address)";
   return "no interface of this host is named \"" + EchoText(asked.text) + "\"";
 }
 

@@ -96,14 +96,14 @@ void PrintJson(const Outcome& o) {
 
 // "confirmed 70001 at 192.168.0.60", "unconfirmed 70001 at -: why",
 // "refused 70001: why", "refused: why" (no serial known).
-void PrintText(const Outcome& o) {
+std::string TextLine(const Outcome& o) {
   std::string line = ResultWord(o.result);
   if (o.serial) line += " " + std::to_string(*o.serial);
   const bool placed =
       o.result == Result::Confirmed || o.result == Result::SameAddress || o.result == Result::Unconfirmed;
   if (placed) line += " at " + (o.address.empty() ? std::string("-") : o.address);
   if (!o.reason.empty()) line += ": " + o.reason;
-  std::printf("%s\n", line.c_str());
+  return line;
 }
 
 } // namespace
@@ -112,8 +112,10 @@ int Report(const Outcome& outcome, bool json) {
   if (json)
     PrintJson(outcome);
   else
-    PrintText(outcome);
-  std::fflush(stdout);
+    std::printf("%s\n", TextLine(outcome).c_str());
+  // A device may have been changed: its outcome must reach someone.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    std::fprintf(stderr, "netrova: standard output lost the result: %s\n", TextLine(outcome).c_str());
   return ExitCode(outcome.result);
 }
 

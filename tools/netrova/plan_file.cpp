@@ -6,6 +6,8 @@
 
 #include "ipv4/ipv4.h"
 #include "tools/netrova/echo_text.h"
+#include "tools/netrova/outcome.h"
+#include "tools/netrova/plan_text.h"
 #include "tools/netrova/typed_input.h"
 #include "tools/netrova/utf8.h"
 
@@ -26,12 +28,13 @@ struct Record {
   std::vector<Field> fields;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Blanks around a field; a tab is none where it separates the fields.
+bool IsBlank(char c, char separator = ',') { return c == ' ' || (c == '\t' && separator != '\t'); }
 
-std::string Trimmed(const std::string& text) {
+std::string Trimmed(const std::string& text, char separator = ',') {
   size_t begin = 0, end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
+  while (begin < end && IsBlank(text[begin], separator)) ++begin;
+  while (end > begin && IsBlank(text[end - 1], separator)) --end;
   return text.substr(begin, end - begin);
 }
 
@@ -41,25 +44,12 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Where the bytes stop being text (a NUL, another control character than
-// tab and line ends, or bytes that are not UTF-8); nullopt when all are.
-std::optional<size_t> FirstNonText(const std::string& bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return i;
-    const size_t length = Utf8SequenceAt(bytes, i);
-    if (length == 0) return i;
-    i += length;
-  }
-  return std::nullopt;
-}
-
-// The records of RFC 4180 text: fields split at commas, records at line
+// The records of RFC 4180 text: fields split at the separator, records at line
 // ends (CRLF or LF), quoted fields with "" for a quote and line ends kept.
 // Lines that begin with '#' and blank lines are no records. The first
 // syntax error ends the reading: what follows an unclosed quote has no
 // sure meaning.
-std::vector<Record> SplitRecords(const std::string& text, std::vector<PlanError>* errors) {
+std::vector<Record> SplitRecords(const std::string& text, char separator, std::vector<PlanError>* errors) {
   std::vector<Record> records;
   size_t i = 0, line = 1;
   auto fail = [&](size_t at_line, size_t column, const std::string& what) {
@@ -79,7 +69,7 @@ std::vector<Record> SplitRecords(const std::string& text, std::vector<PlanError>
       field.line = line;
       field.column = record.fields.size() + 1;
       size_t start = i;
-      while (start < text.size() && IsBlank(text[start])) ++start;
+      while (start < text.size() && IsBlank(text[start], separator)) ++start;
       if (start < text.size() && text[start] == '"') {
         field.quoted = true;
         size_t quote_line = line;
@@ -104,23 +94,23 @@ std::vector<Record> SplitRecords(const std::string& text, std::vector<PlanError>
           fail(quote_line, field.column, "a quoted field that never closes");
           return records;
         }
-        while (i < text.size() && IsBlank(text[i])) ++i;
-        if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+        while (i < text.size() && IsBlank(text[i], separator)) ++i;
+        if (i < text.size() && text[i] != separator && text[i] != '\n' && text[i] != '\r') {
           fail(line, field.column, "text after the closing quote of a quoted field");
           return records;
         }
       } else {
-        while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+        while (i < text.size() && text[i] != separator && text[i] != '\n' && text[i] != '\r') {
           if (text[i] == '"') {
             fail(line, field.column, "a quote inside a field that is not quoted (quote the whole field)");
             return records;
           }
           field.text += text[i++];
         }
-        field.text = Trimmed(field.text);
+        field.text = Trimmed(field.text, separator);
       }
       record.fields.push_back(field);
-      if (i < text.size() && text[i] == ',') {
+      if (i < text.size() && text[i] == separator) {
         ++i;
         continue;
       }
@@ -175,26 +165,52 @@ std::string PlanErrorText(const PlanError& error) {
   return where.empty() ? error.what : where + ": " + error.what;
 }
 
-Plan ReadPlan(const std::string& bytes) {
+std::string PlanErrorsJsonText(const std::vector<PlanError>& errors) {
+  std::string out = "{\"errors\": [";
+  for (size_t i = 0; i < errors.size(); ++i) {
+    const PlanError& e = errors[i];
+    out += i ? ",\n  " : "\n  ";
+    out += "{\"line\": " + (e.line != 0 ? std::to_string(e.line) : std::string("null"));
+    out += ", \"column\": " + (e.column != 0 ? std::to_string(e.column) : std::string("null"));
+    out += ", \"field\": " + (e.column_name.empty() ? std::string("null") : JsonString(e.column_name));
+    out += ", \"text\": " + JsonString(e.what) + "}";
+  }
+  return out + (errors.empty() ? "]}\n" : "\n]}\n");
+}
+
+Plan ReadPlan(const std::string& bytes, const std::string& addressColumn) {
+  const std::string address_name = Lower(addressColumn);
+  const char* const required[] = {"serial", address_name.c_str(), "mask", "gateway"};
   Plan plan;
   if (bytes.size() > kPlanMaxBytes) {
     plan.errors.push_back({0, 0, "", "the plan is larger than " + std::to_string(kPlanMaxBytes) +
                                          " bytes, the most a plan may be"});
     return plan;
   }
-  std::string text = bytes;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  if (const std::optional<size_t> at = FirstNonText(text)) {
-    size_t line = 1;
-    for (size_t i = 0; i < *at; ++i) line += text[i] == '\n';
-    char byte[8];
-    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[*at]));
-    plan.errors.push_back({line, 0, "", std::string("not a text file: byte ") + byte +
-                                            " is no UTF-8 text (a plan is CSV text)"});
+  std::string notText;
+  size_t line = 0;
+  std::optional<PlanText> decoded = DecodePlanBytes(bytes, &notText, &line);
+  if (!decoded) {
+    plan.errors.push_back({line, 0, "", notText});
     return plan;
   }
+  const std::string& text = decoded->text;
+  plan.encoding = decoded->encoding;
+  plan.byte_order_mark = decoded->byteOrderMark;
+  plan.line_end = decoded->lineEnd;
+  // The header is the first line that is no comment and not blank.
+  for (size_t begin = 0; begin < text.size();) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string candidate = Trimmed(text.substr(begin, end - begin));
+    if (!candidate.empty() && candidate != "\r" && text[begin] != '#') {
+      plan.separator = SniffSeparator(candidate, kRequired, sizeof kRequired / sizeof kRequired[0]);
+      break;
+    }
+    begin = end + 1;
+  }
 
-  const std::vector<Record> records = SplitRecords(text, &plan.errors);
+  const std::vector<Record> records = SplitRecords(text, plan.separator, &plan.errors);
   if (records.empty()) {
     if (plan.errors.empty())
       plan.errors.push_back({0, 0, "", "the plan is empty: it needs a header naming serial, address, mask and gateway"});
@@ -213,25 +229,25 @@ Plan ReadPlan(const std::string& bytes) {
       plan.errors.push_back({header.line, f + 1, name, "the header names the column \"" + EchoText(name) + "\" twice"});
   }
   bool isHeader = false;
-  for (const char* name : kRequired) isHeader = isHeader || index.count(name) != 0;
+  for (const char* name : required) isHeader = isHeader || index.count(name) != 0;
   if (!isHeader) {
     plan.errors.push_back({header.line, 0, "",
                            "no header: the first line must name the columns serial, address, mask and gateway"});
     return plan;
   }
-  for (const char* name : kRequired)
+  for (const char* name : required)
     if (index.count(name) == 0)
       plan.errors.push_back({header.line, 0, "", std::string("the header has no column \"") + name + "\""});
   if (!plan.errors.empty()) return plan;
   plan.serial_column = index["serial"] + 1;
-  plan.address_column = index["address"] + 1;
+  plan.address_column = index[address_name] + 1;
   plan.mask_column = index["mask"] + 1;
   plan.gateway_column = index["gateway"] + 1;
   std::vector<size_t> extras;
   for (size_t f = 0; f < header.fields.size(); ++f) {
-    bool required = false;
-    for (const char* name : kRequired) required = required || index[name] == f;
-    if (!required) {
+    bool isRequired = false;
+    for (const char* name : required) isRequired = isRequired || index[name] == f;
+    if (!isRequired) {
       extras.push_back(f);
       plan.extra_columns.push_back(names[f]);
     }
@@ -258,20 +274,45 @@ Plan ReadPlan(const std::string& bytes) {
 
     const Field& serial = field("serial");
     if (!ParseSerial(serial.text.c_str(), &row.serial))
-      plan.errors.push_back({serial.line, serial.column, "serial",
-                             "the serial \"" + EchoText(serial.text) + "\" is not a decimal number"});
+      plan.errors.push_back({serial.line, serial.column, "serial", SerialRefusal(serial.text)});
 
-    const Field& address = field("address");
+    const Field& address = field(address_name.c_str());
+    // A plan whose addresses come from a column of their own (a template
+    // of discover) leaves out the rows where it is empty.
+    if (address_name != "address" && address.text.empty() && !address.quoted) {
+      ++plan.rows_left_out;
+      continue;
+    }
     const Field& mask = field("mask");
     const Field& gateway = field("gateway");
+    if (plan.encoding == PlanEncoding::Windows1252) {
+      // Read in a guessed code page, a letter beyond ASCII may have been
+      // another: such a field is not taken as what it seems to say.
+      bool guessed = false;
+      for (const char* name : required) {
+        const Field& f = field(name);
+        for (char c : f.text) {
+          if (static_cast<unsigned char>(c) < 0x80) continue;
+          plan.errors.push_back({f.line, f.column, name,
+                                 std::string("the ") + name + " \"" + EchoText(f.text) +
+                                     "\" is not ASCII, in a plan that is not UTF-8 (read as Windows-1252)"});
+          guessed = true;
+          break;
+        }
+      }
+      if (guessed) continue;
+    }
     if (Lower(address.text) == "dhcp") {
       row.dhcp = true;
-      if (!mask.text.empty())
+      // A template's mask and gateway describe the network the tracker is
+      // on now; a DHCP row of it does not use them.
+      const bool own = address_name == "address";
+      if (own && !mask.text.empty())
         plan.errors.push_back({mask.line, mask.column, "mask", "a DHCP row has an empty mask"});
-      if (!gateway.text.empty())
+      if (own && !gateway.text.empty())
         plan.errors.push_back({gateway.line, gateway.column, "gateway", "a DHCP row has an empty gateway"});
     } else {
-      if (const auto number = Dotted(address, "address", &plan.errors, "address")) row.address = *number;
+      if (const auto number = Dotted(address, "address", &plan.errors, address_name)) row.address = *number;
       if (mask.text.empty())
         plan.errors.push_back({mask.line, mask.column, "mask", "a static row needs a mask"});
       else if (const auto number = Mask(mask, &plan.errors, "mask"))
@@ -287,7 +328,7 @@ Plan ReadPlan(const std::string& bytes) {
                              "serial " + std::to_string(row.serial) + " is planned on line " +
                                  std::to_string(serialLine[row.serial]) + " too"});
     if (!row.dhcp && !addressLine.emplace(row.address, row.line).second)
-      plan.errors.push_back({address.line, address.column, "address",
+      plan.errors.push_back({address.line, address.column, address_name,
                              "the address " + DottedText(row.address) + " is planned on line " +
                                  std::to_string(addressLine[row.address]) + " too"});
     plan.rows.push_back(std::move(row));

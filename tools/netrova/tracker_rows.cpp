@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/netrova/outcome.h"
+#include "tools/netrova/typed_input.h"
 
 namespace netrova {
 
@@ -28,6 +29,20 @@ std::string TrackerCsvText(const std::vector<NetrovaTracker>& trackers) {
     std::snprintf(line, sizeof line, "%lu,%.15s,%lu,%.17s\n", (unsigned long)t.serial, t.address,
                   (unsigned long)t.status, t.mac);
     out += line;
+  }
+  return out;
+}
+
+std::string TrackerPlanText(const std::vector<NetrovaTracker>& trackers, const std::vector<HostNetwork>& networks) {
+  std::string out = "serial,address,mask,gateway,mac,status,new_address\n";
+  for (const NetrovaTracker& t : trackers) {
+    TypedAddress address;
+    const HostNetwork* network = ReadTypedAddress(t.address, &address) ? NetworkHolding(networks, address.number)
+                                                                        : nullptr;
+    const std::string mask = network != nullptr ? DottedText(network->mask) : "";
+    const std::string gateway = network != nullptr && network->gateway != 0 ? DottedText(network->gateway) : "";
+    out += std::to_string(t.serial) + "," + t.address + "," + mask + "," + gateway + "," + t.mac + "," +
+           std::to_string(t.status) + ",\n";
   }
   return out;
 }

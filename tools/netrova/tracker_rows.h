@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "netrova_config.h"
+#include "tools/netrova/host_networks.h"
 
 namespace netrova {
 
@@ -15,5 +16,10 @@ namespace netrova {
 std::string TrackerRowsText(const std::vector<NetrovaTracker>& trackers, bool header);
 std::string TrackerCsvText(const std::vector<NetrovaTracker>& trackers);
 std::string TrackerJsonText(const std::vector<NetrovaTracker>& trackers);
+
+// A plan template for `netrova apply --from-column new_address`: serial,
+// address, mask and gateway (those of the host's network that holds the
+// address; empty when none does), mac, status and an empty new_address.
+std::string TrackerPlanText(const std::vector<NetrovaTracker>& trackers, const std::vector<HostNetwork>& networks);
 
 } // namespace netrova

@@ -21,6 +21,21 @@ bool ParseSerial(const char* text, uint32_t* serial) {
   return true;
 }
 
+std::string SerialRefusal(const std::string& text) {
+  bool digits = !text.empty();
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (digits) return "the serial " + EchoText(text) + " is larger than 4294967295, the largest serial";
+  return "the serial \"" + EchoText(text) + "\" is not a decimal number";
+}
+
+bool ReadProbeSeconds(const char* text, double* seconds) {
+  return ParseSeconds(text, seconds) && *seconds >= 0.5 && *seconds <= 5;
+}
+
+std::string ProbeSecondsRefusal(const char* text) {
+  return std::string("--probe-seconds wants seconds from 0.5 to 5, not \"") + EchoText(text) + "\"";
+}
+
 bool ParseSeconds(const char* text, double* seconds) {
   if (text == nullptr) return false;
   int digits = 0, points = 0;

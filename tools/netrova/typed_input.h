@@ -10,6 +10,13 @@ namespace netrova {
 // Decimal digits only (leading zeros are decimal: "070001" is 70001), at
 // most 4294967295. No sign, no blanks, no "0x", nothing after the digits.
 bool ParseSerial(const char* text, uint32_t* serial);
+// Why ParseSerial refused `text`: "the serial "7e3" is not a decimal number",
+// or, for one of decimal digits only, that it is larger than the largest.
+std::string SerialRefusal(const std::string& text);
+
+// --probe-seconds S of set-ip and apply: decimal seconds from 0.5 to 5.
+bool ReadProbeSeconds(const char* text, double* seconds);
+std::string ProbeSecondsRefusal(const char* text);
 
 // A count as a person types it: decimal digits only, from `least` to `most`.
 bool ParseCount(const char* text, int least, int most, int* count);

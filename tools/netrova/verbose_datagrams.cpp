@@ -6,6 +6,7 @@
 
 #include "netrova_config.h"
 #include "tools/netrova/datagram_lines.h"
+#include "tools/netrova/terminal.h"
 
 namespace netrova {
 
@@ -16,7 +17,7 @@ double MonotonicSeconds() {
 }
 
 void Print(const NetrovaTraceDatagram* datagram, void* user) {
-  const double start = *static_cast<const double*>(user);
+  const auto* clock = static_cast<const VerboseDatagrams::Clock*>(user);
   std::string notSent;
   if (datagram->system_code != 0) {
     NetrovaError error{};
@@ -27,15 +28,15 @@ void Print(const NetrovaTraceDatagram* datagram, void* user) {
     netrova_error_text(&error, words, sizeof words);
     notSent = words;
   }
-  const std::string line = DatagramLine(*datagram, MonotonicSeconds() - start, notSent);
+  const std::string line = DatagramLine(*datagram, MonotonicSeconds() - clock->start, notSent, clock->grouped);
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }
 
 } // namespace
 
-VerboseDatagrams::VerboseDatagrams(bool on) : on_(on), start_(MonotonicSeconds()) {
-  if (on_) netrova_set_trace(&Print, &start_);
+VerboseDatagrams::VerboseDatagrams(bool on) : on_(on), clock_{MonotonicSeconds(), StandardErrorIsTerminal()} {
+  if (on_) netrova_set_trace(&Print, &clock_);
 }
 
 VerboseDatagrams::~VerboseDatagrams() {

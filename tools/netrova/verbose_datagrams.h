@@ -15,12 +15,17 @@ class VerboseDatagrams {
  public:
   explicit VerboseDatagrams(bool on);
   ~VerboseDatagrams(); // when it returns, no line comes any more
+
+  struct Clock {
+    double start;  // seconds on a monotonic clock
+    bool grouped;  // standard error is a terminal: the bytes in words of four
+  };
   VerboseDatagrams(const VerboseDatagrams&) = delete;
   VerboseDatagrams& operator=(const VerboseDatagrams&) = delete;
 
  private:
   bool on_;
-  double start_; // seconds on a monotonic clock
+  Clock clock_;
 };
 
 } // namespace netrova

@@ -17,6 +17,7 @@
 #include "tools/netrova/exit_codes.h"
 #include "tools/netrova/help_text.h"
 #include "tools/netrova/outcome.h"
+#include "tools/netrova/output_check.h"
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/typed_input.h"
@@ -37,6 +38,9 @@ constexpr double kLongestEvery = 3600;
 constexpr double kListenSeconds = 1;
 constexpr int kMostRequests = 100;
 constexpr int kMostRoundsToGone = 1000;
+constexpr double kDefaultForgetAfter = 600;
+constexpr double kLeastForgetAfter = 1;
+constexpr double kLongestForgetAfter = 86400;
 
 const std::string kPortTaken = "UDP port " + std::to_string(NETROVA_TRACKER_PORT) +
                                " is already in use by another program; trying again at the next round";
@@ -100,7 +104,12 @@ int64_t MonotonicMillis() {
 int RunWatchCommand(int argc, char** argv) {
   CommandLine line;
   const bool read = line.Read(
-      {{"--every", 0, "S"}, {"--json", 'j', nullptr}, {"--requests", 0, "N"}, {"--gone-after", 0, "K"}, kVerboseOption},
+      {{"--every", 0, "S"},
+       {"--json", 'j', nullptr},
+       {"--requests", 0, "N"},
+       {"--gone-after", 0, "K"},
+       {"--forget-after", 0, "S"},
+       kVerboseOption},
       argc, argv);
   if (line.Help()) {
     std::fputs(CommandHelpText(*FindCommandHelp("watch")).c_str(), stdout);
@@ -120,6 +129,12 @@ int RunWatchCommand(int argc, char** argv) {
     if (!ParseCount(text, 1, kMostRoundsToGone, &goneAfter))
       return UsageError("watch", std::string("--gone-after wants rounds from 1 to 1000, not \"") + EchoText(text) + "\"");
   }
+  double forgetAfter = kDefaultForgetAfter;
+  if (const char* text = line.Value("--forget-after")) {
+    if (!ParseSeconds(text, &forgetAfter) || !(forgetAfter >= kLeastForgetAfter) || forgetAfter > kLongestForgetAfter)
+      return UsageError("watch",
+                        std::string("--forget-after wants seconds from 1 to 86400, not \"") + EchoText(text) + "\"");
+  }
   double every = kDefaultEvery;
   if (const char* text = line.Value("--every")) {
     if (!ParseSeconds(text, &every) || !(every >= kLeastEvery) || every > kLongestEvery)
@@ -134,7 +149,7 @@ int RunWatchCommand(int argc, char** argv) {
       !json && StandardOutputIsTerminal() && !(line.Has(kVerboseOption.name) && StandardErrorIsTerminal());
   const double listen = std::min(kListenSeconds, every / 2);
   const int64_t period = int64_t(every * 1000);
-  WatchTable table(goneAfter);
+  WatchTable table(goneAfter, int64_t(forgetAfter * 1000));
   WarningLog warnings; // on a terminal: said again, they count on their lines
   LiveScreen live;
   if (screen) live.Show({"netrova watch: looking for trackers..."});
@@ -172,7 +187,7 @@ int RunWatchCommand(int argc, char** argv) {
       unreachable = false;
       for (const Change& change : table.Round(Sightings(heard.trackers, table), now))
         if (!screen) std::printf("%s\n", ChangeJson(change, now).c_str());
-      if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      if (std::fflush(stdout) != 0 || std::ferror(stdout) || StandardOutputReaderGone()) {
         // The reader has gone (a pipe whose reader ended: no SIGPIPE ends
         // the process under Wine) or the output is full: nobody hears of
         // the changes any more.

@@ -1,5 +1,6 @@
 #include "tools/netrova/watch_table.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/netrova/wall_clock.h"
@@ -80,14 +81,52 @@ std::vector<Change> WatchTable::Round(const std::vector<Sighting>& heard, int64_
     changes.push_back({ChangeKind::Appeared, row});
   }
 
+  std::vector<bool> moved = MovesFromSilentAddresses(answered, now, &changes);
+
   for (size_t i = 0; i < rows_.size(); ++i) {
     WatchRow& row = rows_[i];
-    if (answered[i] || row.gone || ++row.missed < roundsToGone_) continue;
+    if (moved[i] || answered[i] || row.gone || ++row.missed < roundsToGone_) continue;
     changes.push_back({ChangeKind::Gone, row});
     row.gone = true;
     row.goneAt = now;
   }
+  Forget(moved, now);
   return changes;
+}
+
+std::vector<bool> WatchTable::MovesFromSilentAddresses(const std::vector<bool>& answered, int64_t now,
+                                                       std::vector<Change>* changes) {
+  std::vector<bool> moved(rows_.size(), false);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const WatchRow& old = rows_[i];
+    if (answered[i] || old.gone) continue;
+    for (size_t j = 0; j < rows_.size(); ++j) {
+      WatchRow& row = rows_[j];
+      // The serial's other address came up while it still answered here
+      // (in the same round, or later), and now answers alone: the tracker
+      // moved there. Two addresses known together all along are two
+      // devices, whatever a lost answer says.
+      if (j == i || moved[j] || !answered[j] || row.gone || row.serial != old.serial) continue;
+      if (!(row.firstSeen > old.firstSeen && row.firstSeen >= old.lastSeen && row.firstSeen < now)) continue;
+      row.previous = old.address;
+      if (row.mac.empty()) row.mac = old.mac;
+      changes->push_back({ChangeKind::Moved, row});
+      moved[i] = true;
+      break;
+    }
+  }
+  return moved;
+}
+
+void WatchTable::Forget(const std::vector<bool>& moved, int64_t now) {
+  size_t kept = 0;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const WatchRow& row = rows_[i];
+    if (moved[i] || (row.gone && now - row.goneAt >= forgetAfterMs_)) continue;
+    if (kept != i) rows_[kept] = std::move(rows_[i]);
+    ++kept;
+  }
+  rows_.resize(kept);
 }
 
 void WarningLog::Round(const std::vector<std::string>& warnings, int64_t now) {
@@ -108,13 +147,37 @@ void WarningLog::Round(const std::vector<std::string>& warnings, int64_t now) {
   if (lastRound_ > lines_.size()) lastRound_ = lines_.size();
 }
 
+std::vector<const WatchRow*> RowsByAddress(const WatchTable& table) {
+  // The address as a number, so that .9 comes before .10 and .100.
+  const auto number = [](const std::string& address) {
+    uint32_t value = 0, part = 0;
+    for (char c : address) {
+      if (c == '.') {
+        value = value << 8 | part;
+        part = 0;
+      } else if (c >= '0' && c <= '9') {
+        part = part * 10 + uint32_t(c - '0');
+      }
+    }
+    return value << 8 | part;
+  };
+  std::vector<const WatchRow*> rows;
+  for (const WatchRow& row : table.Rows()) rows.push_back(&row);
+  std::stable_sort(rows.begin(), rows.end(), [&](const WatchRow* a, const WatchRow* b) {
+    const uint32_t x = number(a->address), y = number(b->address);
+    return x != y ? x < y : a->serial < b->serial;
+  });
+  return rows;
+}
+
 std::vector<std::string> ScreenLines(const WatchTable& table, const WarningLog& warnings, const std::string& footer,
                                      int offsetMinutes) {
   const auto time = [offsetMinutes](int64_t millis) { return TimeOfDayText(millis, offsetMinutes); };
   std::vector<std::string> lines = {
       "serial     address         status     mac                first seen  last seen"};
   char text[160];
-  for (const WatchRow& row : table.Rows()) {
+  for (const WatchRow* each : RowsByAddress(table)) {
+    const WatchRow& row = *each;
     std::snprintf(text, sizeof text, "%-10lu %-15s %-10lu %-17s  %-10s  %s", (unsigned long)row.serial,
                   row.address.c_str(), (unsigned long)row.status, row.mac.empty() ? "-" : row.mac.c_str(),
                   time(row.firstSeen).c_str(), time(row.lastSeen).c_str());

@@ -49,20 +49,26 @@ struct Change {
 class WatchTable {
  public:
   static constexpr int kRoundsToGone = 3;
+  static constexpr int64_t kForgetAfterMs = 10 * 60 * 1000;
 
   // A tracker is gone after `roundsToGone` rounds in a row without it (at
   // least 1): on a lossy LAN one round in a few misses a tracker that is there.
-  explicit WatchTable(int roundsToGone = kRoundsToGone) : roundsToGone_(roundsToGone < 1 ? 1 : roundsToGone) {}
+  // A gone one is forgotten `forgetAfterMs` after it went, so that the table
+  // of a long watch holds what is there, not every serial ever heard.
+  explicit WatchTable(int roundsToGone = kRoundsToGone, int64_t forgetAfterMs = kForgetAfterMs)
+      : roundsToGone_(roundsToGone < 1 ? 1 : roundsToGone), forgetAfterMs_(forgetAfterMs) {}
 
   // One round's answers (distinct addresses), heard at `now`. The changes,
   // in the order of the answers, then every Gone in the order of the rows.
   // A serial heard at a new address while one of its old addresses (not
   // gone) went unanswered has moved from there; otherwise it has appeared
-  // there.
+  // there. A second address of a serial that came up while the first still
+  // answered, and now answers while the first is silent, is where the
+  // tracker moved: at once, without waiting for the first to be gone.
   std::vector<Change> Round(const std::vector<Sighting>& heard, int64_t now);
 
   // Every tracker seen, in the order they first appeared; a gone one stays,
-  // marked, until it answers again.
+  // marked, until it answers again or is forgotten.
   const std::vector<WatchRow>& Rows() const { return rows_; }
 
   // The hardware address a row holds for `serial` at `address`; empty when
@@ -70,9 +76,20 @@ class WatchTable {
   std::string KnownMac(uint32_t serial, const std::string& address) const;
 
  private:
+  // The rows that a move left (not answered, not gone), each with a Moved
+  // change of the row it moved to.
+  std::vector<bool> MovesFromSilentAddresses(const std::vector<bool>& answered, int64_t now,
+                                             std::vector<Change>* changes);
+  // Drops the rows moved from, and the gone ones past their time.
+  void Forget(const std::vector<bool>& moved, int64_t now);
+
   int roundsToGone_;
+  int64_t forgetAfterMs_;
   std::vector<WatchRow> rows_;
 };
+
+// The rows sorted by address, as numbers (then by serial).
+std::vector<const WatchRow*> RowsByAddress(const WatchTable& table);
 
 // The warnings of the rounds, as a terminal shows them: a round whose
 // warnings are those of the last round that had any counts again on their

@@ -302,6 +302,8 @@ ApplyRun ApplyPlan(const Plan& plan, const ApplySettings& settings, const volati
   run.end = EndWord(summary.end);
   run.reason = summary.end == NETROVA_APPLY_NETWORK_ERROR ? EngineWords(summary.error) : summary.reason;
   run.report.extraColumns = plan.extra_columns;
+  run.report.lineEnd = plan.line_end; // the report file in the plan's form, as apply --report writes it
+  run.report.byteOrderMark = plan.byte_order_mark;
   // The same rows as `netrova apply --report` writes.
   for (size_t i = 0; i < plan.rows.size(); ++i) {
     const PlanRow& given = plan.rows[i];
@@ -316,6 +318,10 @@ ApplyRun ApplyPlan(const Plan& plan, const ApplySettings& settings, const volati
     row.sends = done.sends;
     row.viaScratch = done.via_scratch != 0;
     row.extra = given.extra;
+    if (!given.dhcp) {
+      row.mask = DottedText(given.mask);
+      row.gateway = DottedText(given.gateway);
+    }
     run.report.rows.push_back(row);
   }
   return run;
