@@ -103,7 +103,8 @@ extern "C" {
 #define NETROVA_VERSION_MAJOR 5
 #define NETROVA_VERSION_MINOR 1
 #define NETROVA_VERSION_PATCH 0
-#define NETROVA_VERSION_NUMBER (NETROVA_VERSION_MAJOR * 10000 + NETROVA_VERSION_MINOR * 100 + NETROVA_VERSION_PATCH)
+#define NETROVA_VERSION_NUMBER \
+  (NETROVA_VERSION_MAJOR * 10000 + NETROVA_VERSION_MINOR * 100 + NETROVA_VERSION_PATCH)
 
 /* "5.0.0.1": the version of the library.
  *
@@ -184,7 +185,8 @@ typedef struct NetrovaTracker {
   char address[16]; /* dotted decimal, the reply's source address */
   char mac[18];     /* "02:1a:2b:3c:4d:5e" where this host's neighbour table knows it, else "" */
 } NetrovaTracker;
-#define NETROVA_TRACKER_INIT {sizeof(NetrovaTracker), 0, 0, "", ""}
+#define NETROVA_TRACKER_INIT \
+  { sizeof(NetrovaTracker), 0, 0, "", "" }
 
 typedef struct NetrovaDiscoverOptions {
   size_t size;
@@ -196,7 +198,8 @@ typedef struct NetrovaDiscoverOptions {
                                * When the answers to all but the last show loss (a tracker missed one of
                                * them, or nobody answered), as many again go out over the third quarter. */
 } NetrovaDiscoverOptions;
-#define NETROVA_DISCOVER_OPTIONS_INIT {sizeof(NetrovaDiscoverOptions), 0.0, NULL, 0}
+#define NETROVA_DISCOVER_OPTIONS_INIT \
+  { sizeof(NetrovaDiscoverOptions), 0.0, NULL, 0 }
 
 /* One blocking round: fills at most `capacity` records (trackers[0].size set
  * by the host), distinct by serial and address, sorted by address; `*count` is
@@ -220,8 +223,9 @@ typedef struct NetrovaDiscoverOptions {
  *       printf("%lu %s\n", (unsigned long)found[i].serial, found[i].address);
  *   }
  */
-NETROVA_CONFIG_API NetrovaStatus netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers,
-                                                  size_t capacity, size_t* count, NetrovaError* error);
+NETROVA_CONFIG_API NetrovaStatus netrova_discover(const NetrovaDiscoverOptions* options,
+                                                  NetrovaTracker* trackers, size_t capacity, size_t* count,
+                                                  NetrovaError* error);
 
 typedef struct NetrovaDiscovery NetrovaDiscovery;
 /* Called once per distinct tracker. A tracker comes as soon as its hardware
@@ -260,8 +264,9 @@ typedef void (*NetrovaTrackerCallback)(const NetrovaTracker* tracker, void* user
  *   }
  */
 NETROVA_CONFIG_API NetrovaStatus netrova_discovery_start(const NetrovaDiscoverOptions* options,
-                                                         NetrovaTrackerCallback on_tracker, NetrovaDoneCallback on_done,
-                                                         void* user, NetrovaDiscovery** discovery, NetrovaError* error);
+                                                         NetrovaTrackerCallback on_tracker,
+                                                         NetrovaDoneCallback on_done, void* user,
+                                                         NetrovaDiscovery** discovery, NetrovaError* error);
 /* Waits up to `timeout_ms` for the round's end (NETROVA_E_CANCELLED after a
  * cancel). Once it has returned anything but NETROVA_E_TIMEOUT, the callback
  * is not called again. */
@@ -297,7 +302,8 @@ typedef struct NetrovaProbeOptions {
   double seconds; /* how long to wait for the reply, up to 60; 0: 5 s */
   int no_raw;     /* nonzero: use the system's unprivileged echo even where a raw socket would open */
 } NetrovaProbeOptions;
-#define NETROVA_PROBE_OPTIONS_INIT {sizeof(NetrovaProbeOptions), 0.0, 0}
+#define NETROVA_PROBE_OPTIONS_INIT \
+  { sizeof(NetrovaProbeOptions), 0.0, 0 }
 
 typedef struct NetrovaProbeReport {
   size_t size;
@@ -306,7 +312,8 @@ typedef struct NetrovaProbeReport {
   char reason[192]; /* "cannot probe: ..." for NO_ROUTE, CANNOT_SEND and NO_MEANS; "" otherwise */
   double rtt_ms;    /* for NETROVA_PROBE_ANSWERED: the round-trip time in milliseconds; 0 otherwise */
 } NetrovaProbeReport;
-#define NETROVA_PROBE_REPORT_INIT {sizeof(NetrovaProbeReport), (NetrovaReach)0, 0, "", 0.0}
+#define NETROVA_PROBE_REPORT_INIT \
+  { sizeof(NetrovaProbeReport), (NetrovaReach)0, 0, "", 0.0 }
 
 typedef struct NetrovaProbe NetrovaProbe;
 /* Blocks for `seconds` at most. NETROVA_OK with the reach in `report`;
@@ -336,27 +343,28 @@ typedef struct NetrovaProbe NetrovaProbe;
 NETROVA_CONFIG_API NetrovaStatus netrova_probe(const char* address, const NetrovaProbeOptions* options,
                                                NetrovaProbeReport* report, NetrovaError* error);
 NETROVA_CONFIG_API NetrovaStatus netrova_probe_start(const char* address, const NetrovaProbeOptions* options,
-                                                     NetrovaDoneCallback on_done, void* user, NetrovaProbe** probe,
-                                                     NetrovaError* error);
+                                                     NetrovaDoneCallback on_done, void* user,
+                                                     NetrovaProbe** probe, NetrovaError* error);
 /* Fills `report` once the probe has ended; a cancel ends its wait at once. */
-NETROVA_CONFIG_API NetrovaStatus netrova_probe_wait(NetrovaProbe* probe, int timeout_ms, NetrovaProbeReport* report,
-                                                    NetrovaError* error);
+NETROVA_CONFIG_API NetrovaStatus netrova_probe_wait(NetrovaProbe* probe, int timeout_ms,
+                                                    NetrovaProbeReport* report, NetrovaError* error);
 NETROVA_CONFIG_API void netrova_probe_cancel(NetrovaProbe* probe);
 NETROVA_CONFIG_API void netrova_probe_free(NetrovaProbe* probe);
 
 /* ---- Setting a tracker's address */
 
 typedef enum NetrovaSetResult {
-  NETROVA_CONFIRMED = 100, /* after the command the tracker answers at its new address, and no longer at its old one */
-  NETROVA_SAME_ADDRESS,    /* (DHCP) after its commands it answers, from 5 s after the last on, where it was */
-  NETROVA_UNCONFIRMED,     /* the command went out; the tracker was not seen where it should be in time */
-  NETROVA_NOT_FOUND,       /* the tracker does not answer; nothing sent */
-  NETROVA_IN_USE,          /* the new address is taken (`check` says how it was seen); nothing sent */
-  NETROVA_REFUSED,         /* the setting or the arguments are refused; nothing sent */
-  NETROVA_NETWORK_ERROR,   /* the tracker port or the network could not be used (`error`) */
-  NETROVA_UNCHECKED,       /* the check of the new address cannot run; nothing sent */
-  NETROVA_DRY_RUN,         /* dry_run: `datagram` holds what would be sent; nothing sent */
-  NETROVA_INTERRUPTED      /* cancelled; `sends` says whether the command went out */
+  NETROVA_CONFIRMED =
+      100, /* after the command the tracker answers at its new address, and no longer at its old one */
+  NETROVA_SAME_ADDRESS,  /* (DHCP) after its commands it answers, from 5 s after the last on, where it was */
+  NETROVA_UNCONFIRMED,   /* the command went out; the tracker was not seen where it should be in time */
+  NETROVA_NOT_FOUND,     /* the tracker does not answer; nothing sent */
+  NETROVA_IN_USE,        /* the new address is taken (`check` says how it was seen); nothing sent */
+  NETROVA_REFUSED,       /* the setting or the arguments are refused; nothing sent */
+  NETROVA_NETWORK_ERROR, /* the tracker port or the network could not be used (`error`) */
+  NETROVA_UNCHECKED,     /* the check of the new address cannot run; nothing sent */
+  NETROVA_DRY_RUN,       /* dry_run: `datagram` holds what would be sent; nothing sent */
+  NETROVA_INTERRUPTED    /* cancelled; `sends` says whether the command went out */
 } NetrovaSetResult;
 
 /* Which check found an address taken (NETROVA_IN_USE, NETROVA_ROW_IN_USE). */
@@ -381,18 +389,19 @@ typedef void (*NetrovaProgressCallback)(NetrovaStage stage, void* user);
 
 typedef struct NetrovaSetOptions {
   size_t size;
-  double timeout;                   /* seconds to look for the tracker after the command, up to 3600; 0: 20 s */
-  const char* at;                   /* the address the tracker answers at, when its serial answers from several */
-  int no_check;                     /* nonzero: send without checking the new address */
-  int dry_run;                      /* nonzero: read and judge, fill `datagram`, send nothing */
+  double timeout; /* seconds to look for the tracker after the command, up to 3600; 0: 20 s */
+  const char* at; /* the address the tracker answers at, when its serial answers from several */
+  int no_check;   /* nonzero: send without checking the new address */
+  int dry_run;    /* nonzero: read and judge, fill `datagram`, send nothing */
   NetrovaProgressCallback progress; /* may be null */
   void* progress_user;
-  double probe_seconds;        /* how long the probe of the new address waits for an answer: 0.5 to 5; 0: 5 s.
+  double probe_seconds; /* how long the probe of the new address waits for an answer: 0.5 to 5; 0: 5 s.
                                   A shorter wait takes a device that answers later for a free address */
-  int off_link;                /* nonzero: send a static setting whose address and gateway are both on no network
+  int off_link;         /* nonzero: send a static setting whose address and gateway are both on no network
                                   of this host (the tracker is then out of this host's reach); else refused */
 } NetrovaSetOptions;
-#define NETROVA_SET_OPTIONS_INIT {sizeof(NetrovaSetOptions), 0.0, NULL, 0, 0, NULL, NULL}
+#define NETROVA_SET_OPTIONS_INIT \
+  { sizeof(NetrovaSetOptions), 0.0, NULL, 0, 0, NULL, NULL, 0.0, 0 }
 
 typedef struct NetrovaOutcome {
   size_t size;
@@ -402,19 +411,24 @@ typedef struct NetrovaOutcome {
   int sends;                  /* how often the command went out */
   unsigned char datagram[32]; /* the command (sent, or for dry_run) */
   size_t datagram_size;
-  char reason[256];           /* why, in words (the command line's), for every result but confirmed, same-address
+  char reason[256];   /* why, in words (the command line's), for every result but confirmed, same-address
                                  and dry-run; "" otherwise */
-  NetrovaError error;         /* what failed, for NETROVA_NETWORK_ERROR and NETROVA_INTERRUPTED, and for
+  NetrovaError error; /* what failed, for NETROVA_NETWORK_ERROR and NETROVA_INTERRUPTED, and for
                                  NETROVA_NOT_FOUND a discovery request that could not be sent */
-  char from[16];              /* where the tracker answered before the command; "" when unknown */
-  NetrovaCheck check;         /* which check found the address taken */
-  char hardware[18];          /* for NETROVA_CHECK_ARP and NETROVA_CHECK_NEIGHBOUR: the hardware address seen */
-  int address_count;          /* every address the serial answered from, when there are several (the first 8, in
+  char from[16];      /* where the tracker answered before the command; "" when unknown */
+  NetrovaCheck check; /* which check found the address taken */
+  char hardware[18];  /* for NETROVA_CHECK_ARP and NETROVA_CHECK_NEIGHBOUR: the hardware address seen */
+  int address_count;  /* every address the serial answered from, when there are several (the first 8, in
                                  address order) */
   char addresses[8][16];
 } NetrovaOutcome;
-#define NETROVA_OUTCOME_INIT \
-  {sizeof(NetrovaOutcome), (NetrovaSetResult)0, 0, "", 0, {0}, 0, "", {NETROVA_OK, 0, ""}, "", NETROVA_CHECK_NONE, "", 0, {""}}
+#define NETROVA_OUTCOME_INIT                                                                    \
+  {                                                                                             \
+    sizeof(NetrovaOutcome), (NetrovaSetResult)0, 0, "", 0, {0}, 0, "", {NETROVA_OK, 0, ""}, "", \
+        NETROVA_CHECK_NONE, "", 0, {                                                            \
+      ""                                                                                        \
+    }                                                                                           \
+  }
 
 typedef struct NetrovaSet NetrovaSet;
 
@@ -465,13 +479,14 @@ NETROVA_CONFIG_API NetrovaStatus netrova_set_static(uint32_t serial, const char*
                                                     NetrovaOutcome* outcome);
 NETROVA_CONFIG_API NetrovaStatus netrova_set_dhcp(uint32_t serial, const NetrovaSetOptions* options,
                                                   NetrovaOutcome* outcome);
-NETROVA_CONFIG_API NetrovaStatus netrova_set_static_start(uint32_t serial, const char* address, const char* mask,
-                                                          const char* gateway, const NetrovaSetOptions* options,
-                                                          NetrovaDoneCallback on_done, void* user, NetrovaSet** set,
-                                                          NetrovaError* error);
+NETROVA_CONFIG_API NetrovaStatus netrova_set_static_start(uint32_t serial, const char* address,
+                                                          const char* mask, const char* gateway,
+                                                          const NetrovaSetOptions* options,
+                                                          NetrovaDoneCallback on_done, void* user,
+                                                          NetrovaSet** set, NetrovaError* error);
 NETROVA_CONFIG_API NetrovaStatus netrova_set_dhcp_start(uint32_t serial, const NetrovaSetOptions* options,
-                                                        NetrovaDoneCallback on_done, void* user, NetrovaSet** set,
-                                                        NetrovaError* error);
+                                                        NetrovaDoneCallback on_done, void* user,
+                                                        NetrovaSet** set, NetrovaError* error);
 /* Fills `outcome` once the call has ended, and returns what the blocking
  * call returns; NETROVA_E_TIMEOUT (and `outcome` untouched) while it runs. */
 NETROVA_CONFIG_API NetrovaStatus netrova_set_wait(NetrovaSet* set, int timeout_ms, NetrovaOutcome* outcome);
@@ -514,15 +529,16 @@ NETROVA_CONFIG_API const char* netrova_result_name(NetrovaSetResult result);
 
 /* The end of each row. */
 typedef enum NetrovaRowResult {
-  NETROVA_ROW_CONFIRMED = 300, /* it answers at its planned address (DHCP: a new one), no longer where it was */
-  NETROVA_ROW_ALREADY,         /* it answered there before: nothing sent */
-  NETROVA_ROW_SAME_ADDRESS,    /* (DHCP) after its commands it answers, from 5 s on, where it was */
-  NETROVA_ROW_UNCONFIRMED,     /* its command went out; it was not seen where it should be in time */
-  NETROVA_ROW_NOT_FOUND,       /* the serial does not answer (a plan error) */
-  NETROVA_ROW_IN_USE,          /* the planned address is taken: nothing sent */
-  NETROVA_ROW_REFUSED,         /* the setting is refused, or the serial answers from several addresses (plan errors) */
-  NETROVA_ROW_FAILED,          /* the command could not be sent, or a check could not run */
-  NETROVA_ROW_NOT_ATTEMPTED    /* not sent: the run stopped first, or the tracker it waits for did not move */
+  NETROVA_ROW_CONFIRMED =
+      300,                  /* it answers at its planned address (DHCP: a new one), no longer where it was */
+  NETROVA_ROW_ALREADY,      /* it answered there before: nothing sent */
+  NETROVA_ROW_SAME_ADDRESS, /* (DHCP) after its commands it answers, from 5 s on, where it was */
+  NETROVA_ROW_UNCONFIRMED,  /* its command went out; it was not seen where it should be in time */
+  NETROVA_ROW_NOT_FOUND,    /* the serial does not answer (a plan error) */
+  NETROVA_ROW_IN_USE,       /* the planned address is taken: nothing sent */
+  NETROVA_ROW_REFUSED, /* the setting is refused, or the serial answers from several addresses (plan errors) */
+  NETROVA_ROW_FAILED,  /* the command could not be sent, or a check could not run */
+  NETROVA_ROW_NOT_ATTEMPTED /* not sent: the run stopped first, or the tracker it waits for did not move */
 } NetrovaRowResult;
 
 /* "confirmed", "already", "same-address", "unconfirmed", "not-found",
@@ -553,13 +569,14 @@ typedef struct NetrovaPlanRow {
   const char* gateway; /* null, "" or "0.0.0.0": none */
   const char* dhcp_at; /* a DHCP row: where an earlier run saw it take its lease; null: unknown.
                           A tracker that still answers there is NETROVA_ROW_ALREADY. */
-  int setting_seen;    /* a static row: nonzero when an earlier run confirmed this address, mask and gateway for
+  int setting_seen; /* a static row: nonzero when an earlier run confirmed this address, mask and gateway for
                           the tracker. Only then is a tracker that answers at the address NETROVA_ROW_ALREADY (its
                           mask and gateway cannot be read back); else its setting is sent again, and the row is
                           confirmed when it answers there after the command, the reason saying that the mask and
                           gateway were sent, not seen. */
 } NetrovaPlanRow;
-#define NETROVA_PLAN_ROW_INIT {sizeof(NetrovaPlanRow), 0, 0, NULL, NULL, NULL, NULL}
+#define NETROVA_PLAN_ROW_INIT \
+  { sizeof(NetrovaPlanRow), 0, 0, NULL, NULL, NULL, NULL, 0 }
 
 /* Called each time a row has its end. */
 typedef void (*NetrovaApplyProgress)(size_t done, size_t total, void* user);
@@ -572,37 +589,42 @@ typedef struct NetrovaApplyOptions {
   int dry_run;                   /* nonzero: judge and order, fill the steps, send nothing */
   NetrovaApplyProgress progress; /* may be null */
   void* progress_user;
-  double probe_seconds; /* how long each planned address's probe waits: 0.5 to 5; 0: 5 s (as NetrovaSetOptions) */
-  int skip_missing;     /* nonzero: a serial that does not answer is its row's NETROVA_ROW_NOT_FOUND, not a plan
+  double
+      probe_seconds; /* how long each planned address's probe waits: 0.5 to 5; 0: 5 s (as NetrovaSetOptions) */
+  int skip_missing;  /* nonzero: a serial that does not answer is its row's NETROVA_ROW_NOT_FOUND, not a plan
                            error, and the other rows go ahead */
-  int off_link;         /* nonzero: rows whose address and gateway are both on no network of this host may go;
+  int off_link;      /* nonzero: rows whose address and gateway are both on no network of this host may go;
                            else each is a plan error (refused) */
 } NetrovaApplyOptions;
-#define NETROVA_APPLY_OPTIONS_INIT {sizeof(NetrovaApplyOptions), 0, NULL, 0.0, 0, NULL, NULL}
+#define NETROVA_APPLY_OPTIONS_INIT \
+  { sizeof(NetrovaApplyOptions), 0, NULL, 0.0, 0, NULL, NULL, 0.0, 0, 0 }
 
 typedef struct NetrovaRowOutcome {
   size_t size;
   NetrovaRowResult result;
-  int plan_error;        /* nonzero: this row's fault refuses the plan */
-  NetrovaField field;    /* where the plan error is */
-  char from[16];         /* where it answered before; "" when unknown */
-  char to[16];           /* the planned address; a DHCP row: where it went, "" when unknown */
-  int sends;             /* commands sent for the row, every step and resend counted */
-  int via_scratch;       /* nonzero: it moves through `scratch` (a ring) */
+  int plan_error;     /* nonzero: this row's fault refuses the plan */
+  NetrovaField field; /* where the plan error is */
+  char from[16];      /* where it answered before; "" when unknown */
+  char to[16];        /* the planned address; a DHCP row: where it went, "" when unknown */
+  int sends;          /* commands sent for the row, every step and resend counted */
+  int via_scratch;    /* nonzero: it moves through `scratch` (a ring) */
   char scratch[16];
   NetrovaCheck check;    /* which check found the address taken */
   char hardware[18];     /* for NETROVA_CHECK_ARP and NETROVA_CHECK_NEIGHBOUR */
   uint32_t other_serial; /* the other tracker the reason names, 0 for none */
   char reason[256];      /* why, in words; "" for confirmed and same-address */
 } NetrovaRowOutcome;
-#define NETROVA_ROW_OUTCOME_INIT \
-  {sizeof(NetrovaRowOutcome), (NetrovaRowResult)0, 0, NETROVA_FIELD_NONE, "", "", 0, 0, "", NETROVA_CHECK_NONE, "", 0, ""}
+#define NETROVA_ROW_OUTCOME_INIT                                                             \
+  {                                                                                          \
+    sizeof(NetrovaRowOutcome), (NetrovaRowResult)0, 0, NETROVA_FIELD_NONE, "", "", 0, 0, "", \
+        NETROVA_CHECK_NONE, "", 0, ""                                                        \
+  }
 
 /* One command of the run, in order: a step goes once the step `after` has
  * been confirmed. */
 typedef struct NetrovaApplyStep {
   size_t size;
-  size_t row;     /* index into the plan's rows */
+  size_t row; /* index into the plan's rows */
   char from[16];
   char to[16];    /* "" for DHCP */
   int to_scratch; /* the first of a ring's two moves */
@@ -610,7 +632,8 @@ typedef struct NetrovaApplyStep {
   unsigned char datagram[32];
   size_t datagram_size;
 } NetrovaApplyStep;
-#define NETROVA_APPLY_STEP_INIT {sizeof(NetrovaApplyStep), 0, "", "", 0, 0, {0}, 0}
+#define NETROVA_APPLY_STEP_INIT \
+  { sizeof(NetrovaApplyStep), 0, "", "", 0, 0, {0}, 0 }
 
 typedef enum NetrovaApplyEnd {
   NETROVA_APPLY_DONE = 400,    /* every row has its end */
@@ -628,7 +651,8 @@ typedef struct NetrovaApplySummary {
   size_t rings;       /* rings of moves broken through a scratch address */
   char scratch[16];   /* the scratch address used, "" for none */
 } NetrovaApplySummary;
-#define NETROVA_APPLY_SUMMARY_INIT {sizeof(NetrovaApplySummary), (NetrovaApplyEnd)0, {NETROVA_OK, 0, ""}, "", 0, 0, ""}
+#define NETROVA_APPLY_SUMMARY_INIT \
+  { sizeof(NetrovaApplySummary), (NetrovaApplyEnd)0, {NETROVA_OK, 0, ""}, "", 0, 0, "" }
 
 typedef struct NetrovaApply NetrovaApply;
 
@@ -662,19 +686,20 @@ typedef struct NetrovaApply NetrovaApply;
  *            outcomes[i].from, outcomes[i].to, outcomes[i].reason);
  */
 NETROVA_CONFIG_API NetrovaStatus netrova_apply(const NetrovaPlanRow* rows, size_t count,
-                                               const NetrovaApplyOptions* options, NetrovaRowOutcome* outcomes,
-                                               NetrovaApplyStep* steps, size_t step_capacity,
-                                               NetrovaApplySummary* summary);
+                                               const NetrovaApplyOptions* options,
+                                               NetrovaRowOutcome* outcomes, NetrovaApplyStep* steps,
+                                               size_t step_capacity, NetrovaApplySummary* summary);
 /* The rows are read (and copied) here; arguments refused here as in the
  * blocking call, with `error`. */
 NETROVA_CONFIG_API NetrovaStatus netrova_apply_start(const NetrovaPlanRow* rows, size_t count,
-                                                     const NetrovaApplyOptions* options, NetrovaDoneCallback on_done,
-                                                     void* user, NetrovaApply** apply, NetrovaError* error);
+                                                     const NetrovaApplyOptions* options,
+                                                     NetrovaDoneCallback on_done, void* user,
+                                                     NetrovaApply** apply, NetrovaError* error);
 /* Fills `outcomes` (room for the started `count`), `steps` and `summary`
  * once the run has ended, and returns what the blocking call returns. */
-NETROVA_CONFIG_API NetrovaStatus netrova_apply_wait(NetrovaApply* apply, int timeout_ms, NetrovaRowOutcome* outcomes,
-                                                    NetrovaApplyStep* steps, size_t step_capacity,
-                                                    NetrovaApplySummary* summary);
+NETROVA_CONFIG_API NetrovaStatus netrova_apply_wait(NetrovaApply* apply, int timeout_ms,
+                                                    NetrovaRowOutcome* outcomes, NetrovaApplyStep* steps,
+                                                    size_t step_capacity, NetrovaApplySummary* summary);
 /* No new command goes out; the ones sent are still watched until confirmed
  * or their timeout, 30 s at most. While the planned addresses are still
  * being checked, the run ends at once as NETROVA_APPLY_CANCELLED. No
@@ -700,17 +725,19 @@ typedef enum NetrovaTraceKind {
 } NetrovaTraceKind;
 
 typedef struct NetrovaTraceDatagram {
-  size_t size;                /* of this record, as the library fills it */
+  size_t size; /* of this record, as the library fills it */
   NetrovaTraceKind kind;
-  const char* reason;         /* NETROVA_TRACE_MALFORMED: "too short", "bad checksum", ...; "" otherwise */
-  char peer[16];              /* where it went, or where it came from (dotted decimal) */
-  unsigned port;              /* the peer's UDP port */
-  char via[16];               /* a broadcast sent out of one interface: that interface's address; "" otherwise */
-  int system_code;            /* NETROVA_TRACE_SENT: 0 when it went out, else the system's code (as in NetrovaError) */
-  const unsigned char* bytes; /* the datagram; null when its bytes could not be had (longer than 1024 bytes) */
+  const char* reason; /* NETROVA_TRACE_MALFORMED: "too short", "bad checksum", ...; "" otherwise */
+  char peer[16];      /* where it went, or where it came from (dotted decimal) */
+  unsigned port;      /* the peer's UDP port */
+  char via[16];       /* a broadcast sent out of one interface: that interface's address; "" otherwise */
+  int system_code; /* NETROVA_TRACE_SENT: 0 when it went out, else the system's code (as in NetrovaError) */
+  const unsigned char*
+      bytes; /* the datagram; null when its bytes could not be had (longer than 1024 bytes) */
   size_t length;
 } NetrovaTraceDatagram;
-#define NETROVA_TRACE_DATAGRAM_INIT {sizeof(NetrovaTraceDatagram), NETROVA_TRACE_SENT, NULL, "", 0, "", 0, NULL, 0}
+#define NETROVA_TRACE_DATAGRAM_INIT \
+  { sizeof(NetrovaTraceDatagram), NETROVA_TRACE_SENT, NULL, "", 0, "", 0, NULL, 0 }
 
 /* Called once per datagram, one call at a time, on the library's threads
  * (the receive thread of a call's socket for what is received, the sending
