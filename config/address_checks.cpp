@@ -9,8 +9,8 @@ namespace netrova::config {
 
 namespace {
 
-AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t probeWaitMs, const Cancel& cancel,
-                      HeardHardware* heard) {
+AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t probeWaitMs,
+                      const Cancel& cancel, HeardHardware* heard) {
   AddressCheck check;
   if (cancel.Requested()) {
     check.freedom = Freedom::Cancelled;
@@ -29,7 +29,9 @@ AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t p
   }
   AnswersElsewhere elsewhere;
   if (heard != nullptr)
-    elsewhere = [heard, address](const platform::HardwareAddress& h) { return heard->AnswersElsewhere(h, address); };
+    elsewhere = [heard, address](const platform::HardwareAddress& h) {
+      return heard->AnswersElsewhere(h, address);
+    };
   check.arp = arp.Finish(elsewhere);
   switch (check.arp.finding) {
     case ArpFinding::Silent:
@@ -44,9 +46,9 @@ AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t p
 
 } // namespace
 
-std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses, const Interfaces& interfaces,
-                                             uint32_t probeWaitMs, size_t atOnce, const Cancel& cancel,
-                                             HeardHardware* heard) {
+std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses,
+                                             const Interfaces& interfaces, uint32_t probeWaitMs,
+                                             size_t atOnce, const Cancel& cancel, HeardHardware* heard) {
   std::vector<AddressCheck> checks(addresses.size());
   if (atOnce == 0) atOnce = 1;
   for (size_t first = 0; first < addresses.size(); first += atOnce) {
@@ -61,7 +63,8 @@ std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addres
       if (started)
         threads.push_back(std::move(thread));
       else
-        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel, heard); // no thread to be had: here, in turn
+        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel,
+                             heard); // no thread to be had: here, in turn
     }
     for (auto& thread : threads) thread->JoinFor(platform::kWaitForever);
   }

@@ -35,8 +35,9 @@ struct AddressCheck {
 // Cancelled. The process must have started the sockets (a session has).
 // `heard` (may be null): the trackers whose hardware addresses in the
 // neighbour table are leftovers where they answer elsewhere.
-std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses, const Interfaces& interfaces,
-                                             uint32_t probeWaitMs, size_t atOnce, const Cancel& cancel = Cancel(),
+std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses,
+                                             const Interfaces& interfaces, uint32_t probeWaitMs,
+                                             size_t atOnce, const Cancel& cancel = Cancel(),
                                              HeardHardware* heard = nullptr);
 
 } // namespace netrova::config

@@ -20,7 +20,7 @@ namespace netrova::config {
 
 namespace {
 
-constexpr uint32_t kPortWaitMs = 3000;     // as set-ip: a watch elsewhere holds the port up to a second per round
+constexpr uint32_t kPortWaitMs = 3000; // as set-ip: a watch elsewhere holds the port up to a second per round
 // The survey: requests 0.3 s apart (a LAN answers within milliseconds; a big
 // site's answers that drain later count in the next request's), at least 8
 // of them and one after every serial of the plan has answered, so that a
@@ -136,8 +136,9 @@ class Run {
       for (const Sighting& seen : heard_) heard.push_back(seen.address);
       heardHardware_ = std::make_unique<HeardHardware>(heard, session_.HostInterfaces());
     }
-    std::vector<AddressCheck> checks = CheckAddressesFree(addresses, session_.HostInterfaces(), request_.probeWaitMs, atOnce,
-                                                          request_.stop, heardHardware_.get());
+    std::vector<AddressCheck> checks =
+        CheckAddressesFree(addresses, session_.HostInterfaces(), request_.probeWaitMs, atOnce, request_.stop,
+                           heardHardware_.get());
     for (const AddressCheck& check : checks) cancelled_ = cancelled_ || check.freedom == Freedom::Cancelled;
     return checks;
   }
@@ -181,8 +182,9 @@ class Run {
     }
     for (const LinkError& error : opened.failure) {
       outcome_.failure = error;
-      outcome_.end = error.step == LinkStep::Bind && error.code == platform::wsa::kAddressInUse ? ApplyEnd::PortTaken
-                                                                                                 : ApplyEnd::PortFailed;
+      outcome_.end = error.step == LinkStep::Bind && error.code == platform::wsa::kAddressInUse
+                         ? ApplyEnd::PortTaken
+                         : ApplyEnd::PortFailed;
       return false;
     }
     return true;
@@ -194,12 +196,15 @@ class Run {
   bool Survey() {
     SurveyTally tally;
     std::optional<LinkError> failure;
-    const bool surveyed = RunSurvey(session_, kSurveyRule, request_.stop, [&](const std::vector<Sighting>& heard) {
-      const std::map<uint32_t, std::vector<uint32_t>> by = AddressesBySerial(heard);
-      for (const PlanEntry& each : request_.rows)
-        if (by.count(each.serial) == 0) return false;
-      return true;
-    }, &tally, &failure);
+    const bool surveyed = RunSurvey(
+        session_, kSurveyRule, request_.stop,
+        [&](const std::vector<Sighting>& heard) {
+          const std::map<uint32_t, std::vector<uint32_t>> by = AddressesBySerial(heard);
+          for (const PlanEntry& each : request_.rows)
+            if (by.count(each.serial) == 0) return false;
+          return true;
+        },
+        &tally, &failure);
     if (!surveyed) {
       outcome_.end = ApplyEnd::Cancelled;
       return false;
@@ -325,7 +330,8 @@ class Run {
   // each ring's first member.
   std::vector<StaticSetting> RingSettings(const std::vector<size_t>& moving) const {
     std::vector<Move> moves;
-    for (size_t i : moving) moves.push_back({outcome_.rows[i].from, entry(i).dhcp ? 0 : entry(i).setting.address});
+    for (size_t i : moving)
+      moves.push_back({outcome_.rows[i].from, entry(i).dhcp ? 0 : entry(i).setting.address});
     std::vector<uint32_t> standIns;
     for (size_t k = 0; k < moves.size(); ++k) standIns.push_back(uint32_t(k + 1));
     std::vector<StaticSetting> settings;
@@ -467,7 +473,8 @@ class Run {
     for (const StaticSetting& planned : ringSettings) {
       StaticSetting setting = planned;
       setting.address = scratch;
-      if (!InSameSubnet(scratch, planned.address, planned.mask) || !OnLink(session_.HostInterfaces(), scratch)) {
+      if (!InSameSubnet(scratch, planned.address, planned.mask) ||
+          !OnLink(session_.HostInterfaces(), scratch)) {
         outcome_.scratchTrouble = ScratchTrouble::NotOnLink;
         return false;
       }
@@ -484,10 +491,12 @@ class Run {
     const std::set<uint32_t> spoken = Spoken();
     if (spoken.count(scratch) != 0) {
       outcome_.scratchTrouble = ScratchTrouble::Taken;
-      outcome_.scratchWhy = Holds(session_.OwnAddresses(), scratch) ? RowWhy::OwnAddress : RowWhy::TakenByTracker;
+      outcome_.scratchWhy =
+          Holds(session_.OwnAddresses(), scratch) ? RowWhy::OwnAddress : RowWhy::TakenByTracker;
       for (const Sighting& seen : heard_)
         if (seen.address == scratch) outcome_.scratchSerial = seen.serial;
-      if (outcome_.scratchWhy == RowWhy::TakenByTracker && outcome_.scratchSerial == 0) outcome_.scratchWhy = RowWhy::None;
+      if (outcome_.scratchWhy == RowWhy::TakenByTracker && outcome_.scratchSerial == 0)
+        outcome_.scratchWhy = RowWhy::None;
       return false;
     }
     const AddressCheck check = CheckOf(scratch);
@@ -552,9 +561,9 @@ class Run {
   std::vector<Sighting> heard_; // everything the survey heard
   std::set<size_t> ended_;      // rows with their end
   mutable std::set<uint32_t> planSerials_;
-  std::map<uint32_t, AddressCheck> checked_; // scratch candidates checked so far
+  std::map<uint32_t, AddressCheck> checked_;     // scratch candidates checked so far
   std::unique_ptr<HeardHardware> heardHardware_; // of the trackers the survey heard, for the checks
-  bool cancelled_ = false; // a stop cut the checks of the addresses short
+  bool cancelled_ = false;                       // a stop cut the checks of the addresses short
 };
 
 } // namespace

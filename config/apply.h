@@ -45,8 +45,8 @@ struct ApplyRequest {
   bool skipMissing = false;        // a serial that does not answer ends its row NotFound, no plan error
   bool offLink = false;            // rows whose tracker would be out of this host's reach may go
   bool dryRun = false;             // judge and order, send nothing
-  Cancel stop;                     // no new command; those sent are still watched (during the checks: Cancelled)
-  Cancel cutShort;                 // ends the watch of the sent ones too
+  Cancel stop;     // no new command; those sent are still watched (during the checks: Cancelled)
+  Cancel cutShort; // ends the watch of the sent ones too
   std::function<void(size_t done, size_t total)> progress; // on the calling thread; may be empty
 };
 
@@ -65,31 +65,32 @@ enum class RowEnd {
 // Why, for every end but Confirmed and SameAddress.
 enum class RowWhy {
   None,
-  Setting,          // the rules refuse the setting: `fault` (a plan error)
-  OffLink,          // the address and its gateway are on no network of this host (a plan error without offLink)
-  SerialTwice,      // the serial is planned on row `otherRow` too (a plan error)
-  AddressTwice,     // the address is planned on row `otherRow` too (a plan error)
-  DoesNotAnswer,    // the serial does not answer (a plan error)
-  SeveralAddresses, // the serial answers from `addresses` (a plan error)
-  AtPlannedAddress, // Already: it answers at its planned address, with the setting an earlier run confirmed
-  SettingUnseen,    // Confirmed: at its planned address before and after its setting went out again
-  AtLeaseAddress,   // Already: a DHCP row answering where it took its lease
-  OwnAddress,       // InUse: the planned address is this host's
-  TakenByTracker,   // InUse: tracker `otherSerial`, not in the plan, answers from it
-  ProbeAnswered,    // InUse
-  ArpAnswered,      // InUse: `hardware`
-  NeighbourHeld,    // InUse: `hardware`
-  ProbeCannotRun,   // Failed: `probe`
-  ArpCannotRun,     // Failed: `arpTrouble`
-  HolderStays,      // InUse: the tracker `otherSerial` of the plan that holds the address did not move
-  HolderWillNotMove, // InUse: judged before anything is sent: the row of the holder `otherSerial` does not move
-  SendFailed,       // Failed: `failure`
-  NotConfirmed,     // Unconfirmed: see `stayed`
-  CutShort,         // Unconfirmed: the watch was cut short before it was seen
-  WatchOver,        // Unconfirmed: not seen within the watch that follows a stop
-  Stopped,          // NotAttempted: the run was stopped before its turn
-  AtScratch,        // NotAttempted: stopped with it at `scratchAddress`, half-way through its ring
-  StoppedHolder,    // NotAttempted: the run was stopped before the holder `otherSerial` moved
+  Setting,       // the rules refuse the setting: `fault` (a plan error)
+  OffLink,       // the address and its gateway are on no network of this host (a plan error without offLink)
+  SerialTwice,   // the serial is planned on row `otherRow` too (a plan error)
+  AddressTwice,  // the address is planned on row `otherRow` too (a plan error)
+  DoesNotAnswer, // the serial does not answer (a plan error)
+  SeveralAddresses,  // the serial answers from `addresses` (a plan error)
+  AtPlannedAddress,  // Already: it answers at its planned address, with the setting an earlier run confirmed
+  SettingUnseen,     // Confirmed: at its planned address before and after its setting went out again
+  AtLeaseAddress,    // Already: a DHCP row answering where it took its lease
+  OwnAddress,        // InUse: the planned address is this host's
+  TakenByTracker,    // InUse: tracker `otherSerial`, not in the plan, answers from it
+  ProbeAnswered,     // InUse
+  ArpAnswered,       // InUse: `hardware`
+  NeighbourHeld,     // InUse: `hardware`
+  ProbeCannotRun,    // Failed: `probe`
+  ArpCannotRun,      // Failed: `arpTrouble`
+  HolderStays,       // InUse: the tracker `otherSerial` of the plan that holds the address did not move
+  HolderWillNotMove, // InUse: judged before anything is sent: the row of the holder `otherSerial` does not
+                     // move
+  SendFailed,        // Failed: `failure`
+  NotConfirmed,      // Unconfirmed: see `stayed`
+  CutShort,          // Unconfirmed: the watch was cut short before it was seen
+  WatchOver,         // Unconfirmed: not seen within the watch that follows a stop
+  Stopped,           // NotAttempted: the run was stopped before its turn
+  AtScratch,         // NotAttempted: stopped with it at `scratchAddress`, half-way through its ring
+  StoppedHolder,     // NotAttempted: the run was stopped before the holder `otherSerial` moved
 };
 
 // Which field of the row a plan error is about.
@@ -134,11 +135,11 @@ struct ApplyStep {
 };
 
 enum class ApplyEnd {
-  Done,         // every row has its outcome
-  PlanRefused,  // a plan error (see the rows' planError, or `scratchTrouble`): nothing sent
-  PortTaken,    // nothing sent
-  PortFailed,   // `failure` (opening the port, or every survey request); nothing sent
-  Cancelled,    // stopped before the plan was judged, or while its addresses were checked: nothing sent
+  Done,        // every row has its outcome
+  PlanRefused, // a plan error (see the rows' planError, or `scratchTrouble`): nothing sent
+  PortTaken,   // nothing sent
+  PortFailed,  // `failure` (opening the port, or every survey request); nothing sent
+  Cancelled,   // stopped before the plan was judged, or while its addresses were checked: nothing sent
 };
 
 enum class ScratchTrouble { None, Taken, NoneFree, NotOnLink, Refused };
@@ -149,10 +150,11 @@ struct ApplyOutcome {
   std::vector<ApplyStep> steps; // the order of the commands (those not needed are left out)
   LinkError failure{LinkStep::Bind, 0};
   ScratchTrouble scratchTrouble = ScratchTrouble::None;
-  uint32_t scratch = 0;        // the scratch address asked for or found
+  uint32_t scratch = 0;             // the scratch address asked for or found
   RowWhy scratchWhy = RowWhy::None; // with Taken: which check found it taken
-  SettingFault scratchFault = SettingFault::None; // with Refused: what the rules say of the ring's setting there
-  StaticSetting scratchSetting;                   // with Refused: that setting
+  SettingFault scratchFault =
+      SettingFault::None;       // with Refused: what the rules say of the ring's setting there
+  StaticSetting scratchSetting; // with Refused: that setting
   uint32_t scratchSerial = 0;
   size_t rings = 0;
 };

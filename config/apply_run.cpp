@@ -15,7 +15,8 @@ namespace netrova::config {
 namespace {
 
 constexpr double kWatchRoundSeconds = 0.3; // the shared rounds that confirm the commands in flight
-constexpr double kResendAfterSeconds = 2;  // a tracker still at its old address this long after a command lost it
+constexpr double kResendAfterSeconds =
+    2;                               // a tracker still at its old address this long after a command lost it
 constexpr int kMostStaticSends = 10; // a lossy LAN loses one in five: ten in a row almost never
 // DHCP: resent every 2 s while the tracker stays at its old address, up to 8
 // commands; still there 5 s after the last one: it kept it.
@@ -34,7 +35,8 @@ struct Running {
 
 class StepRun {
  public:
-  StepRun(const ApplyRequest& request, TrackerSession& session, ApplyOutcome* outcome, std::set<size_t>* ended)
+  StepRun(const ApplyRequest& request, TrackerSession& session, ApplyOutcome* outcome,
+          std::set<size_t>* ended)
       : request_(request), session_(session), outcome_(*outcome), ended_(*ended) {}
 
   void Go() {
@@ -107,11 +109,13 @@ class StepRun {
     if (Direct(step.from) && !AimedDirectly(session_.OwnAddresses(), step.from)) {
       engine.AimAt(step.from);
     } else {
-      (void)engine.SelectTarget(Ipv4Address(step.from)); // SO_BROADCAST again: the send says whether it mattered
+      (void)engine.SelectTarget(
+          Ipv4Address(step.from)); // SO_BROADCAST again: the send says whether it mattered
     }
     const PlanEntry& e = entry(step.row);
-    const LinkResult sent = e.dhcp ? engine.SendDhcp(e.serial)
-                                   : engine.SendStaticIp(e.serial, step.to, e.setting.mask, e.setting.gateway);
+    const LinkResult sent = e.dhcp
+                                ? engine.SendDhcp(e.serial)
+                                : engine.SendStaticIp(e.serial, step.to, e.setting.mask, e.setting.gateway);
     for (const LinkError& error : sent) {
       row(step.row).failure = error;
       return false;
@@ -226,14 +230,16 @@ class StepRun {
         // The table's entry from before the run, of whoever had the address
         // then: traffic to it has the system verify it, and learn afresh.
         if (nudged_.insert(where).second) (void)nudge_.Send(where);
-        if (SecondsSince(running_[s].firstSent) >= request_.timeout) Finish(s, RowEnd::Unconfirmed, RowWhy::NotConfirmed);
+        if (SecondsSince(running_[s].firstSent) >= request_.timeout)
+          Finish(s, RowEnd::Unconfirmed, RowWhy::NotConfirmed);
         continue;
       }
       out.hardwareDiffers = true;
       out.seenAt = where;
       out.hardware = now[k] ? *now[k] : platform::HardwareAddress{};
       out.fromHardware = *hardware_[outcome_.steps[s].row];
-      if (SecondsSince(running_[s].firstSent) >= request_.timeout) Finish(s, RowEnd::Unconfirmed, RowWhy::NotConfirmed);
+      if (SecondsSince(running_[s].firstSent) >= request_.timeout)
+        Finish(s, RowEnd::Unconfirmed, RowWhy::NotConfirmed);
     }
   }
 
@@ -241,7 +247,6 @@ class StepRun {
     if (entry(outcome_.steps[s].row).dhcp) row(outcome_.steps[s].row).to = where;
     Finish(s, RowEnd::Confirmed, RowWhy::None);
   }
-
 
   // Step `s`, still waiting, when what it waits for can no longer come.
   void SkipBehind(size_t s, bool stopped) {
@@ -270,7 +275,7 @@ class StepRun {
   ApplyOutcome& outcome_;
   std::set<size_t>& ended_; // rows with their end
   std::vector<Running> running_;
-  std::vector<Hardware> hardware_;           // by row: where it answered before the run
+  std::vector<Hardware> hardware_;                   // by row: where it answered before the run
   std::vector<std::pair<size_t, uint32_t>> arrived_; // steps seen where they should be, this round
   std::vector<platform::Neighbour> tableBefore_;     // the neighbour table before the first command
   platform::ResolutionPrompt nudge_;
@@ -285,7 +290,8 @@ void EndRow(ApplyOutcome* outcome, std::set<size_t>* ended, size_t i, RowEnd end
   ended->insert(i);
 }
 
-void RunSteps(const ApplyRequest& request, TrackerSession& session, ApplyOutcome* outcome, std::set<size_t>* ended) {
+void RunSteps(const ApplyRequest& request, TrackerSession& session, ApplyOutcome* outcome,
+              std::set<size_t>* ended) {
   StepRun(request, session, outcome, ended).Go();
 }
 

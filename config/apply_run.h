@@ -17,6 +17,7 @@ void EndRow(ApplyOutcome* outcome, std::set<size_t>* ended, size_t i, RowEnd end
 // Runs `outcome->steps` through `session`, whose survey found the rows'
 // trackers: every row that a step serves ends here (in `outcome->rows`,
 // counted in `ended`, which holds the rows that ended before the run).
-void RunSteps(const ApplyRequest& request, TrackerSession& session, ApplyOutcome* outcome, std::set<size_t>* ended);
+void RunSteps(const ApplyRequest& request, TrackerSession& session, ApplyOutcome* outcome,
+              std::set<size_t>* ended);
 
 } // namespace netrova::config

@@ -28,7 +28,7 @@ enum class ArpTrouble {
 
 struct ArpReport {
   ArpFinding finding = ArpFinding::Silent;
-  platform::HardwareAddress hardware; // for Answered and Remembered
+  platform::HardwareAddress hardware;    // for Answered and Remembered
   ArpTrouble trouble = ArpTrouble::None; // for CannotCheck
 };
 

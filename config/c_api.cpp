@@ -36,7 +36,8 @@ constexpr int kDefaultRequests = 3; // a request lost on the way is made up by t
 bool ReadDiscoverOptions(const NetrovaDiscoverOptions* options, config::DiscoverRequest* request) {
   NetrovaDiscoverOptions given;
   if (!ReadSized(options, &given)) return false;
-  if (!ReadSeconds(given.seconds, kDefaultDiscoverSeconds, kLongestDiscoverSeconds, &request->seconds)) return false;
+  if (!ReadSeconds(given.seconds, kDefaultDiscoverSeconds, kLongestDiscoverSeconds, &request->seconds))
+    return false;
   if (given.requests < 0 || given.requests > kMostRequests) return false;
   request->requests = given.requests == 0 ? kDefaultRequests : given.requests;
   if (given.interface_name != nullptr) {
@@ -98,12 +99,13 @@ NetrovaStatus StartDiscovery(const NetrovaDiscoverOptions* options, NetrovaTrack
     config::Cancel cancel;
     cancel.event = started->CancelEvent();
     try {
-      started->report = config::Discover(started->request, cancel, [started](const config::FoundTracker& found) {
-        if (started->collect) started->found.push_back(found);
-        if (started->onTracker == nullptr) return;
-        const NetrovaTracker tracker = TrackerRecord(found);
-        started->Deliver([&] { started->onTracker(&tracker, started->User()); });
-      });
+      started->report =
+          config::Discover(started->request, cancel, [started](const config::FoundTracker& found) {
+            if (started->collect) started->found.push_back(found);
+            if (started->onTracker == nullptr) return;
+            const NetrovaTracker tracker = TrackerRecord(found);
+            started->Deliver([&] { started->onTracker(&tracker, started->User()); });
+          });
     } catch (const std::bad_alloc&) {
       started->report.end = config::DiscoverEnd::System;
       started->report.failure = LinkError{LinkStep::StartReceiver, 0};
@@ -174,8 +176,8 @@ NetrovaStatus netrova_set_trace(NetrovaTraceCallback trace, void* user) {
   return config::SetProcessTracer(std::move(tracer)) ? NETROVA_OK : NETROVA_E_IN_CALLBACK;
 }
 
-NetrovaStatus netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers, size_t capacity,
-                               size_t* count, NetrovaError* error) {
+NetrovaStatus netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTracker* trackers,
+                               size_t capacity, size_t* count, NetrovaError* error) {
   if (count != nullptr) *count = 0;
   if (count == nullptr || (capacity > 0 && !Writable(trackers))) return Fail(error, NETROVA_E_ARGUMENT);
   if (!BlockingAllowed()) return Fail(error, NETROVA_E_IN_CALLBACK);
@@ -192,13 +194,14 @@ NetrovaStatus netrova_discover(const NetrovaDiscoverOptions* options, NetrovaTra
   });
   *count = found.size();
   const size_t stride = capacity > 0 ? trackers->size : 0;
-  for (size_t i = 0; i < found.size() && i < capacity; ++i) WriteRecord(TrackerRecord(found[i]), trackers, stride, i);
+  for (size_t i = 0; i < found.size() && i < capacity; ++i)
+    WriteRecord(TrackerRecord(found[i]), trackers, stride, i);
   return NETROVA_OK;
 }
 
-NetrovaStatus netrova_discovery_start(const NetrovaDiscoverOptions* options, NetrovaTrackerCallback on_tracker,
-                                      NetrovaDoneCallback on_done, void* user, NetrovaDiscovery** discovery,
-                                      NetrovaError* error) {
+NetrovaStatus netrova_discovery_start(const NetrovaDiscoverOptions* options,
+                                      NetrovaTrackerCallback on_tracker, NetrovaDoneCallback on_done,
+                                      void* user, NetrovaDiscovery** discovery, NetrovaError* error) {
   if (discovery == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
   DiscoveryCall* started = nullptr;
   const NetrovaStatus status = StartDiscovery(options, on_tracker, on_done, user, false, &started, error);
@@ -218,6 +221,8 @@ void netrova_discovery_cancel(NetrovaDiscovery* discovery) {
   if (discovery != nullptr) CallOf<DiscoveryCall>(discovery)->Cancel();
 }
 
-void netrova_discovery_free(NetrovaDiscovery* discovery) { CallHandle::Free(CallOf<DiscoveryCall>(discovery)); }
+void netrova_discovery_free(NetrovaDiscovery* discovery) {
+  CallHandle::Free(CallOf<DiscoveryCall>(discovery));
+}
 
 } // extern "C"

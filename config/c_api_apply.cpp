@@ -61,8 +61,8 @@ NetrovaCheck RowCheckOf(config::RowWhy why) {
 // Reads the host's rows (records `stride` bytes apart) into the core's;
 // false where a row's text cannot be read, with that row's outcome filled
 // in: a plan error of that row.
-bool ReadPlanRows(const NetrovaPlanRow* rows, size_t stride, size_t count, std::vector<config::PlanEntry>* entries,
-                  std::vector<NetrovaRowOutcome>* outcomes) {
+bool ReadPlanRows(const NetrovaPlanRow* rows, size_t stride, size_t count,
+                  std::vector<config::PlanEntry>* entries, std::vector<NetrovaRowOutcome>* outcomes) {
   bool clean = true;
   for (size_t i = 0; i < count; ++i) {
     NetrovaPlanRow given;
@@ -155,7 +155,8 @@ void FillSummary(const config::ApplyOutcome& done, NetrovaApplySummary* summary)
 // What the blocking call returns for `summary`.
 NetrovaStatus StatusOf(const NetrovaApplySummary& summary) {
   switch (summary.end) {
-    case NETROVA_APPLY_NETWORK_ERROR: return summary.error.code != NETROVA_OK ? summary.error.code : NETROVA_E_SYSTEM;
+    case NETROVA_APPLY_NETWORK_ERROR:
+      return summary.error.code != NETROVA_OK ? summary.error.code : NETROVA_E_SYSTEM;
     case NETROVA_APPLY_CANCELLED: return NETROVA_E_CANCELLED;
     default: return NETROVA_OK;
   }
@@ -181,7 +182,8 @@ const char* ReadApplyOptions(const NetrovaApplyOptions& given, config::ApplyRequ
   request->parallel = given.parallel == 0 ? 8 : given.parallel;
   if (!ReadSeconds(given.timeout, kDefaultTimeout, kLongestTimeout, &request->timeout))
     return "the timeout is out of range";
-  if (!ReadProbeWait(given.probe_seconds, &request->probeWaitMs)) return "the probe's wait is out of range (0.5 to 5 seconds)";
+  if (!ReadProbeWait(given.probe_seconds, &request->probeWaitMs))
+    return "the probe's wait is out of range (0.5 to 5 seconds)";
   if (given.scratch != nullptr) {
     uint32_t scratch = 0;
     if (!ReadAddress(given.scratch, &scratch)) return "the scratch address is not a dotted address";
@@ -216,7 +218,8 @@ NetrovaStatus StartApply(const NetrovaPlanRow* rows, size_t count, const Netrova
   try {
     started->outcomes.assign(count, Fresh<NetrovaRowOutcome>());
     for (NetrovaRowOutcome& each : started->outcomes) each.result = NETROVA_ROW_NOT_ATTEMPTED;
-    started->readable = ReadPlanRows(rows, count > 0 ? rows->size : 0, count, &request.rows, &started->outcomes);
+    started->readable =
+        ReadPlanRows(rows, count > 0 ? rows->size : 0, count, &request.rows, &started->outcomes);
   } catch (const std::bad_alloc&) {
     delete started;
     return Fail(error, NETROVA_E_SYSTEM, "memory");
@@ -275,8 +278,9 @@ const char* netrova_row_result_name(NetrovaRowResult result) {
   return "unknown";
 }
 
-NetrovaStatus netrova_apply_start(const NetrovaPlanRow* rows, size_t count, const NetrovaApplyOptions* options,
-                                  NetrovaDoneCallback on_done, void* user, NetrovaApply** apply, NetrovaError* error) {
+NetrovaStatus netrova_apply_start(const NetrovaPlanRow* rows, size_t count,
+                                  const NetrovaApplyOptions* options, NetrovaDoneCallback on_done, void* user,
+                                  NetrovaApply** apply, NetrovaError* error) {
   if (apply == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
   ApplyCall* started = nullptr;
   const NetrovaStatus status = StartApply(rows, count, options, on_done, user, &started, error, nullptr);
@@ -285,16 +289,19 @@ NetrovaStatus netrova_apply_start(const NetrovaPlanRow* rows, size_t count, cons
 }
 
 NetrovaStatus netrova_apply_wait(NetrovaApply* handle, int timeout_ms, NetrovaRowOutcome* outcomes,
-                                 NetrovaApplyStep* steps, size_t step_capacity, NetrovaApplySummary* summary) {
+                                 NetrovaApplyStep* steps, size_t step_capacity,
+                                 NetrovaApplySummary* summary) {
   ApplyCall* apply = CallOf<ApplyCall>(handle);
   if (apply == nullptr || !Writable(summary) || (!apply->outcomes.empty() && !Writable(outcomes)) ||
       (step_capacity > 0 && !Writable(steps)))
     return NETROVA_E_ARGUMENT;
   const NetrovaStatus waited = apply->Wait(timeout_ms);
   if (waited != NETROVA_OK) return waited;
-  for (size_t i = 0; i < apply->outcomes.size(); ++i) WriteRecord(apply->outcomes[i], outcomes, outcomes->size, i);
+  for (size_t i = 0; i < apply->outcomes.size(); ++i)
+    WriteRecord(apply->outcomes[i], outcomes, outcomes->size, i);
   const size_t stride = step_capacity > 0 ? steps->size : 0;
-  for (size_t s = 0; s < apply->steps.size() && s < step_capacity; ++s) WriteRecord(apply->steps[s], steps, stride, s);
+  for (size_t s = 0; s < apply->steps.size() && s < step_capacity; ++s)
+    WriteRecord(apply->steps[s], steps, stride, s);
   WriteSized(apply->summary, summary);
   return StatusOf(apply->summary);
 }
@@ -342,7 +349,8 @@ NetrovaStatus netrova_apply(const NetrovaPlanRow* rows, size_t count, const Netr
     WriteSized(refused, summary);
     return started;
   }
-  const NetrovaStatus status = netrova_apply_wait(HandleOf<NetrovaApply>(apply), -1, outcomes, steps, step_capacity, summary);
+  const NetrovaStatus status =
+      netrova_apply_wait(HandleOf<NetrovaApply>(apply), -1, outcomes, steps, step_capacity, summary);
   netrova_apply_free(HandleOf<NetrovaApply>(apply));
   return status;
 }

@@ -111,7 +111,8 @@ NetrovaOutcome OutcomeRecord(const config::SetRequest& request, const config::Se
     CopyText(outcome.hardware, platform::HardwareAddressText(done.hardware));
   const size_t room = sizeof outcome.addresses / sizeof outcome.addresses[0];
   outcome.address_count = int(std::min(done.addresses.size(), room));
-  for (size_t i = 0; i < done.addresses.size() && i < room; ++i) CopyText(outcome.addresses[i], Text(done.addresses[i]));
+  for (size_t i = 0; i < done.addresses.size() && i < room; ++i)
+    CopyText(outcome.addresses[i], Text(done.addresses[i]));
   switch (done.why) {
     case config::Why::PortTaken: FailStep(&outcome.error, NETROVA_E_PORT_TAKEN, done.failure); break;
     case config::Why::PortFailed:
@@ -129,7 +130,8 @@ NetrovaOutcome OutcomeRecord(const config::SetRequest& request, const config::Se
 // What the blocking call returns for `outcome`.
 NetrovaStatus StatusOf(const NetrovaOutcome& outcome) {
   switch (outcome.result) {
-    case NETROVA_NETWORK_ERROR: return outcome.error.code != NETROVA_OK ? outcome.error.code : NETROVA_E_SYSTEM;
+    case NETROVA_NETWORK_ERROR:
+      return outcome.error.code != NETROVA_OK ? outcome.error.code : NETROVA_E_SYSTEM;
     case NETROVA_INTERRUPTED: return NETROVA_E_CANCELLED;
     default: return outcome.error.code == NETROVA_E_ARGUMENT ? NETROVA_E_ARGUMENT : NETROVA_OK;
   }
@@ -145,8 +147,9 @@ struct SetCall : CallHandle {
   NetrovaOutcome outcome = Fresh<NetrovaOutcome>();
 };
 
-NetrovaStatus StartSet(config::SetRequest request, const NetrovaSetOptions* options, NetrovaDoneCallback onDone,
-                       void* user, SetCall** set, NetrovaError* error, NetrovaOutcome* refused) {
+NetrovaStatus StartSet(config::SetRequest request, const NetrovaSetOptions* options,
+                       NetrovaDoneCallback onDone, void* user, SetCall** set, NetrovaError* error,
+                       NetrovaOutcome* refused) {
   if (set == nullptr) return Fail(error, NETROVA_E_ARGUMENT);
   *set = nullptr;
   NetrovaSetOptions given;
@@ -233,21 +236,24 @@ NetrovaStatus RunSet(const config::SetRequest& request, bool readable, const std
 
 extern "C" {
 
-NetrovaStatus netrova_set_static_start(uint32_t serial, const char* address, const char* mask, const char* gateway,
-                                       const NetrovaSetOptions* options, NetrovaDoneCallback on_done, void* user,
-                                       NetrovaSet** set, NetrovaError* error) {
+NetrovaStatus netrova_set_static_start(uint32_t serial, const char* address, const char* mask,
+                                       const char* gateway, const NetrovaSetOptions* options,
+                                       NetrovaDoneCallback on_done, void* user, NetrovaSet** set,
+                                       NetrovaError* error) {
   config::SetRequest request;
   request.serial = serial;
   std::string reason;
-  if (set == nullptr || !ReadSetting(address, mask, gateway, &request, &reason)) return Fail(error, NETROVA_E_ARGUMENT);
+  if (set == nullptr || !ReadSetting(address, mask, gateway, &request, &reason))
+    return Fail(error, NETROVA_E_ARGUMENT);
   SetCall* started = nullptr;
   const NetrovaStatus status = StartSet(std::move(request), options, on_done, user, &started, error, nullptr);
   *set = HandleOf<NetrovaSet>(started);
   return status;
 }
 
-NetrovaStatus netrova_set_dhcp_start(uint32_t serial, const NetrovaSetOptions* options, NetrovaDoneCallback on_done,
-                                     void* user, NetrovaSet** set, NetrovaError* error) {
+NetrovaStatus netrova_set_dhcp_start(uint32_t serial, const NetrovaSetOptions* options,
+                                     NetrovaDoneCallback on_done, void* user, NetrovaSet** set,
+                                     NetrovaError* error) {
   config::SetRequest request;
   request.dhcp = true;
   request.serial = serial;

@@ -61,7 +61,8 @@ std::string SystemWords(int code) {
       DWORD(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string words = length > 0 && text != nullptr ? std::string(text, length) : std::string();
   if (text != nullptr) LocalFree(text);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+  while (!words.empty() &&
+         (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
     words.pop_back();
   return words;
 }
@@ -124,7 +125,8 @@ std::string ErrorWords(const NetrovaError& error) {
   if (!system.empty()) line += ": " + system;
 #ifdef _WIN32
   const bool winsock = std::strcmp(step, "thread") != 0 && std::strcmp(step, "memory") != 0;
-  line += std::string(" (") + (winsock ? "Winsock error " : "error ") + std::to_string(error.system_code) + ")";
+  line +=
+      std::string(" (") + (winsock ? "Winsock error " : "error ") + std::to_string(error.system_code) + ")";
 #else
   line += " (errno " + std::to_string(error.system_code) + ")";
 #endif

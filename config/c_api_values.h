@@ -60,17 +60,28 @@ template <class T>
 constexpr size_t kLeastSize = sizeof(T);
 
 #define NETROVA_END_OF(T, field) (offsetof(T, field) + sizeof(static_cast<T*>(nullptr)->field))
-template <> constexpr size_t kLeastSize<NetrovaTracker> = NETROVA_END_OF(NetrovaTracker, mac);
-template <> constexpr size_t kLeastSize<NetrovaDiscoverOptions> = NETROVA_END_OF(NetrovaDiscoverOptions, requests);
-template <> constexpr size_t kLeastSize<NetrovaProbeOptions> = NETROVA_END_OF(NetrovaProbeOptions, no_raw);
-template <> constexpr size_t kLeastSize<NetrovaProbeReport> = NETROVA_END_OF(NetrovaProbeReport, rtt_ms);
-template <> constexpr size_t kLeastSize<NetrovaSetOptions> = NETROVA_END_OF(NetrovaSetOptions, progress_user);
-template <> constexpr size_t kLeastSize<NetrovaOutcome> = NETROVA_END_OF(NetrovaOutcome, addresses);
-template <> constexpr size_t kLeastSize<NetrovaPlanRow> = NETROVA_END_OF(NetrovaPlanRow, dhcp_at);
-template <> constexpr size_t kLeastSize<NetrovaApplyOptions> = NETROVA_END_OF(NetrovaApplyOptions, progress_user);
-template <> constexpr size_t kLeastSize<NetrovaRowOutcome> = NETROVA_END_OF(NetrovaRowOutcome, reason);
-template <> constexpr size_t kLeastSize<NetrovaApplyStep> = NETROVA_END_OF(NetrovaApplyStep, datagram_size);
-template <> constexpr size_t kLeastSize<NetrovaApplySummary> = NETROVA_END_OF(NetrovaApplySummary, scratch);
+template <>
+constexpr size_t kLeastSize<NetrovaTracker> = NETROVA_END_OF(NetrovaTracker, mac);
+template <>
+constexpr size_t kLeastSize<NetrovaDiscoverOptions> = NETROVA_END_OF(NetrovaDiscoverOptions, requests);
+template <>
+constexpr size_t kLeastSize<NetrovaProbeOptions> = NETROVA_END_OF(NetrovaProbeOptions, no_raw);
+template <>
+constexpr size_t kLeastSize<NetrovaProbeReport> = NETROVA_END_OF(NetrovaProbeReport, rtt_ms);
+template <>
+constexpr size_t kLeastSize<NetrovaSetOptions> = NETROVA_END_OF(NetrovaSetOptions, progress_user);
+template <>
+constexpr size_t kLeastSize<NetrovaOutcome> = NETROVA_END_OF(NetrovaOutcome, addresses);
+template <>
+constexpr size_t kLeastSize<NetrovaPlanRow> = NETROVA_END_OF(NetrovaPlanRow, dhcp_at);
+template <>
+constexpr size_t kLeastSize<NetrovaApplyOptions> = NETROVA_END_OF(NetrovaApplyOptions, progress_user);
+template <>
+constexpr size_t kLeastSize<NetrovaRowOutcome> = NETROVA_END_OF(NetrovaRowOutcome, reason);
+template <>
+constexpr size_t kLeastSize<NetrovaApplyStep> = NETROVA_END_OF(NetrovaApplyStep, datagram_size);
+template <>
+constexpr size_t kLeastSize<NetrovaApplySummary> = NETROVA_END_OF(NetrovaApplySummary, scratch);
 #undef NETROVA_END_OF
 
 // A whole struct of this library's shape, its size set, the rest zero.

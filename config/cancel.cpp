@@ -6,7 +6,8 @@ namespace netrova::config {
 
 Woken WaitOrCancel(platform::Event* wanted, uint32_t timeoutMs, const Cancel& cancel) {
   platform::Event never;
-  platform::Event* events[] = {cancel.event != nullptr ? cancel.event : &never, wanted != nullptr ? wanted : &never};
+  platform::Event* events[] = {cancel.event != nullptr ? cancel.event : &never,
+                               wanted != nullptr ? wanted : &never};
   const uint64_t end = platform::MonotonicMicros() + uint64_t(timeoutMs) * 1000;
   for (;;) {
     if (cancel.Requested()) return Woken::Cancelled;

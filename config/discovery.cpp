@@ -177,7 +177,8 @@ DiscoverReport Discover(const DiscoverRequest& request, const Cancel& cancel,
         held.push_back(tracker);
     };
     LinkResult sent;
-    const bool going = session.Round(RequestListens(request.seconds, requests, i, lossSeen), cancel, heard, &sent);
+    const bool going =
+        session.Round(RequestListens(request.seconds, requests, i, lossSeen), cancel, heard, &sent);
     // SO_BROADCAST and SO_REUSEADDR may fail while the request goes out.
     if (!sent.Failed(LinkStep::Send)) anySent = true;
     for (const LinkError& error : sent) {

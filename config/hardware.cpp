@@ -27,7 +27,8 @@ std::vector<Hardware> HardwareOf(const std::vector<uint32_t>& addresses, const I
   prompt.AwaitAnswers(kAnswerWaitMs);
   platform::ReadNeighbourTable(&table);
   for (size_t i : missing)
-    if (const platform::Neighbour* entry = platform::FindNeighbour(table, addresses[i])) found[i] = entry->hardware;
+    if (const platform::Neighbour* entry = platform::FindNeighbour(table, addresses[i]))
+      found[i] = entry->hardware;
   return found;
 }
 

@@ -9,7 +9,8 @@ constexpr uint32_t kSlash24 = MaskOfPrefix(24);
 bool OnLink(const Interfaces& interfaces, uint32_t address) {
   for (const platform::InterfaceAddress& each : interfaces) {
     if (each.prefixLength == 0 || each.prefixLength > 32) continue;
-    if (InSubnet(Ipv4Address(address), Ipv4Address(each.address), MaskOfPrefix(each.prefixLength))) return true;
+    if (InSubnet(Ipv4Address(address), Ipv4Address(each.address), MaskOfPrefix(each.prefixLength)))
+      return true;
   }
   return false;
 }

@@ -22,7 +22,7 @@ MoveOrder OrderMoves(const std::vector<Move>& moves, const std::vector<uint32_t>
   // end in a free address, or rings. A ring is broken at its first member
   // met: it goes to a scratch address first, which frees its address for
   // the one that waits for it.
-  std::vector<int> state(n, 0); // 0 not seen, 1 on the path being followed, 2 placed
+  std::vector<int> state(n, 0);                  // 0 not seen, 1 on the path being followed, 2 placed
   std::vector<size_t> finalStep(n, Step::kNone); // the step that puts each move where it is planned
   std::vector<size_t> scratchLastUser(scratch.size(), Step::kNone);
   size_t nextScratch = 0;
@@ -70,8 +70,9 @@ MoveOrder OrderMoves(const std::vector<Move>& moves, const std::vector<uint32_t>
         freed = finalStep[path[k]];
       }
       // The breaker leaves scratch once its planned address is free.
-      order.steps.push_back({breaker, scratch.empty() ? moves[breaker].from : scratch[(nextScratch - 1) % scratch.size()],
-                             moves[breaker].to, false, freed});
+      order.steps.push_back(
+          {breaker, scratch.empty() ? moves[breaker].from : scratch[(nextScratch - 1) % scratch.size()],
+           moves[breaker].to, false, freed});
       finalStep[breaker] = order.steps.size() - 1;
       state[breaker] = 2;
       if (!scratch.empty()) scratchLastUser[(nextScratch - 1) % scratch.size()] = finalStep[breaker];

@@ -22,16 +22,16 @@ struct Move {
 // steps, the first to a scratch address.
 struct Step {
   static constexpr size_t kNone = static_cast<size_t>(-1);
-  size_t move = 0;     // index into the moves
+  size_t move = 0; // index into the moves
   uint32_t from = 0;
-  uint32_t to = 0;     // 0 for a DHCP move
+  uint32_t to = 0; // 0 for a DHCP move
   bool toScratch = false;
   size_t after = kNone;
 };
 
 struct MoveOrder {
-  std::vector<Step> steps; // a step's `after` always names an earlier step
-  size_t rings = 0;        // how many rings were broken
+  std::vector<Step> steps;     // a step's `after` always names an earlier step
+  size_t rings = 0;            // how many rings were broken
   bool scratchMissing = false; // a ring needed a scratch address and there was none
 };
 

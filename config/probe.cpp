@@ -69,8 +69,9 @@ ProbeResult ProbeAddress(uint32_t address, uint32_t waitMs, PingRoutes routes, c
     case PingOutcome::NoMeans: result.reach = Reach::NoMeans; break;
     case PingOutcome::Cancelled: result.reach = Reach::Cancelled; break;
     case PingOutcome::Silent:
-      result.reach =
-          ping.route == PingRoute::EchoService && !EchoServiceCanSend(routes, cancel) ? Reach::NoMeans : Reach::Silent;
+      result.reach = ping.route == PingRoute::EchoService && !EchoServiceCanSend(routes, cancel)
+                         ? Reach::NoMeans
+                         : Reach::Silent;
       if (cancel.Requested()) result.reach = Reach::Cancelled; // the loopback's echo was cut short
       break;
   }

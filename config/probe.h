@@ -22,8 +22,8 @@ enum class Reach {
 
 struct ProbeResult {
   Reach reach = Reach::Silent;
-  int systemCode = 0;   // for CannotSend: the Winsock code
-  bool rawAllowed = true; // the routes the probe was allowed: for the words of NoMeans
+  int systemCode = 0;           // for CannotSend: the Winsock code
+  bool rawAllowed = true;       // the routes the probe was allowed: for the words of NoMeans
   uint64_t roundTripMicros = 0; // for Answered: from the request's sending to its answer, about
 };
 

@@ -102,8 +102,10 @@ bool TrackerSession::Round(double seconds, const Cancel& cancel,
   });
 }
 
-bool TrackerSession::Round(double seconds, const Cancel& cancel, std::vector<Sighting>* heard, LinkResult* sent) {
-  return Round(seconds, cancel, [heard](const Sighting& each) { heard->push_back(each); }, sent);
+bool TrackerSession::Round(double seconds, const Cancel& cancel, std::vector<Sighting>* heard,
+                           LinkResult* sent) {
+  return Round(
+      seconds, cancel, [heard](const Sighting& each) { heard->push_back(each); }, sent);
 }
 
 bool TrackerSession::Ignore(double seconds, const Cancel& cancel) {

@@ -14,7 +14,7 @@ namespace netrova::config {
 
 namespace {
 
-constexpr double kRoundSeconds = 1.0;   // one discovery round; a LAN answers within milliseconds
+constexpr double kRoundSeconds = 1.0; // one discovery round; a LAN answers within milliseconds
 // Before a command the survey sends requests 0.2 s apart and unites their
 // answers: at least 8, the last after the tracker first answered, so that a
 // second tracker of its serial, on a LAN that loses 20 % of the datagrams
@@ -25,12 +25,12 @@ constexpr SurveyRule kFindRule{8, 20, 0.2};
 // A command that the tracker plainly did not act on (it still answers at its
 // old address and not at the new one) goes out again, this often in all.
 constexpr int kMostSends = 3;
-constexpr double kActSeconds = 2.0;     // answers within 2 s of a command say nothing of it
+constexpr double kActSeconds = 2.0; // answers within 2 s of a command say nothing of it
 // A DHCP command goes out again while the tracker answers at its old address
 // and nowhere new once its 2 s are up, kMostSends in all; answers there from
 // 5 s after the last one on: it kept it.
 constexpr DhcpResendRule kDhcpResends{kMostSends, kActSeconds, 5.0};
-constexpr uint32_t kPortWaitMs = 3000;  // `netrova watch` holds the port up to a second per round
+constexpr uint32_t kPortWaitMs = 3000; // `netrova watch` holds the port up to a second per round
 
 void Tell(const SetRequest& request, Stage stage) {
   if (request.progress) request.progress(stage);
@@ -74,8 +74,8 @@ class Flow {
     const StaticSetting& s = request_.setting;
     outcome_.datagramSize =
         request_.dhcp ? BuildDhcpCommand(outcome_.datagram, sizeof outcome_.datagram, request_.serial)
-                      : BuildStaticCommand(outcome_.datagram, sizeof outcome_.datagram, request_.serial, s.address,
-                                           s.mask, s.gateway);
+                      : BuildStaticCommand(outcome_.datagram, sizeof outcome_.datagram, request_.serial,
+                                           s.address, s.mask, s.gateway);
   }
 
   SetOutcome Interrupted() { return Ended(outcome_, SetResult::Interrupted, Why::Cancelled); }
@@ -100,10 +100,13 @@ class Flow {
     const uint32_t serial = request_.serial;
     SurveyTally tally;
     std::optional<LinkError> failure;
-    const bool surveyed = RunSurvey(session(), kFindRule, cancel(), [&](const std::vector<Sighting>& heard) {
-      const std::vector<uint32_t> addresses = AddressesOf(heard, serial);
-      return at ? Holds(addresses, *at) : !addresses.empty();
-    }, &tally, &failure);
+    const bool surveyed = RunSurvey(
+        session(), kFindRule, cancel(),
+        [&](const std::vector<Sighting>& heard) {
+          const std::vector<uint32_t> addresses = AddressesOf(heard, serial);
+          return at ? Holds(addresses, *at) : !addresses.empty();
+        },
+        &tally, &failure);
     if (!surveyed) {
       outcome_ = Interrupted();
       return false;
@@ -130,7 +133,8 @@ class Flow {
     if (Direct(picked_) && !AimedDirectly(session().OwnAddresses(), picked_)) {
       engine.AimAt(picked_);
     } else {
-      (void)engine.SelectTarget(Ipv4Address(picked_)); // SO_BROADCAST again: the send says whether it mattered
+      (void)engine.SelectTarget(
+          Ipv4Address(picked_)); // SO_BROADCAST again: the send says whether it mattered
     }
     return engine;
   }
@@ -190,7 +194,9 @@ class Flow {
       case Reach::Silent: break;
       case Reach::NoRoute:
       case Reach::CannotSend:
-      case Reach::NoMeans: outcome_ = Ended(outcome_, SetResult::Unchecked, Why::ProbeCannotRun); return false;
+      case Reach::NoMeans:
+        outcome_ = Ended(outcome_, SetResult::Unchecked, Why::ProbeCannotRun);
+        return false;
     }
     const ArpReport found = arp.Finish([this, address](const platform::HardwareAddress& hardware) {
       return HeardElsewhere().AnswersElsewhere(hardware, address);
@@ -205,7 +211,9 @@ class Flow {
         outcome_ = Ended(outcome_, SetResult::Unchecked, Why::ArpCannotRun);
         return false;
       case ArpFinding::Answered: outcome_ = Ended(outcome_, SetResult::InUse, Why::ArpAnswered); return false;
-      case ArpFinding::Remembered: outcome_ = Ended(outcome_, SetResult::InUse, Why::NeighbourHeld); return false;
+      case ArpFinding::Remembered:
+        outcome_ = Ended(outcome_, SetResult::InUse, Why::NeighbourHeld);
+        return false;
     }
     return true;
   }
@@ -224,12 +232,14 @@ class Flow {
   // could not be sent.
   bool Send() {
     // The hardware address at the old address, to compare the one at the new with.
-    if (OnLink(session().HostInterfaces(), picked_)) fromHardware_ = HardwareOf({picked_}, session().HostInterfaces())[0];
+    if (OnLink(session().HostInterfaces(), picked_))
+      fromHardware_ = HardwareOf({picked_}, session().HostInterfaces())[0];
     platform::ReadNeighbourTable(&tableBefore_);
     CSockServer& engine = Aimed();
     const StaticSetting& s = request_.setting;
-    const LinkResult sent =
-        request_.dhcp ? engine.SendDhcp(request_.serial) : engine.SendStaticIp(request_.serial, s.address, s.mask, s.gateway);
+    const LinkResult sent = request_.dhcp
+                                ? engine.SendDhcp(request_.serial)
+                                : engine.SendStaticIp(request_.serial, s.address, s.mask, s.gateway);
     for (const LinkError& error : sent) {
       outcome_.failure = error;
       outcome_ = Ended(outcome_, SetResult::NetworkError, Why::SendFailed);
@@ -245,8 +255,9 @@ class Flow {
   bool SendAgain() {
     CSockServer& engine = Aimed();
     const StaticSetting& s = request_.setting;
-    const LinkResult sent =
-        request_.dhcp ? engine.SendDhcp(request_.serial) : engine.SendStaticIp(request_.serial, s.address, s.mask, s.gateway);
+    const LinkResult sent = request_.dhcp
+                                ? engine.SendDhcp(request_.serial)
+                                : engine.SendStaticIp(request_.serial, s.address, s.mask, s.gateway);
     if (sent.Failed(LinkStep::Send)) return false;
     ++outcome_.sends;
     return true;
@@ -345,8 +356,9 @@ class Flow {
       // Still at the old address and not at the new one: not acted on. Sent
       // again while the tracker would still have its time to act.
       const bool unheeded = Holds(seen, picked_) && !Holds(seen, address);
-      return unheeded && outcome_.sends < kMostSends && time.end - time.roundEnd > kActSeconds ? Next::SendAgain
-                                                                                               : Next::Look;
+      return unheeded && outcome_.sends < kMostSends && time.end - time.roundEnd > kActSeconds
+                 ? Next::SendAgain
+                 : Next::Look;
     });
     if (!watched) return Interrupted();
     if (moved) return Ended(outcome_, SetResult::Confirmed, Why::None);
@@ -391,7 +403,8 @@ class Flow {
       outcome_.stayed = true;
       if (fresh) return Next::Look;
       // The round's answers came no sooner than its start.
-      switch (JudgeDhcpStay(kDhcpResends, outcome_.sends, time.roundEnd, time.roundStart - time.lastSent, time.end)) {
+      switch (JudgeDhcpStay(kDhcpResends, outcome_.sends, time.roundEnd, time.roundStart - time.lastSent,
+                            time.end)) {
         case DhcpStay::Wait: return Next::Look;
         case DhcpStay::SendAgain: return Next::SendAgain;
         case DhcpStay::KeptIt: break;
@@ -406,10 +419,10 @@ class Flow {
 
   const SetRequest& request_;
   SetOutcome outcome_;
-  TrackerSession own_;       // when the caller shares none
-  TrackerSession* shared_;   // the caller's open session, or null
-  std::vector<Sighting> heard_;      // everything the survey heard
-  std::vector<uint32_t> addresses_;  // the serial's addresses before the command
+  TrackerSession own_;              // when the caller shares none
+  TrackerSession* shared_;          // the caller's open session, or null
+  std::vector<Sighting> heard_;     // everything the survey heard
+  std::vector<uint32_t> addresses_; // the serial's addresses before the command
   uint32_t picked_ = 0;
   Hardware fromHardware_;
   std::unique_ptr<HeardHardware> heardHardware_;
@@ -420,6 +433,8 @@ class Flow {
 
 } // namespace
 
-SetOutcome SetAddress(const SetRequest& request, TrackerSession* session) { return Flow(request, session).Run(); }
+SetOutcome SetAddress(const SetRequest& request, TrackerSession* session) {
+  return Flow(request, session).Run();
+}
 
 } // namespace netrova::config

@@ -36,7 +36,7 @@ struct SetRequest {
   std::optional<uint32_t> at; // the address the tracker answers at, when its serial answers from several
   bool noCheck = false;
   bool dryRun = false;
-  double timeout = 20; // seconds to look for the tracker after the command
+  double timeout = 20;         // seconds to look for the tracker after the command
   uint32_t probeWaitMs = 5000; // how long the probe of the new address waits
   bool offLink = false;        // send a setting that leaves the tracker out of this host's reach
   Cancel cancel;
@@ -59,10 +59,11 @@ enum class SetResult {
 // Why, for every result but Confirmed, SameAddress and DryRun.
 enum class Why {
   None,
-  Setting,          // the rules refuse the setting: `fault`
-  OwnAddress,       // the tracker already has the new address
-  OffLink,          // the new address and its gateway are on no network of this host (refused without offLink)
-  SettingUnseen,    // (Confirmed) the tracker answers at the address it had; its mask and gateway were sent, not seen
+  Setting,       // the rules refuse the setting: `fault`
+  OwnAddress,    // the tracker already has the new address
+  OffLink,       // the new address and its gateway are on no network of this host (refused without offLink)
+  SettingUnseen, // (Confirmed) the tracker answers at the address it had; its mask and gateway were sent, not
+                 // seen
   SeveralAddresses, // the serial answers from `addresses` and no `at` picks one
   BroadcastOnly,    // `at` picks one that only a broadcast reaches, which every tracker of the serial takes
   DoesNotAnswer,    // the serial does not answer
@@ -86,13 +87,13 @@ struct SetOutcome {
   SetResult result = SetResult::Refused;
   Why why = Why::None;
   uint32_t serial = 0;
-  uint32_t address = 0; // where the tracker is now, or was asked to be; 0: unknown
-  uint32_t from = 0;    // where it answered before the command; 0: unknown
+  uint32_t address = 0;            // where the tracker is now, or was asked to be; 0: unknown
+  uint32_t from = 0;               // where it answered before the command; 0: unknown
   std::vector<uint32_t> addresses; // every address the serial answered from, when there are several
   std::vector<uint32_t> answered;  // every address the serial answered from before the command
   SettingFault fault = SettingFault::None;
   uint32_t otherSerial = 0;
-  platform::HardwareAddress hardware;     // ArpAnswered, NeighbourHeld; NotConfirmed: the one at the new address
+  platform::HardwareAddress hardware; // ArpAnswered, NeighbourHeld; NotConfirmed: the one at the new address
   platform::HardwareAddress fromHardware; // NotConfirmed with hardwareDiffers: the one at the old address
   ProbeResult probe;
   ArpTrouble arpTrouble = ArpTrouble::None;

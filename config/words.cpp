@@ -145,7 +145,8 @@ std::string SystemErrorText(int code) {
 namespace config {
 
 std::string OffLinkWords(const StaticSetting& s) {
-  const std::string gateway = s.gateway != 0 ? ", nor is its gateway " + Text(s.gateway) : ", and it has no gateway";
+  const std::string gateway =
+      s.gateway != 0 ? ", nor is its gateway " + Text(s.gateway) : ", and it has no gateway";
   return Text(s.address) + " is on no network of this host" + gateway +
          ": the tracker would be out of this host's reach (--off-link sends it all the same)";
 }
@@ -155,7 +156,8 @@ std::string SettingWords(const StaticSetting& s, SettingFault fault) {
   const std::string gateway = "the gateway " + Text(s.gateway);
   switch (fault) {
     case SettingFault::None: return {};
-    case SettingFault::MaskNotContiguous: return "the mask " + Text(s.mask) + " is not a contiguous subnet mask";
+    case SettingFault::MaskNotContiguous:
+      return "the mask " + Text(s.mask) + " is not a contiguous subnet mask";
     case SettingFault::AddressInZeroNetwork: return invalid + "it lies in 0.0.0.0/8";
     case SettingFault::AddressIsLoopback: return invalid + "it is a loopback address (127.0.0.0/8)";
     case SettingFault::AddressIsMulticastOrReserved:
@@ -168,7 +170,8 @@ std::string SettingWords(const StaticSetting& s, SettingFault fault) {
     case SettingFault::GatewayOutsideSubnet:
       return gateway + " lies outside the new subnet " + Subnet(s.address, s.mask);
     case SettingFault::GatewayIsAddress: return gateway + " is the new address itself";
-    case SettingFault::GatewayIsSubnetNetwork: return gateway + " is the network address of " + Subnet(s.address, s.mask);
+    case SettingFault::GatewayIsSubnetNetwork:
+      return gateway + " is the network address of " + Subnet(s.address, s.mask);
     case SettingFault::GatewayIsSubnetBroadcast:
       return gateway + " is the broadcast address of " + Subnet(s.address, s.mask);
     case SettingFault::GatewayNotAHost:
@@ -214,12 +217,14 @@ std::string ReasonWords(const SetRequest& request, const SetOutcome& o) {
       return "it answers at " + address +
              ", as before; the mask and gateway were sent, not seen (no answer of a tracker carries them)";
     case Why::SeveralAddresses:
-      return name + " answers from more than one address (" + Join(o.answered) + "): pick one with --at ADDRESS";
+      return name + " answers from more than one address (" + Join(o.answered) +
+             "): pick one with --at ADDRESS";
     case Why::BroadcastOnly:
       return "a command to " + at + " goes out by broadcast, and every " + name +
              " takes it: no network of this host holds " + at;
     case Why::DoesNotAnswer: return name + " does not answer";
-    case Why::NotAtAddress: return name + " does not answer at " + at + " (it answers at " + Join(o.answered) + ")";
+    case Why::NotAtAddress:
+      return name + " does not answer at " + at + " (it answers at " + Join(o.answered) + ")";
     case Why::TakenByTracker: return used + " (tracker " + std::to_string(o.otherSerial) + " answers there)";
     case Why::HostAddress: return used + " (it is an address of this host)";
     case Why::NoInterface: return "this host has no interface to send on: nothing was sent";
@@ -256,8 +261,9 @@ std::string ReasonWords(const SetRequest& request, const SetOutcome& o) {
   if (o.stillAtOld || o.stayed) against.push_back("it still answers at " + from);
   if (o.hardwareDiffers)
     against.push_back("the hardware address at " + Text(o.seenAt) + " differs: " +
-                      (o.hardware == platform::HardwareAddress{} ? std::string("unknown")
-                                                                 : platform::HardwareAddressText(o.hardware)) +
+                      (o.hardware == platform::HardwareAddress{}
+                           ? std::string("unknown")
+                           : platform::HardwareAddressText(o.hardware)) +
                       ", not " + platform::HardwareAddressText(o.fromHardware));
   std::string evidence;
   for (size_t i = 0; i < against.size(); ++i) evidence += (i ? "; " : "") + against[i];
@@ -275,17 +281,20 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
     case RowWhy::Setting: return SettingWords(e.setting, o.fault);
     case RowWhy::OffLink: return OffLinkWords(e.setting);
     case RowWhy::SerialTwice:
-      return "serial " + std::to_string(e.serial) + " is planned on row " + std::to_string(o.otherRow) + " too";
+      return "serial " + std::to_string(e.serial) + " is planned on row " + std::to_string(o.otherRow) +
+             " too";
     case RowWhy::AddressTwice:
       return "the address " + address + " is planned on row " + std::to_string(o.otherRow) + " too";
     case RowWhy::DoesNotAnswer: return name + " does not answer";
-    case RowWhy::SeveralAddresses: return name + " answers from more than one address (" + Join(o.addresses) + ")";
+    case RowWhy::SeveralAddresses:
+      return name + " answers from more than one address (" + Join(o.addresses) + ")";
     case RowWhy::AtPlannedAddress:
       return name + " answers at " + address + " already, with the mask and gateway an earlier run confirmed";
     case RowWhy::SettingUnseen:
       return "it answers at " + address +
              ", as before; the mask and gateway were sent, not seen (no answer of a tracker carries them)";
-    case RowWhy::AtLeaseAddress: return name + " answers at " + Text(o.from) + ", where it took its DHCP lease";
+    case RowWhy::AtLeaseAddress:
+      return name + " answers at " + Text(o.from) + ", where it took its DHCP lease";
     case RowWhy::OwnAddress: return used + " (it is an address of this host)";
     case RowWhy::TakenByTracker: return used + " (" + other + ", which is not in the plan, answers there)";
     case RowWhy::ProbeAnswered: return used + " (it answered a ping)";
@@ -308,13 +317,14 @@ std::string RowReasonWords(const PlanEntry& e, const RowOutcome& o, double timeo
       const std::string within = " within " + Seconds(timeout);
       const std::string stayed = o.stayed ? " (it still answers at " + Text(o.from) + ")" : "";
       if (o.hardwareDiffers)
-        return name + " was not confirmed" + within + " (the hardware address at " + Text(o.seenAt) + " differs: " +
+        return name + " was not confirmed" + within + " (the hardware address at " + Text(o.seenAt) +
+               " differs: " +
                (o.hardware == platform::HardwareAddress{} ? std::string("unknown")
                                                           : platform::HardwareAddressText(o.hardware)) +
                ", not " + platform::HardwareAddressText(o.fromHardware) + ")";
       if (e.dhcp) return name + " was not seen at a new address" + within + stayed;
-      return name + " did not answer at " + Text(o.viaScratch && o.to == 0 ? o.scratchAddress : o.to) + within +
-             stayed;
+      return name + " did not answer at " + Text(o.viaScratch && o.to == 0 ? o.scratchAddress : o.to) +
+             within + stayed;
     }
     case RowWhy::CutShort: return "the watch was cut short before " + name + " was seen where it should be";
     case RowWhy::WatchOver: return name + " was not seen where it should be within 30 s of the stop";
@@ -335,10 +345,14 @@ std::string ScratchWords(const ApplyOutcome& o) {
       std::string why;
       switch (o.scratchWhy) {
         case RowWhy::OwnAddress: why = "it is an address of this host"; break;
-        case RowWhy::TakenByTracker: why = "tracker " + std::to_string(o.scratchSerial) + " answers there"; break;
+        case RowWhy::TakenByTracker:
+          why = "tracker " + std::to_string(o.scratchSerial) + " answers there";
+          break;
         case RowWhy::ProbeAnswered: why = "it answered a ping"; break;
         case RowWhy::ArpAnswered: why = "it answered ARP"; break;
-        case RowWhy::NeighbourHeld: why = "this host's neighbour table holds a hardware address for it"; break;
+        case RowWhy::NeighbourHeld:
+          why = "this host's neighbour table holds a hardware address for it";
+          break;
         case RowWhy::ProbeCannotRun:
         case RowWhy::ArpCannotRun: why = "it cannot be checked"; break;
         default: why = "the plan or a tracker uses it"; break;
@@ -352,8 +366,8 @@ std::string ScratchWords(const ApplyOutcome& o) {
       return "the scratch address " + Text(o.scratch) +
              " is not a host of the subnet of the planned addresses on a network of this host";
     case ScratchTrouble::Refused:
-      return "the scratch address " + Text(o.scratch) + " cannot take the setting of the ring's rows: " +
-             SettingWords(o.scratchSetting, o.scratchFault);
+      return "the scratch address " + Text(o.scratch) +
+             " cannot take the setting of the ring's rows: " + SettingWords(o.scratchSetting, o.scratchFault);
   }
   return {};
 }

@@ -75,7 +75,8 @@ namespace {
 void ReportApart(std::unique_ptr<CAutoDetect::Run> run, bool toNobody) {
   if (run->callback == nullptr || toNobody) return;
   CAutoDetect::Run* raw = run.release();
-  if (netrova::platform::StartDetachedThread([raw] { std::unique_ptr<CAutoDetect::Run>(raw)->Report(false); }))
+  if (netrova::platform::StartDetachedThread(
+          [raw] { std::unique_ptr<CAutoDetect::Run>(raw)->Report(false); }))
     return;
   std::unique_ptr<CAutoDetect::Run>(raw)->Report(false);
 }

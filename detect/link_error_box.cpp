@@ -8,8 +8,7 @@ namespace netrova {
 void ShowLinkErrors(const LinkResult& result, void* owner) {
   for (const LinkError& error : result) {
     LinkMessage message;
-    if (MessageFor(error, &message))
-      ShowMessageBox(message.text, message.caption, message.type, owner);
+    if (MessageFor(error, &message)) ShowMessageBox(message.text, message.caption, message.type, owner);
   }
 }
 

@@ -17,7 +17,8 @@ void CopyText(char* out, size_t size, const char* text) {
 }
 
 void FormatRow(char (&row)[kRowSize], uint32_t serial, const char* address) {
-  std::snprintf(row, sizeof row, "%-12u%-20s", static_cast<unsigned>(serial), address != nullptr ? address : "");
+  std::snprintf(row, sizeof row, "%-12u%-20s", static_cast<unsigned>(serial),
+                address != nullptr ? address : "");
 }
 
 HICON FindDialogIcon() {

@@ -41,10 +41,10 @@ enum class PingRoute {
 
 // What one probe came to, as one value.
 enum class PingOutcome {
-  Answered, // an echo reply came from exactly the address
-  Silent,   // the request went out (or to the echo service); no answer in time
-  NotSent,  // the socket refused to send the request (`sendError` says why); nothing went out
-  NoMeans,  // no way to send ICMP could be opened; nothing went out
+  Answered,  // an echo reply came from exactly the address
+  Silent,    // the request went out (or to the echo service); no answer in time
+  NotSent,   // the socket refused to send the request (`sendError` says why); nothing went out
+  NoMeans,   // no way to send ICMP could be opened; nothing went out
   Cancelled, // the cancel ended the wait: no evidence either way
 };
 

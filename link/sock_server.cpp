@@ -135,7 +135,7 @@ void CSockServer::ReadInterfaces() {
 
 LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t onlyInterface) {
   std::vector<uint32_t> through; // each interface once, in the order found
-  std::vector<uint32_t> sources;  // the first address of each, for the tracer
+  std::vector<uint32_t> sources; // the first address of each, for the tracer
   {
     std::lock_guard<std::mutex> lock(addressLock_);
     for (const netrova::platform::InterfaceAddress& entry : interfaces_)
@@ -146,7 +146,8 @@ LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t o
       }
   }
   // The interface asked for has gone since: nothing leaves through another.
-  if (through.empty() && onlyInterface != 0) return {LinkStep::Send, netrova::platform::wsa::kAddressNotAvailable};
+  if (through.empty() && onlyInterface != 0)
+    return {LinkStep::Send, netrova::platform::wsa::kAddressNotAvailable};
   if (through.empty()) {
     const std::unique_lock<std::mutex> turn = TraceTurn();
     const bool sent = Wire().SendTo(data, length, kBroadcast, netrova::kTrackerPort);
@@ -348,8 +349,8 @@ void CSockServer::Accept(const uint8_t* datagram, long length, uint32_t sender, 
   bool fromHost = false; // for the tracer: whatever else is wrong with it
   {
     std::lock_guard<std::mutex> lock(addressLock_);
-    verdict = netrova::AcceptReply(datagram, size_t(length), sender, ownAddresses_.data(), ownAddresses_.size(),
-                                   &fields);
+    verdict = netrova::AcceptReply(datagram, size_t(length), sender, ownAddresses_.data(),
+                                   ownAddresses_.size(), &fields);
     if (tracer_ != nullptr)
       fromHost = std::find(ownAddresses_.begin(), ownAddresses_.end(), sender) != ownAddresses_.end();
   }
@@ -415,8 +416,8 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
       // server: a wait per datagram falls behind a flood.
       for (size_t taken = 0; taken < kDrainLimit && !engine->stopRequested_;) {
         const size_t wanted = std::min(Socket::kReceiveBatch, kDrainLimit - taken);
-        const size_t got =
-            engine->socket_.ReceiveWaitingBatch(batch.data(), netrova::kMaxDatagram, wanted, lengths, senders, ports);
+        const size_t got = engine->socket_.ReceiveWaitingBatch(batch.data(), netrova::kMaxDatagram, wanted,
+                                                               lengths, senders, ports);
         if (got == 0) break;
         for (size_t i = 0; i < got; ++i)
           engine->Accept(&batch[i * netrova::kMaxDatagram], lengths[i], senders[i], ports[i], &accepted);

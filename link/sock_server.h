@@ -258,7 +258,7 @@ class CSockServer : public CObject {
 #ifdef NETROVA_TEST_SEAMS
   std::atomic<bool> stallForTesting_{false};
   netrova::platform::Event neverSet_; // what a stalled receive thread waits on
-  bool holdForTesting_ = false; // written before Start only
+  bool holdForTesting_ = false;       // written before Start only
   netrova::platform::Event holdRelease_;
   std::atomic<uint32_t> wakesForTesting_{0};
 #endif

@@ -88,12 +88,14 @@ int main(int argc, char** argv) {
   for (const CommandHelp& help : netrova::CommandHelps())
     for (const char* form : help.synopses) Synopsis(help, form);
   std::printf(".PP\n\\fBnetrova help\\fR [\\fICOMMAND\\fR]\n.PP\n\\fBnetrova version\\fR\n");
-  std::printf(".SH DESCRIPTION\n.PP\n%s\n",
-              Roff("netrova finds trackers (network devices named by a 32-bit serial number) on the local IPv4 "
-                   "network and sets their network address. It changes devices, so it reads strictly and says "
-                   "what it saw.")
-                  .c_str());
-  for (const char* paragraph : netrova::GeneralParagraphs()) std::printf(".PP\n%s\n", Roff(paragraph).c_str());
+  std::printf(
+      ".SH DESCRIPTION\n.PP\n%s\n",
+      Roff("netrova finds trackers (network devices named by a 32-bit serial number) on the local IPv4 "
+           "network and sets their network address. It changes devices, so it reads strictly and says "
+           "what it saw.")
+          .c_str());
+  for (const char* paragraph : netrova::GeneralParagraphs())
+    std::printf(".PP\n%s\n", Roff(paragraph).c_str());
   std::printf(".SH OPTIONS\n");
   for (const OptionHelp& option : netrova::GeneralOptions()) Tagged(option.flags, option.text);
   std::printf(".SH COMMANDS\n");

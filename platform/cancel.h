@@ -19,12 +19,15 @@ struct Cancel {
   // The flag is read atomically: a host sets it from another thread (or a
   // signal handler), and a host that stores it atomically races with nothing.
   bool Requested() const {
-    return (event != nullptr && event->IsSet()) || (flag != nullptr && __atomic_load_n(flag, __ATOMIC_RELAXED) != 0);
+    return (event != nullptr && event->IsSet()) ||
+           (flag != nullptr && __atomic_load_n(flag, __ATOMIC_RELAXED) != 0);
   }
 
   // The longest a wait may block before it looks at the flag again, for a
   // wait that has `leftMs` to go.
-  uint32_t Slice(uint32_t leftMs) const { return flag != nullptr && leftMs > kFlagSliceMs ? kFlagSliceMs : leftMs; }
+  uint32_t Slice(uint32_t leftMs) const {
+    return flag != nullptr && leftMs > kFlagSliceMs ? kFlagSliceMs : leftMs;
+  }
 };
 
 } // namespace netrova::platform

@@ -73,8 +73,8 @@ class ResolutionPrompt {
  private:
   static constexpr size_t kMostPromptSockets = 16;
   bool socketsStarted_ = false;
-  std::vector<Socket> sockets_; // Windows: the ones whose answer has not come yet
-  Socket socket_;               // Linux: the one socket
+  std::vector<Socket> sockets_;   // Windows: the ones whose answer has not come yet
+  Socket socket_;                 // Linux: the one socket
   std::vector<uint32_t> waiting_; // Linux: the destinations whose answer has not come yet
 };
 

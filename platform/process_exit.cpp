@@ -30,7 +30,8 @@ void* MakeLastingFlagSetter(const volatile unsigned char** flag) {
   SYSTEM_INFO system;
   GetSystemInfo(&system);
   const size_t page = system.dwPageSize;
-  auto* base = static_cast<unsigned char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  auto* base =
+      static_cast<unsigned char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   if (base == nullptr) return nullptr;
   unsigned char* code = base;
   unsigned char* data = base + page; // stays writable
@@ -59,13 +60,14 @@ void WatchRuntimeExits() {
   void* setter = MakeLastingFlagSetter(&flag);
   if (setter == nullptr) return;
   runtimeFlag.store(flag);
-  using OnExit = void* (__cdecl*)(void*);
+  using OnExit = void*(__cdecl*)(void*);
   using CrtAtExit = int(__cdecl*)(void*);
   if (HMODULE msvcrt = GetModuleHandleW(L"msvcrt.dll"))
     if (auto onExit = reinterpret_cast<OnExit>(reinterpret_cast<void*>(GetProcAddress(msvcrt, "_onexit"))))
       onExit(setter);
   if (HMODULE ucrt = GetModuleHandleW(L"ucrtbase.dll"))
-    if (auto atExit = reinterpret_cast<CrtAtExit>(reinterpret_cast<void*>(GetProcAddress(ucrt, "_crt_atexit"))))
+    if (auto atExit =
+            reinterpret_cast<CrtAtExit>(reinterpret_cast<void*>(GetProcAddress(ucrt, "_crt_atexit"))))
       atExit(setter);
 }
 #endif

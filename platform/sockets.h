@@ -126,8 +126,8 @@ class Socket {
 #else
   static constexpr size_t kReceiveBatch = 64;
 #endif
-  size_t ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths, uint32_t* senders,
-                             uint16_t* ports = nullptr);
+  size_t ReceiveWaitingBatch(uint8_t* buffers, size_t capacity, size_t count, long* lengths,
+                             uint32_t* senders, uint16_t* ports = nullptr);
 
  private:
   SocketHandle handle_ = kNoSocket;

@@ -213,10 +213,14 @@ TEST(NetlinkNeighbours, StatesAsTheChecksNeedThem) {
     uint16_t nud;
     NeighbourState state;
   } cases[] = {
-      {NUD_REACHABLE, NeighbourState::Confirmed}, {NUD_PERMANENT, NeighbourState::Confirmed},
-      {NUD_NOARP, NeighbourState::Confirmed},     {NUD_STALE, NeighbourState::Unverified},
-      {NUD_DELAY, NeighbourState::Unverified},    {NUD_PROBE, NeighbourState::Unverified},
-      {NUD_INCOMPLETE, NeighbourState::Resolving}, {NUD_FAILED, NeighbourState::Failed},
+      {NUD_REACHABLE, NeighbourState::Confirmed},
+      {NUD_PERMANENT, NeighbourState::Confirmed},
+      {NUD_NOARP, NeighbourState::Confirmed},
+      {NUD_STALE, NeighbourState::Unverified},
+      {NUD_DELAY, NeighbourState::Unverified},
+      {NUD_PROBE, NeighbourState::Unverified},
+      {NUD_INCOMPLETE, NeighbourState::Resolving},
+      {NUD_FAILED, NeighbourState::Failed},
       {NUD_NONE, NeighbourState::None},
   };
   for (const auto& c : cases) EXPECT_EQ(StateOfNud(c.nud), c.state) << c.nud;

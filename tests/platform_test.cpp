@@ -81,8 +81,8 @@ TEST(Platform, ErrnoBecomesItsWinsockCodeAndAnUnknownOneStaysUnknown) {
     int code;
   };
   const Case cases[] = {
-      {EMFILE, 10024}, {ENFILE, 10024},     {EADDRINUSE, 10048}, {ENETUNREACH, 10051},
-      {EINVAL, 10022}, {ENODEV, ENODEV},    {ENXIO, ENXIO},      {EIO, EIO},
+      {EMFILE, 10024}, {ENFILE, 10024},  {EADDRINUSE, 10048}, {ENETUNREACH, 10051},
+      {EINVAL, 10022}, {ENODEV, ENODEV}, {ENXIO, ENXIO},      {EIO, EIO},
   };
   for (const Case& c : cases) {
     errno = c.error;

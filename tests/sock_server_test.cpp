@@ -154,13 +154,10 @@ TEST(LinkMessages, ABroadcastFailsOnlyWhenNoInterfaceCarriedIt) {
     int failure;            // the code of the result's failure, 0 for none
   };
   const Case cases[] = {
-      {{0}, 0},
-      {{0, 0}, 0},
+      {{0}, 0},         {{0, 0}, 0},
       {{10065, 0}, 0}, // the first interface went away; the second carried it
-      {{0, 10022}, 0},
-      {{10050, 0, 10065}, 0},
-      {{10051}, 10051},
-      {{10050, 10065}, 10050},
+      {{0, 10022}, 0},  {{10050, 0, 10065}, 0},
+      {{10051}, 10051}, {{10050, 10065}, 10050},
       {{}, 0},
   };
   for (const Case& c : cases) {

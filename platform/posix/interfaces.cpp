@@ -29,7 +29,8 @@ std::vector<InterfaceAddress> BroadcastInterfaces() {
     entry.address = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
     if (i->ifa_netmask != nullptr) // a mask that is no prefix (none on Linux) leaves 0: no subnet known
       entry.prefixLength =
-          PrefixOfMask(ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr)).value_or(0);
+          PrefixOfMask(ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr))
+              .value_or(0);
     found.push_back(entry);
   }
   ::freeifaddrs(list);

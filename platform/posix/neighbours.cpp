@@ -47,7 +47,8 @@ bool ResolutionPrompt::Send(uint32_t address) {
   }
   const sockaddr_in to = SocketAddress(address, kPromptPort);
   const auto send = [&] {
-    return ::sendto(socket_.Handle(), "", 0, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    return ::sendto(socket_.Handle(), "", 0, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+                    sizeof to) == 0;
   };
   bool sent = send();
   for (int tries = 1; !sent && tries < 4; ++tries) {
@@ -182,7 +183,8 @@ Recheck RecheckNeighbour(uint32_t address, uint32_t timeoutMs, HardwareAddress* 
     const uint64_t now = MonotonicMicros();
     if (now >= deadline || !announcements.Valid()) return Recheck::Unsettled;
     pollfd watched{announcements.Handle(), POLLIN, 0};
-    if (::poll(&watched, 1, int((deadline - now + 999) / 1000)) < 0 && errno != EINTR) return Recheck::Unsettled;
+    if (::poll(&watched, 1, int((deadline - now + 999) / 1000)) < 0 && errno != EINTR)
+      return Recheck::Unsettled;
     uint8_t drained[8192];
     while (::recv(announcements.Handle(), drained, sizeof drained, MSG_DONTWAIT) > 0) {
     }

@@ -61,8 +61,9 @@ VOID CALLBACK FreePending(PTP_CALLBACK_INSTANCE instance, void* context, PTP_WAI
   delete static_cast<PendingEcho*>(context);
   CloseThreadpoolWait(wait);
   HMODULE module = nullptr;
-  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&FreePending), &module))
+  if (GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(&FreePending), &module))
     FreeLibraryWhenCallbackReturns(instance, module); // the reference FreeWhenDone took
 }
 
@@ -109,9 +110,9 @@ EchoEnd EchoService::Echo(uint32_t address, const uint8_t* data, size_t length, 
   pending->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (pending->done == nullptr) return EchoEnd::NoReply;
   pending->data.assign(data, data + length); // the service takes a non-const pointer
-  const DWORD started =
-      IcmpSendEcho2(static_cast<HANDLE>(handle_), pending->done, nullptr, nullptr, htonl(address),
-                    pending->data.data(), WORD(length), nullptr, pending->buffer, sizeof pending->buffer, timeoutMs);
+  const DWORD started = IcmpSendEcho2(static_cast<HANDLE>(handle_), pending->done, nullptr, nullptr,
+                                      htonl(address), pending->data.data(), WORD(length), nullptr,
+                                      pending->buffer, sizeof pending->buffer, timeoutMs);
   if (started == 0 && GetLastError() != ERROR_IO_PENDING) return EchoEnd::NoReply;
   // The service ends the request itself at its time-out; a second more is
   // for its own lateness.

@@ -99,7 +99,8 @@ NeighbourState StateOfRow(const MIB_IPNET_ROW2& row, HardwareAddress* hardware) 
   switch (row.State) {
     case NlnsReachable:
     case NlnsPermanent:
-      if (!ReadResolvedHardware(row.PhysicalAddress, row.PhysicalAddressLength, hardware)) return NeighbourState::Failed;
+      if (!ReadResolvedHardware(row.PhysicalAddress, row.PhysicalAddressLength, hardware))
+        return NeighbourState::Failed;
       return NeighbourState::Confirmed;
     case NlnsStale:
     case NlnsDelay:

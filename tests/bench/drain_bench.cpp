@@ -171,9 +171,10 @@ void CompareBurst(int rounds, size_t trackers) {
       received[batched].push_back(double(o.datagrams) - 1);
       drops[batched].push_back(double(o.drops));
     }
-  std::printf("drain of a burst of %zu replies to one request into a buffer of %d bytes (asked %d), "
-              "%d rounds each (alternating)\n",
-              trackers, 2 * kBufferBytes, kBufferBytes, rounds);
+  std::printf(
+      "drain of a burst of %zu replies to one request into a buffer of %d bytes (asked %d), "
+      "%d rounds each (alternating)\n",
+      trackers, 2 * kBufferBytes, kBufferBytes, rounds);
   const char* names[2] = {"recvfrom until EAGAIN", "recvmmsg, 64 per call"};
   for (int m = 0; m < 2; ++m) {
     double sum = 0;
@@ -182,11 +183,11 @@ void CompareBurst(int rounds, size_t trackers) {
       sum += r;
       if (r >= double(trackers)) ++whole;
     }
-    std::printf("  %-22s  replies received mean %.0f, worst %.0f of %zu, all in %d of %d rounds; "
-                "kernel drops median %.0f, worst %.0f\n",
-                names[m], sum / double(received[m].size()),
-                *std::min_element(received[m].begin(), received[m].end()), trackers, whole, rounds,
-                Median(drops[m]), *std::max_element(drops[m].begin(), drops[m].end()));
+    std::printf(
+        "  %-22s  replies received mean %.0f, worst %.0f of %zu, all in %d of %d rounds; "
+        "kernel drops median %.0f, worst %.0f\n",
+        names[m], sum / double(received[m].size()), *std::min_element(received[m].begin(), received[m].end()),
+        trackers, whole, rounds, Median(drops[m]), *std::max_element(drops[m].begin(), drops[m].end()));
   }
 }
 

@@ -44,21 +44,26 @@ TEST(ApplyReport, EachFormatHoldsEveryRow) {
   const ApplyReport report = TwoRows();
   EXPECT_EQ(ReportCsv(report),
             "line,serial,from,to,result,sends,reason,mask,gateway,site\n"
-            "2,70001,192.168.0.168,192.168.0.60,confirmed,2,\"moved twice, through a scratch address\",255.255.255.0,"
+            "2,70001,192.168.0.168,192.168.0.60,confirmed,2,\"moved twice, through a scratch "
+            "address\",255.255.255.0,"
             "192.168.0.1,\"hall, \"\"north\"\"\"\n"
             "3,70002,,192.168.0.0,refused,0,IP Address 192.168.0.0 Is Invalid,,,south\n");
-  EXPECT_EQ(ReportJson(report),
-            "{\"schema\": 1, \"rows\": [\n"
-            "  {\"line\": 2, \"serial\": 70001, \"from\": \"192.168.0.168\", \"to\": \"192.168.0.60\", \"result\": "
-            "\"confirmed\", \"sends\": 2, \"scratch\": true, \"mask\": \"255.255.255.0\", \"gateway\": \"192.168.0.1\", "
-            "\"columns\": {\"site\": \"hall, \\\"north\\\"\"}},\n"
-            "  {\"line\": 3, \"serial\": 70002, \"from\": null, \"to\": \"192.168.0.0\", \"result\": \"refused\", "
-            "\"sends\": 0, \"scratch\": false, \"reason\": \"IP Address 192.168.0.0 Is Invalid\", \"columns\": "
-            "{\"site\": \"south\"}}\n"
-            "]}\n");
+  EXPECT_EQ(
+      ReportJson(report),
+      "{\"schema\": 1, \"rows\": [\n"
+      "  {\"line\": 2, \"serial\": 70001, \"from\": \"192.168.0.168\", \"to\": \"192.168.0.60\", \"result\": "
+      "\"confirmed\", \"sends\": 2, \"scratch\": true, \"mask\": \"255.255.255.0\", \"gateway\": "
+      "\"192.168.0.1\", "
+      "\"columns\": {\"site\": \"hall, \\\"north\\\"\"}},\n"
+      "  {\"line\": 3, \"serial\": 70002, \"from\": null, \"to\": \"192.168.0.0\", \"result\": \"refused\", "
+      "\"sends\": 0, \"scratch\": false, \"reason\": \"IP Address 192.168.0.0 Is Invalid\", \"columns\": "
+      "{\"site\": \"south\"}}\n"
+      "]}\n");
   const std::vector<std::string> table = ReportTable(report);
   ASSERT_EQ(table.size(), 3u);
-  EXPECT_EQ(table[2], "3     70002       -               192.168.0.0     refused        0      IP Address 192.168.0.0 Is Invalid");
+  EXPECT_EQ(table[2],
+            "3     70002       -               192.168.0.0     refused        0      IP Address 192.168.0.0 "
+            "Is Invalid");
 }
 
 // What a later run takes from an earlier report: the rows that ended well,
@@ -74,7 +79,8 @@ TEST(ApplyReport, AnEarlierReportGivesItsGoodRowsWithTheirSetting) {
   report.rows[1].result = RowResult::Already; // the second row has no mask: a DHCP-like row
   report.lineEnd = "\r\n";
   report.byteOrderMark = true;
-  const std::vector<std::string> both = {"70001 192.168.0.60 255.255.255.0 192.168.0.1", "70002 192.168.0.0  "};
+  const std::vector<std::string> both = {"70001 192.168.0.60 255.255.255.0 192.168.0.1",
+                                         "70002 192.168.0.0  "};
   EXPECT_EQ(described(ReportCsv(report)), both) << "CSV, with a mark, CRLF and a quoted reason with a comma";
   EXPECT_EQ(described(ReportJson(report)), both) << "JSON";
   EXPECT_EQ(described("line,serial,from,to,result,sends,reason\n3,70003,,192.168.0.9,confirmed,1,\n"),
@@ -93,9 +99,13 @@ TEST(ApplyReport, TheSummaryCountsEachEnd) {
     const char* wanted;
   } cases[] = {
       {{}, 0, "0 confirmed, 0 already, 0 failed in 0.0 s"},
-      {{RowResult::Confirmed, RowResult::Confirmed, RowResult::Already}, 8.14, "2 confirmed, 1 already, 0 failed in 8.1 s"},
-      {{RowResult::Confirmed, RowResult::SameAddress, RowResult::InUse, RowResult::Unconfirmed, RowResult::NotAttempted},
-       61, "1 confirmed, 0 already, 1 same-address, 2 failed, 1 not attempted in 61.0 s"},
+      {{RowResult::Confirmed, RowResult::Confirmed, RowResult::Already},
+       8.14,
+       "2 confirmed, 1 already, 0 failed in 8.1 s"},
+      {{RowResult::Confirmed, RowResult::SameAddress, RowResult::InUse, RowResult::Unconfirmed,
+        RowResult::NotAttempted},
+       61,
+       "1 confirmed, 0 already, 1 same-address, 2 failed, 1 not attempted in 61.0 s"},
   };
   for (const auto& c : cases) {
     ApplyReport report;
@@ -159,8 +169,10 @@ TEST(ApplyReport, TheCsvFileKeepsThePlansLineEndsAndMark) {
   report.rows.resize(1);
   report.rows[0].extra = {"a", "b", "c"};
   EXPECT_EQ(ReportCsv(report),
-            "\xEF\xBB\xBFline,serial,from,to,result,sends,reason,mask,gateway,plan_result,plan_Line,plan_plan_result\r\n"
-            "2,70001,192.168.0.168,192.168.0.60,confirmed,2,\"moved twice, through a scratch address\",255.255.255.0,"
+            "\xEF\xBB\xBFline,serial,from,to,result,sends,reason,mask,gateway,plan_result,plan_Line,plan_"
+            "plan_result\r\n"
+            "2,70001,192.168.0.168,192.168.0.60,confirmed,2,\"moved twice, through a scratch "
+            "address\",255.255.255.0,"
             "192.168.0.1,a,b,c\r\n");
 }
 
@@ -189,12 +201,14 @@ TEST(ReportTarget, RefusesToWriteOverWhatIsNoReport) {
       {"the plan itself, even with --force", plan, true, false,
        "the report " + plan + " is the plan itself; nothing was sent (write the report to another file)"},
       {"a file of other content", other, false, false,
-       "the report " + other + " exists and is no report of netrova apply; nothing was sent (--force replaces it)"},
+       "the report " + other +
+           " exists and is no report of netrova apply; nothing was sent (--force replaces it)"},
       {"a file of other content, with --force", other, true, true, ""},
       {"an earlier report", earlier, false, true, ""},
       {"a new file", fresh, false, true, ""},
       {"a folder that does not exist", dir + "no-such-folder/r.csv", false, false,
-       "cannot write the report " + dir + "no-such-folder/r.csv: " + std::strerror(ENOENT) + "; nothing was sent"},
+       "cannot write the report " + dir + "no-such-folder/r.csv: " + std::strerror(ENOENT) +
+           "; nothing was sent"},
       {"a folder", dir, true, false, "the report " + dir + " is a directory; nothing was sent"},
   };
   for (const auto& c : cases) {

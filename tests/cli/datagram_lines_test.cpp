@@ -15,9 +15,9 @@ const unsigned char kRequest[16] = {0x80, 0x80, 0x80, 0x80, 0x9A, 0xF0, 0x85, 0x
 // A reply of 70001 with status 1, cut after its status word.
 const unsigned char kShort[10] = {0x80, 0x80, 0x80, 0x80, 0x9A, 0x00, 0x86, 0x00, 0x01, 0x00};
 
-NetrovaTraceDatagram Datagram(NetrovaTraceKind kind, const char* peer, unsigned port, const unsigned char* bytes,
-                              size_t length, const char* via = "", const char* reason = "",
-                              int systemCode = 0) {
+NetrovaTraceDatagram Datagram(NetrovaTraceKind kind, const char* peer, unsigned port,
+                              const unsigned char* bytes, size_t length, const char* via = "",
+                              const char* reason = "", int systemCode = 0) {
   NetrovaTraceDatagram d = NETROVA_TRACE_DATAGRAM_INIT;
   d.kind = kind;
   d.reason = reason;
@@ -70,9 +70,10 @@ TEST(DatagramLines, EachKindSaysWhereItWentWhatBecameOfItAndItsBytes) {
 }
 
 TEST(DatagramLines, ATerminalGetsTheBytesInWordsOfFour) {
-  EXPECT_EQ(DatagramLine(Datagram(NETROVA_TRACE_MALFORMED, "192.168.0.201", 40975, kShort, 10, "", "too short"), 0,
-                         "", true),
-            "+0.000 < 192.168.0.201:40975, 10 bytes, dropped (too short): 80808080 9a008600 0100\n");
+  EXPECT_EQ(
+      DatagramLine(Datagram(NETROVA_TRACE_MALFORMED, "192.168.0.201", 40975, kShort, 10, "", "too short"), 0,
+                   "", true),
+      "+0.000 < 192.168.0.201:40975, 10 bytes, dropped (too short): 80808080 9a008600 0100\n");
 }
 
 } // namespace

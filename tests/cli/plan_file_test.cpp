@@ -21,7 +21,8 @@ TEST(PlanFile, TakesWhatSpreadsheetsWrite) {
   // A byte-order mark, CRLF, columns in another order, a kept column, a
   // comment, a blank line, a quoted field, a prefix mask, no gateway.
   const Plan plan = ReadPlan(
-      "\xEF\xBB\xBF" "address,Serial,site,gateway,mask\r\n"
+      "\xEF\xBB\xBF"
+      "address,Serial,site,gateway,mask\r\n"
       "# the north hall\r\n"
       "192.168.000.060,70001,\"hall, north\",192.168.0.1,255.255.255.0\r\n"
       "\r\n"
@@ -44,8 +45,9 @@ TEST(PlanFile, TakesWhatSpreadsheetsWrite) {
   EXPECT_EQ(plan.rows[2].extra, std::vector<std::string>{"say \"east\""});
   EXPECT_EQ(plan.rows[3].gateway, 0u);
   // Where the columns stand, for the errors found later against the network.
-  EXPECT_EQ(std::vector<size_t>({plan.serial_column, plan.address_column, plan.mask_column, plan.gateway_column}),
-            std::vector<size_t>({2, 1, 5, 4}));
+  EXPECT_EQ(
+      std::vector<size_t>({plan.serial_column, plan.address_column, plan.mask_column, plan.gateway_column}),
+      std::vector<size_t>({2, 1, 5, 4}));
 }
 
 // UTF-16 of ASCII and Latin-1 text, with its byte-order mark.
@@ -62,12 +64,12 @@ TEST(PlanFile, ReadsEachFormOfASpreadsheetsExport) {
   // One plan, as spreadsheets write it in their locales and encodings; the
   // free column holds "B\u00fcro" (Latin-1 0xFC), which must come out as UTF-8.
   const auto written = [](char separator, const std::string& end, const std::string& room) {
-    std::string text = std::string("serial") + separator + "address" + separator + "mask" + separator + "gateway" +
-                       separator + "room" + end;
+    std::string text = std::string("serial") + separator + "address" + separator + "mask" + separator +
+                       "gateway" + separator + "room" + end;
     text += std::string("70001") + separator + "192.168.0.60" + separator + "255.255.255.0" + separator +
             "192.168.0.1" + separator + room + end;
-    text += std::string("70002") + separator + "dhcp" + separator + separator + separator + "\"a" + separator +
-            " b\"" + end;
+    text += std::string("70002") + separator + "dhcp" + separator + separator + separator + "\"a" +
+            separator + " b\"" + end;
     return text;
   };
   const struct {
@@ -82,10 +84,12 @@ TEST(PlanFile, ReadsEachFormOfASpreadsheetsExport) {
       {"UTF-8 with a mark, semicolons, CRLF", "\xEF\xBB\xBF" + written(';', "\r\n", "B\xC3\xBCro"),
        PlanEncoding::Utf8, true, "\r\n", ';'},
       {"tabs", written('\t', "\r\n", "B\xC3\xBCro"), PlanEncoding::Utf8, false, "\r\n", '\t'},
-      {"UTF-16, little end first, tabs", Utf16(written('\t', "\r\n", "B\xFCro"), false), PlanEncoding::Utf16, true,
-       "\r\n", '\t'},
-      {"UTF-16, big end first", Utf16(written(',', "\n", "B\xFCro"), true), PlanEncoding::Utf16, true, "\n", ','},
-      {"Windows-1252, semicolons", written(';', "\r\n", "B\xFCro"), PlanEncoding::Windows1252, false, "\r\n", ';'},
+      {"UTF-16, little end first, tabs", Utf16(written('\t', "\r\n", "B\xFCro"), false), PlanEncoding::Utf16,
+       true, "\r\n", '\t'},
+      {"UTF-16, big end first", Utf16(written(',', "\n", "B\xFCro"), true), PlanEncoding::Utf16, true, "\n",
+       ','},
+      {"Windows-1252, semicolons", written(';', "\r\n", "B\xFCro"), PlanEncoding::Windows1252, false, "\r\n",
+       ';'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,50 +138,64 @@ const char kHeader[] = "serial,address,mask,gateway\n";
 
 TEST(PlanFile, ListsEveryErrorWithItsPlace) {
   const BadPlan cases[] = {
-      {"three errors of one plan", std::string(kHeader) +
-                                       "70001,192.168.0.60,255.255.255.0,0.0.0.0\n"
-                                       "70002,192.168.0.61,255.255.255.0,\n"
-                                       "70003,192.168.0.62,255.0.255.x,\n"
-                                       "70004,dhcp,,\n"
-                                       "70005,192.168.0.70,255.255.255.0,\n"
-                                       "70006,192.168.0.71,255.255.255.0,\n"
-                                       "70007,192.168.0.72,255.255.255.0,\n"
-                                       "70008,192.168.0.70,255.255.255.0,\n"
-                                       "70001,192.168.0.73,255.255.255.0,\n",
+      {"three errors of one plan",
+       std::string(kHeader) + "70001,192.168.0.60,255.255.255.0,0.0.0.0\n"
+                              "70002,192.168.0.61,255.255.255.0,\n"
+                              "70003,192.168.0.62,255.0.255.x,\n"
+                              "70004,dhcp,,\n"
+                              "70005,192.168.0.70,255.255.255.0,\n"
+                              "70006,192.168.0.71,255.255.255.0,\n"
+                              "70007,192.168.0.72,255.255.255.0,\n"
+                              "70008,192.168.0.70,255.255.255.0,\n"
+                              "70001,192.168.0.73,255.255.255.0,\n",
        {"line 4, column 3 (mask): the mask \"255.0.255.x\" is not a dotted address",
         "line 9, column 2 (address): the address 192.168.0.70 is planned on line 6 too",
         "line 10, column 1 (serial): serial 70001 is planned on line 2 too"}},
-      {"no header", "70001,192.168.0.60,255.255.255.0,0.0.0.0\n",
+      {"no header",
+       "70001,192.168.0.60,255.255.255.0,0.0.0.0\n",
        {"line 1: no header: the first line must name the columns serial, address, mask and gateway"}},
-      {"a required column missing", "serial,address,mask\n70001,192.168.0.60,255.255.255.0\n",
+      {"a required column missing",
+       "serial,address,mask\n70001,192.168.0.60,255.255.255.0\n",
        {"line 1: the header has no column \"gateway\""}},
-      {"a serial in another notation", std::string(kHeader) + "7e3,192.168.0.60,/24,\n0x10,192.168.0.61,/24,\n",
+      {"a serial in another notation",
+       std::string(kHeader) + "7e3,192.168.0.60,/24,\n0x10,192.168.0.61,/24,\n",
        {"line 2, column 1 (serial): the serial \"7e3\" is not a decimal number",
         "line 3, column 1 (serial): the serial \"0x10\" is not a decimal number"}},
-      {"a quote that never closes", std::string(kHeader) + "70001,\"192.168.0.60,/24,\n70002,192.168.0.61,/24,\n",
+      {"a quote that never closes",
+       std::string(kHeader) + "70001,\"192.168.0.60,/24,\n70002,192.168.0.61,/24,\n",
        {"line 2, column 2: a quoted field that never closes"}},
-      {"binary garbage", std::string("serial,address\x00\x01\xFF,mask", 18),
+      {"binary garbage",
+       std::string("serial,address\x00\x01\xFF,mask", 18),
        {"line 1: not a text file: byte 0x00 is no UTF-8 text (a plan is CSV text)"}},
       {"a surrogate where a mark says UTF-8",
        "\xEF\xBB\xBF" + std::string(kHeader) + std::string("70001,192.168.0.5,255.255.255.0,\xED\xA0\x80\n"),
        {"line 2: not a text file: byte 0xED is no UTF-8 text (a plan is CSV text)"}},
       {"a field the rows need, beyond ASCII in a plan read as Windows-1252",
        std::string(kHeader) + "70001,192.168.0.5,255.255.255.0,\xED\xA0\x80\n70002,192.168.0.6,/24,\n",
-       {"line 2, column 4 (gateway): the gateway \"\xC3\xAD\xC2\xA0\xE2\x82\xAC\" is not ASCII, in a plan that is "
+       {"line 2, column 4 (gateway): the gateway \"\xC3\xAD\xC2\xA0\xE2\x82\xAC\" is not ASCII, in a plan "
+        "that is "
         "not UTF-8 (read as Windows-1252)"}},
-      {"a byte Windows-1252 has no letter for", std::string(kHeader) + "70001,192.168.0.5,/24,,\x81\n",
+      {"a byte Windows-1252 has no letter for",
+       std::string(kHeader) + "70001,192.168.0.5,/24,,\x81\n",
        {"line 2: not a text file: byte 0x81 is neither UTF-8 nor Windows-1252 text"}},
-      {"UTF-16 cut short", std::string("\xFF\xFEs\0e\0r", 7),
+      {"UTF-16 cut short",
+       std::string("\xFF\xFEs\0e\0r", 7),
        {"line 1: a UTF-16 plan with an odd number of bytes (cut short?)"}},
-      {"a row of the wrong width", std::string(kHeader) + "70001,192.168.0.60,/24\n",
+      {"a row of the wrong width",
+       std::string(kHeader) + "70001,192.168.0.60,/24\n",
        {"line 2: 3 fields where the header names 4"}},
-      {"a DHCP row with a mask", std::string(kHeader) + "70001,DHCP,255.255.255.0,\n",
+      {"a DHCP row with a mask",
+       std::string(kHeader) + "70001,DHCP,255.255.255.0,\n",
        {"line 2, column 3 (mask): a DHCP row has an empty mask"}},
-      {"a prefix out of range", std::string(kHeader) + "70001,192.168.0.60,/33,\n",
+      {"a prefix out of range",
+       std::string(kHeader) + "70001,192.168.0.60,/33,\n",
        {"line 2, column 3 (mask): the mask \"/33\" is not a prefix length from /0 to /32"}},
-      {"typed text is echoed on one line", std::string(kHeader) + "70001,\"192.168.0.60\n\",/24,\n",
+      {"typed text is echoed on one line",
+       std::string(kHeader) + "70001,\"192.168.0.60\n\",/24,\n",
        {"line 2, column 2 (address): the address \"192.168.0.60\\n\" is not a dotted address"}},
-      {"an empty plan", "", {"the plan is empty: it needs a header naming serial, address, mask and gateway"}},
+      {"an empty plan",
+       "",
+       {"the plan is empty: it needs a header naming serial, address, mask and gateway"}},
   };
   for (const BadPlan& bad : cases) {
     SCOPED_TRACE(bad.name);
@@ -187,9 +205,11 @@ TEST(PlanFile, ListsEveryErrorWithItsPlace) {
 }
 
 TEST(PlanFile, ErrorsAsJsonHaveTheirPlaceOrNull) {
-  EXPECT_EQ(PlanErrorsJsonText({{4, 3, "mask", "the mask \"x\" is not a dotted address"}, {0, 0, "", "the plan is empty"}}),
+  EXPECT_EQ(PlanErrorsJsonText(
+                {{4, 3, "mask", "the mask \"x\" is not a dotted address"}, {0, 0, "", "the plan is empty"}}),
             "{\"errors\": [\n"
-            "  {\"line\": 4, \"column\": 3, \"field\": \"mask\", \"text\": \"the mask \\\"x\\\" is not a dotted address\"},\n"
+            "  {\"line\": 4, \"column\": 3, \"field\": \"mask\", \"text\": \"the mask \\\"x\\\" is not a "
+            "dotted address\"},\n"
             "  {\"line\": null, \"column\": null, \"field\": null, \"text\": \"the plan is empty\"}\n"
             "]}\n");
 }
@@ -215,7 +235,10 @@ TEST(EchoText, KeepsAnEchoOnOneShortLine) {
       // itself, a byte an 8-bit terminal takes for a control is escaped,
       // also where it would end an overlong form or a surrogate.
       {"7\xE9", "7\xE9"},
-      {"\x9B" "2J", "\\x9B" "2J"},
+      {"\x9B"
+       "2J",
+       "\\x9B"
+       "2J"},
       {"\xE0\x80\xAF", "\xE0\\x80\xAF"},
       {"\xED\xA0\x80", "\xED\xA0\\x80"},
       {std::string(40, '7'), std::string(40, '7')},

@@ -189,14 +189,16 @@ TEST(WatchTable, AGoneTrackerStaysMarkedWithItsTimeAndIsLiveAgainWhenItAnswers) 
     int roundsToGone;
     std::vector<Step> rounds; // at 1000, 2000, ...
   } cases[] = {
-      {"gone stays, with when it went, and goes only once", 3,
+      {"gone stays, with when it went, and goes only once",
+       3,
        {{{"1@10.0.0.1"}, {"appeared 1 10.0.0.1"}, {"1 10.0.0.1 live"}},
         {{}, {}, {"1 10.0.0.1 live"}},
         {{}, {}, {"1 10.0.0.1 live"}},
         {{}, {"gone 1 10.0.0.1"}, {"1 10.0.0.1 gone at 4000"}},
         {{}, {}, {"1 10.0.0.1 gone at 4000"}},
         {{}, {}, {"1 10.0.0.1 gone at 4000"}}}},
-      {"back again at its address: appeared, in its own row, live", 3,
+      {"back again at its address: appeared, in its own row, live",
+       3,
        {{{"1@10.0.0.1"}, {"appeared 1 10.0.0.1"}, {"1 10.0.0.1 live"}},
         {{}, {}, {"1 10.0.0.1 live"}},
         {{}, {}, {"1 10.0.0.1 live"}},
@@ -205,15 +207,20 @@ TEST(WatchTable, AGoneTrackerStaysMarkedWithItsTimeAndIsLiveAgainWhenItAnswers) 
         {{}, {}, {"1 10.0.0.1 live"}},
         {{}, {}, {"1 10.0.0.1 live"}},
         {{}, {"gone 1 10.0.0.1"}, {"1 10.0.0.1 gone at 8000"}}}},
-      {"back at another address: appeared there; the gone row stays", 1,
+      {"back at another address: appeared there; the gone row stays",
+       1,
        {{{"1@10.0.0.1"}, {"appeared 1 10.0.0.1"}, {"1 10.0.0.1 live"}},
         {{}, {"gone 1 10.0.0.1"}, {"1 10.0.0.1 gone at 2000"}},
         {{"1@10.0.0.9"}, {"appeared 1 10.0.0.9"}, {"1 10.0.0.1 gone at 2000", "1 10.0.0.9 live"}}}},
-      {"the others go on beside a gone one, in the order they appeared", 1,
-       {{{"1@10.0.0.1", "2@10.0.0.2"}, {"appeared 1 10.0.0.1", "appeared 2 10.0.0.2"},
+      {"the others go on beside a gone one, in the order they appeared",
+       1,
+       {{{"1@10.0.0.1", "2@10.0.0.2"},
+         {"appeared 1 10.0.0.1", "appeared 2 10.0.0.2"},
          {"1 10.0.0.1 live", "2 10.0.0.2 live"}},
         {{"2@10.0.0.2"}, {"gone 1 10.0.0.1"}, {"1 10.0.0.1 gone at 2000", "2 10.0.0.2 live"}},
-        {{"2@10.0.0.7"}, {"moved 2 10.0.0.7 from 10.0.0.2"}, {"1 10.0.0.1 gone at 2000", "2 10.0.0.7 live"}}}},
+        {{"2@10.0.0.7"},
+         {"moved 2 10.0.0.7 from 10.0.0.2"},
+         {"1 10.0.0.1 gone at 2000", "2 10.0.0.7 live"}}}},
   };
   for (const auto& c : cases) {
     WatchTable table(c.roundsToGone);
@@ -238,13 +245,8 @@ TEST(WatchTable, GoneComesAfterTheRoundsItIsGivenAndAnAnswerBetweenStartsThemAga
     const char* answers; // per round after the first: '+' answered, '-' missed
     int goneAfterRound;  // 0: never gone
   } cases[] = {
-      {1, "-", 1},
-      {3, "--", 0},
-      {3, "---", 3},
-      {3, "--+--", 0},
-      {5, "----", 0},
-      {5, "-----", 5},
-      {0, "-", 1}, // less than one round counts as one
+      {1, "-", 1},    {3, "--", 0},    {3, "---", 3}, {3, "--+--", 0},
+      {5, "----", 0}, {5, "-----", 5}, {0, "-", 1}, // less than one round counts as one
   };
   for (const Case& c : cases) {
     WatchTable table(c.roundsToGone);
@@ -288,12 +290,15 @@ TEST(WarningLog, RepeatedWarningsCountOnTheirLineAndADifferentOneStartsANewLine)
       {"the same warning three rounds in a row", {{A}, {A}, {A}}, {A + " x3 1000-3000"}},
       {"quiet rounds between do not part them", {{A}, {}, {}, {A}}, {A + " x2 1000-4000"}},
       {"a different warning starts a new line", {{A}, {A}, {B}}, {A + " x2 1000-2000", B + " x1 3000-3000"}},
-      {"and the first one again another", {{A}, {B}, {A}},
+      {"and the first one again another",
+       {{A}, {B}, {A}},
        {A + " x1 1000-1000", B + " x1 2000-2000", A + " x1 3000-3000"}},
       {"a round of two warnings, again", {{B, A}, {B, A}}, {B + " x2 1000-2000", A + " x2 1000-2000"}},
-      {"part of the last round's warnings is a new round of its own", {{B, A}, {A}},
+      {"part of the last round's warnings is a new round of its own",
+       {{B, A}, {A}},
        {B + " x1 1000-1000", A + " x1 1000-1000", A + " x1 2000-2000"}},
-      {"the latest five lines are kept", {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"7"}},
+      {"the latest five lines are kept",
+       {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"7"}},
        {"3 x1 3000-3000", "4 x1 4000-4000", "5 x1 5000-5000", "6 x1 6000-6000", "7 x2 7000-8000"}},
   };
   for (const auto& c : cases) {
@@ -316,7 +321,8 @@ TEST(WatchScreen, DrawsGoneAndMovedTrackersAndCountedWarningsInTheZoneGiven) {
   table.Round({a, b}, t0);
   table.Round({Seen("70001@192.168.0.72")}, t0 + 2000);
   WarningLog warnings;
-  const std::string taken = "UDP port 40975 is already in use by another program; trying again at the next round";
+  const std::string taken =
+      "UDP port 40975 is already in use by another program; trying again at the next round";
   warnings.Round({taken}, t0 + 2000);
   warnings.Round({taken}, t0 + 4000);
   const std::vector<std::string> expected = {
@@ -333,12 +339,13 @@ TEST(WatchScreen, DrawsGoneAndMovedTrackersAndCountedWarningsInTheZoneGiven) {
 
   // Rows by address as numbers, whatever order they appeared in.
   WatchTable sorted;
-  sorted.Round({Seen("3@192.168.0.100"), Seen("1@192.168.0.9"), Seen("4@10.0.0.1"), Seen("2@192.168.0.10")}, t0);
+  sorted.Round({Seen("3@192.168.0.100"), Seen("1@192.168.0.9"), Seen("4@10.0.0.1"), Seen("2@192.168.0.10")},
+               t0);
   std::vector<std::string> addresses;
   for (const std::string& line : ScreenLines(sorted, WarningLog(), "", 0))
     if (line.size() > 11 && line[0] != 's' && line[0] != ' ') addresses.push_back(line.substr(11, 15));
-  EXPECT_EQ(addresses, std::vector<std::string>({"10.0.0.1       ", "192.168.0.9    ", "192.168.0.10   ",
-                                                 "192.168.0.100  "}));
+  EXPECT_EQ(addresses, std::vector<std::string>(
+                           {"10.0.0.1       ", "192.168.0.9    ", "192.168.0.10   ", "192.168.0.100  "}));
 
   const std::vector<std::string> empty = {
       "serial     address         status     mac                first seen  last seen", "(no tracker)", "",
@@ -356,7 +363,7 @@ TEST(WallClock, TimesOfDayInAZoneAndTheZonesName) {
       {0, 0, "00:00:00", "UTC"},
       {1700000000999, 0, "22:13:20", "UTC"},
       {1700000000000, 60, "23:13:20", "UTC+01:00"},
-      {1700000000000, 120, "00:13:20", "UTC+02:00"},     // the next day
+      {1700000000000, 120, "00:13:20", "UTC+02:00"}, // the next day
       {1700000000000, -210, "18:43:20", "UTC-03:30"},
       {1700000000000, 345, "03:58:20", "UTC+05:45"},
       {1700000000000, -23 * 60, "23:13:20", "UTC-23:00"}, // the day before
@@ -378,9 +385,7 @@ TEST(WallClock, TheLocalOffsetIsTheZonesOwn) {
     int64_t millis;
     int offset;
   } cases[] = {
-      {"UTC0", 1700000000000, 0},
-      {"XST-5:30", 1700000000000, 330},
-      {"XST3", 1700000000000, -180},
+      {"UTC0", 1700000000000, 0},     {"XST-5:30", 1700000000000, 330}, {"XST3", 1700000000000, -180},
       {"XST-13", 1703980800000, 780}, // 2023-12-31T00:00:00Z: already 2024 there
       {"XST11", 1704067200000, -660}, // 2024-01-01T00:00:00Z: still 2023 there
   };

@@ -166,7 +166,7 @@ TEST(ApiPromises, TheTraceSeesTheRequestAndEachReplyUntilItIsCleared) {
     }
   }
   EXPECT_EQ(sent, 1);
-  EXPECT_EQ(fromHost, 1); // the broadcast comes back to this host
+  EXPECT_EQ(fromHost, 1);                    // the broadcast comes back to this host
   std::sort(replies.begin(), replies.end()); // traced as they came
   EXPECT_EQ(replies, (std::vector<std::string>{"192.168.0.168", "192.168.0.169"}));
   EXPECT_EQ(traced.setFromInside, NETROVA_E_IN_CALLBACK);
@@ -177,7 +177,10 @@ TEST(ApiPromises, AutoDetectConnectIsNeverTraced) {
   ASSERT_EQ(netrova_set_trace(Trace, &traced), NETROVA_OK);
   std::promise<int> listed;
   ASSERT_TRUE(autoDetectConnect(
-      0.5, [](const NetrovaDetectResult* r, void* user) { static_cast<std::promise<int>*>(user)->set_value(r->count); },
+      0.5,
+      [](const NetrovaDetectResult* r, void* user) {
+        static_cast<std::promise<int>*>(user)->set_value(r->count);
+      },
       &listed, false));
   EXPECT_EQ(listed.get_future().get(), 2);
   ASSERT_EQ(netrova_set_trace(nullptr, nullptr), NETROVA_OK);
@@ -193,10 +196,11 @@ TEST(ApiPromises, AChildForkedDuringADiscoveryDiscoversOnceTheParentsHasEnded) {
   NetrovaDiscovery* running = nullptr;
   int heard[2];
   ASSERT_EQ(pipe(heard), 0);
-  ASSERT_EQ(netrova_discovery_start(
-                &options, [](const NetrovaTracker*, void* fd) { (void)!write(*static_cast<int*>(fd), "t", 1); },
-                nullptr, &heard[1], &running, nullptr),
-            NETROVA_OK);
+  ASSERT_EQ(
+      netrova_discovery_start(
+          &options, [](const NetrovaTracker*, void* fd) { (void)!write(*static_cast<int*>(fd), "t", 1); },
+          nullptr, &heard[1], &running, nullptr),
+      NETROVA_OK);
   char first;
   ASSERT_EQ(read(heard[0], &first, 1), 1); // a tracker answered: the port is held now
   int parentDone[2];
@@ -251,7 +255,8 @@ TEST(ApiPromises, NoCallbackComesOnceTheProcessHasBegunToExit) {
     options.seconds = 1.5;
     options.requests = 3; // one at once, the others while the exit handler waits
     NetrovaDiscovery* running = nullptr;
-    if (netrova_discovery_start(&options, SayTracker, nullptr, nullptr, &running, nullptr) != NETROVA_OK) _exit(2);
+    if (netrova_discovery_start(&options, SayTracker, nullptr, nullptr, &running, nullptr) != NETROVA_OK)
+      _exit(2);
     std::exit(0);
   }
   close(channel[1]);
@@ -263,7 +268,8 @@ TEST(ApiPromises, NoCallbackComesOnceTheProcessHasBegunToExit) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_NE(heard.find('X'), std::string::npos) << "the exit handler did not run";
-  EXPECT_EQ(heard.find('T', heard.find('X')), std::string::npos) << "a callback came during the exit: " << heard;
+  EXPECT_EQ(heard.find('T', heard.find('X')), std::string::npos)
+      << "a callback came during the exit: " << heard;
 }
 
 } // namespace

@@ -26,24 +26,25 @@ TEST(CApi, TypedTextAndTheRulesAreRefusedInTheCommandLinesWords) {
   } cases[] = {
       {"192.168.1", "255.255.255.0", "0.0.0.0", nullptr, "the address \"192.168.1\" is not a dotted address",
        NETROVA_E_ARGUMENT},
-      {"192.168.0.60", "0xff.255.255.0", "0.0.0.0", nullptr, "the mask \"0xff.255.255.0\" is not a dotted address",
-       NETROVA_E_ARGUMENT},
-      {"192.168.0.60", "255.255.255.0", "192.168.0", nullptr, "the gateway \"192.168.0\" is not a dotted address",
-       NETROVA_E_ARGUMENT},
-      {"192.168.0.60", "255.255.255.0", "0.0.0.0", "10.2.0", "the address \"10.2.0\" is not a dotted address (at)",
-       NETROVA_E_ARGUMENT},
+      {"192.168.0.60", "0xff.255.255.0", "0.0.0.0", nullptr,
+       "the mask \"0xff.255.255.0\" is not a dotted address", NETROVA_E_ARGUMENT},
+      {"192.168.0.60", "255.255.255.0", "192.168.0", nullptr,
+       "the gateway \"192.168.0\" is not a dotted address", NETROVA_E_ARGUMENT},
+      {"192.168.0.60", "255.255.255.0", "0.0.0.0", "10.2.0",
+       "the address \"10.2.0\" is not a dotted address (at)", NETROVA_E_ARGUMENT},
       {"192.168.0.255", "255.255.255.0", "0.0.0.0", nullptr,
        "IP Address 192.168.0.255 Is Invalid: it is the broadcast address of 192.168.0.0/24", NETROVA_OK},
-      {"192.168.0.70", "255.255.255.0", "192.168.0.70", nullptr, "the gateway 192.168.0.70 is the new address itself",
-       NETROVA_OK},
-      {"192.168.0.60", "255.255.0.255", "0.0.0.0", nullptr, "the mask 255.255.0.255 is not a contiguous subnet mask",
-       NETROVA_OK},
+      {"192.168.0.70", "255.255.255.0", "192.168.0.70", nullptr,
+       "the gateway 192.168.0.70 is the new address itself", NETROVA_OK},
+      {"192.168.0.60", "255.255.0.255", "0.0.0.0", nullptr,
+       "the mask 255.255.0.255 is not a contiguous subnet mask", NETROVA_OK},
   };
   for (const auto& c : cases) {
     NetrovaSetOptions options = DryRun();
     options.at = c.at;
     NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
-    EXPECT_EQ(netrova_set_static(70001, c.address, c.mask, c.gateway, &options, &outcome), c.status) << c.reason;
+    EXPECT_EQ(netrova_set_static(70001, c.address, c.mask, c.gateway, &options, &outcome), c.status)
+        << c.reason;
     EXPECT_EQ(outcome.result, NETROVA_REFUSED) << c.reason;
     EXPECT_STREQ(outcome.reason, c.reason);
     EXPECT_EQ(outcome.error.code, c.status) << c.reason;
@@ -56,7 +57,8 @@ TEST(CApi, ANullGatewayIsNone) {
   for (const char* none : {static_cast<const char*>(nullptr), "", "0.0.0.0"}) {
     NetrovaSetOptions options = DryRun();
     NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
-    EXPECT_EQ(netrova_set_static(70001, "192.168.1.50", "255.255.255.0", none, &options, &outcome), NETROVA_OK)
+    EXPECT_EQ(netrova_set_static(70001, "192.168.1.50", "255.255.255.0", none, &options, &outcome),
+              NETROVA_OK)
         << (none ? none : "null");
     EXPECT_EQ(outcome.result, NETROVA_DRY_RUN) << outcome.reason;
     EXPECT_EQ(std::memcmp(outcome.datagram + 20, "\0\0\0\0", 4), 0) << "the gateway's field is 0.0.0.0";
@@ -95,8 +97,8 @@ TEST(CApi, ArgumentsOutOfRangeAreRefusedOneWayBeforeAnythingRuns) {
     options.requests = requests;
     return options;
   };
-  NetrovaDiscoverOptions wrong[] = {discover(-1, nullptr, 0), discover(4000, nullptr, 0), discover(1, nullptr, 101),
-                                    discover(1, "", 0), discover(1, nullptr, 0)};
+  NetrovaDiscoverOptions wrong[] = {discover(-1, nullptr, 0), discover(4000, nullptr, 0),
+                                    discover(1, nullptr, 101), discover(1, "", 0), discover(1, nullptr, 0)};
   wrong[4].size = sizeof(size_t); // a size that holds no field
   for (const NetrovaDiscoverOptions& options : wrong) {
     EXPECT_EQ(netrova_discover(&options, trackers, 1, &count, &error), NETROVA_E_ARGUMENT) << options.seconds;
@@ -105,7 +107,8 @@ TEST(CApi, ArgumentsOutOfRangeAreRefusedOneWayBeforeAnythingRuns) {
   EXPECT_EQ(netrova_discover(nullptr, trackers, 1, nullptr, &error), NETROVA_E_ARGUMENT);
   EXPECT_EQ(netrova_discover(nullptr, nullptr, 1, &count, &error), NETROVA_E_ARGUMENT);
   NetrovaTracker unsized[1] = {};
-  EXPECT_EQ(netrova_discover(nullptr, unsized, 1, &count, &error), NETROVA_E_ARGUMENT) << "records without a size";
+  EXPECT_EQ(netrova_discover(nullptr, unsized, 1, &count, &error), NETROVA_E_ARGUMENT)
+      << "records without a size";
 
   NetrovaProbeReport report = NETROVA_PROBE_REPORT_INIT;
   report.reach = NETROVA_PROBE_ANSWERED;
@@ -115,7 +118,8 @@ TEST(CApi, ArgumentsOutOfRangeAreRefusedOneWayBeforeAnythingRuns) {
   EXPECT_EQ(netrova_probe("192.168.0.1", &probe, &report, &error), NETROVA_E_ARGUMENT);
   EXPECT_EQ(report.reach, NETROVA_PROBE_ANSWERED) << "nothing written";
   NetrovaDiscovery* discovery = nullptr;
-  EXPECT_EQ(netrova_discovery_start(&wrong[0], nullptr, nullptr, nullptr, &discovery, &error), NETROVA_E_ARGUMENT);
+  EXPECT_EQ(netrova_discovery_start(&wrong[0], nullptr, nullptr, nullptr, &discovery, &error),
+            NETROVA_E_ARGUMENT);
   EXPECT_EQ(discovery, nullptr);
 
   NetrovaSetOptions options = DryRun();
@@ -124,7 +128,8 @@ TEST(CApi, ArgumentsOutOfRangeAreRefusedOneWayBeforeAnythingRuns) {
   EXPECT_EQ(netrova_set_dhcp(70001, &options, &outcome), NETROVA_E_ARGUMENT);
   EXPECT_EQ(outcome.error.code, NETROVA_E_ARGUMENT);
   NetrovaSet* set = nullptr;
-  EXPECT_EQ(netrova_set_static_start(70001, "1.2.3", "255.255.255.0", nullptr, nullptr, nullptr, nullptr, &set, &error),
+  EXPECT_EQ(netrova_set_static_start(70001, "1.2.3", "255.255.255.0", nullptr, nullptr, nullptr, nullptr,
+                                     &set, &error),
             NETROVA_E_ARGUMENT);
   EXPECT_EQ(set, nullptr);
 
@@ -143,9 +148,9 @@ TEST(CApi, ArgumentsOutOfRangeAreRefusedOneWayBeforeAnythingRuns) {
 // No status can be taken for a result: a host that checks `status != NETROVA_OK`
 // never mistakes a result for a failure, and no result's value is a status.
 TEST(CApi, ResultsAndStatusesNeverShareAValue) {
-  const int results[] = {NETROVA_CONFIRMED,        NETROVA_SAME_ADDRESS,   NETROVA_INTERRUPTED,
-                         NETROVA_PROBE_ANSWERED,   NETROVA_PROBE_CANCELLED, NETROVA_ROW_CONFIRMED,
-                         NETROVA_ROW_NOT_ATTEMPTED, NETROVA_APPLY_DONE,     NETROVA_APPLY_CANCELLED};
+  const int results[] = {NETROVA_CONFIRMED,         NETROVA_SAME_ADDRESS,    NETROVA_INTERRUPTED,
+                         NETROVA_PROBE_ANSWERED,    NETROVA_PROBE_CANCELLED, NETROVA_ROW_CONFIRMED,
+                         NETROVA_ROW_NOT_ATTEMPTED, NETROVA_APPLY_DONE,      NETROVA_APPLY_CANCELLED};
   for (int result : results) {
     EXPECT_STREQ(netrova_status_name(NetrovaStatus(result)), "unknown") << result;
     EXPECT_GT(result, NETROVA_E_IN_CALLBACK) << result;
@@ -211,10 +216,11 @@ TEST(CApi, AFailedStepIsSaidAsTheStepThenTheSystemsWordsAndCode) {
   EXPECT_EQ(said.rfind("sending: ", 0), 0u) << said;
   EXPECT_NE(said.find("(Winsock error 10051)"), std::string::npos) << said;
 #else
-  EXPECT_EQ(said, std::string("sending: ") + std::strerror(ENETUNREACH) + " (errno " + std::to_string(ENETUNREACH) +
-                      ")");
+  EXPECT_EQ(said, std::string("sending: ") + std::strerror(ENETUNREACH) + " (errno " +
+                      std::to_string(ENETUNREACH) + ")");
 #endif
-  EXPECT_GT(said.size(), std::strlen("sending:  (Winsock error 10051)")) << "the system's words are there: " << said;
+  EXPECT_GT(said.size(), std::strlen("sending:  (Winsock error 10051)"))
+      << "the system's words are there: " << said;
   EXPECT_EQ(said.find("Unknown error"), std::string::npos) << said;
   EXPECT_EQ(said.find("Qev"), std::string::npos) << said;
   EXPECT_EQ(length, std::strlen(text));

@@ -25,10 +25,12 @@ TEST(LinkErrorLine, TheSystemsWordsThenTheStepAndTheCode) {
 #else
       // The system's own words: the errno each code was made from.
       {{LinkStep::Send, 10051}, "Qev: Unknown error. (sending: ENETUNREACH: Network is unreachable)"},
-      {{LinkStep::Bind, 10048}, "Qev: Unknown error. (taking port 40975: EADDRINUSE: Address already in use)"},
+      {{LinkStep::Bind, 10048},
+       "Qev: Unknown error. (taking port 40975: EADDRINUSE: Address already in use)"},
       {{LinkStep::Send, 10024},
        "Qev: No more socket descriptors are available. (sending: EMFILE: Too many open files)"},
-      {{LinkStep::SetBroadcast, 10013}, "Qev: Unknown error. (allowing broadcasts: EACCES: Permission denied)"},
+      {{LinkStep::SetBroadcast, 10013},
+       "Qev: Unknown error. (allowing broadcasts: EACCES: Permission denied)"},
       {{LinkStep::Send, 12345}, "Qev: Unknown error. (sending: system error 12345)"},
 #endif
       {{LinkStep::StartSockets, 0}, "Socket client: Failed to start socket! (starting sockets)"},

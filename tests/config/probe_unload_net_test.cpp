@@ -29,7 +29,9 @@ TEST(ProbeUnload, UnloadingAfterACancelledEchoLetsTheLibraryGoOnlyOnceTheService
   netrova::test::RequireSandbox();
   HMODULE library = LoadLibraryA(kLibrary);
   ASSERT_NE(library, nullptr) << kLibrary;
-  auto function = [library](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
+  auto function = [library](const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(library, name));
+  };
   auto start = reinterpret_cast<ProbeStart>(function("netrova_probe_start"));
   auto wait = reinterpret_cast<ProbeWait>(function("netrova_probe_wait"));
   auto cancel = reinterpret_cast<ProbeHandle>(function("netrova_probe_cancel"));

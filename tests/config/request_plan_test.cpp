@@ -45,7 +45,8 @@ TEST(RequestPlan, TheRequestsSpreadOverTheFirstHalfAndTheExtraOnesOverTheThirdQu
     const Plan plan = PlanOf(c.seconds, c.requests, c.lossSeen);
     const std::string which = std::to_string(c.requests) + (c.lossSeen ? " with loss" : "");
     ASSERT_EQ(plan.sendsAt.size(), c.sendsAt.size()) << which;
-    for (size_t i = 0; i < c.sendsAt.size(); ++i) EXPECT_NEAR(plan.sendsAt[i], c.sendsAt[i], 1e-9) << which << " #" << i;
+    for (size_t i = 0; i < c.sendsAt.size(); ++i)
+      EXPECT_NEAR(plan.sendsAt[i], c.sendsAt[i], 1e-9) << which << " #" << i;
     EXPECT_NEAR(plan.lasts, c.seconds, 1e-9) << which; // the round is never longer than asked
   }
 }
@@ -56,10 +57,8 @@ TEST(RequestPlan, LossIsATrackerThatMissedARequestOrNoAnswerAtAll) {
     int requests;
     bool loss;
   } cases[] = {
-      {{2, 2, 2}, 2, false},
-      {{2, 1, 2}, 2, true},
-      {{1}, 1, false},
-      {{}, 2, true}, // every request lost, or nobody there
+      {{2, 2, 2}, 2, false}, {{2, 1, 2}, 2, true},
+      {{1}, 1, false},       {{}, 2, true}, // every request lost, or nobody there
       {{}, 0, false},
   };
   for (const auto& c : cases) EXPECT_EQ(AnswersShowLoss(c.answers, c.requests), c.loss) << c.answers.size();

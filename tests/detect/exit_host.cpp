@@ -117,8 +117,11 @@ int LingerUnderTheUniversalRuntime(AutoDetectConnect start) {
   HMODULE ucrt = LoadLibraryA("ucrtbase.dll");
   using CrtAtExit = int(__cdecl*)(void(__cdecl*)(void));
   using Exit = void(__cdecl*)(int);
-  auto atExit = ucrt ? reinterpret_cast<CrtAtExit>(reinterpret_cast<void*>(GetProcAddress(ucrt, "_crt_atexit"))) : nullptr;
-  auto exitThere = ucrt ? reinterpret_cast<Exit>(reinterpret_cast<void*>(GetProcAddress(ucrt, "exit"))) : nullptr;
+  auto atExit =
+      ucrt ? reinterpret_cast<CrtAtExit>(reinterpret_cast<void*>(GetProcAddress(ucrt, "_crt_atexit")))
+           : nullptr;
+  auto exitThere =
+      ucrt ? reinterpret_cast<Exit>(reinterpret_cast<void*>(GetProcAddress(ucrt, "exit"))) : nullptr;
   if (atExit == nullptr || exitThere == nullptr) {
     std::fprintf(stderr, "exit_host: no universal C runtime here\n");
     return 2;

@@ -264,7 +264,8 @@ TextRoom SaveStatusPicture(HWND dialog, int id, const char* name) {
   char full[MAX_PATH] = {};
   GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
   EXPECT_TRUE(SavePicture(dialog, path)) << full;
-  std::printf("picture: %s (\"%s\", %d of %d pixels)\n", full, WindowText(line).c_str(), room.text, room.room);
+  std::printf("picture: %s (\"%s\", %d of %d pixels)\n", full, WindowText(line).c_str(), room.text,
+              room.room);
   return room;
 }
 

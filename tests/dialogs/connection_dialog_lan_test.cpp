@@ -211,11 +211,13 @@ TEST(ConnectionLan, ADoubleClickOnARowConnectsToIt) {
     ASSERT_TRUE(netrova::test::Click(dialog, 4001));
     ASSERT_TRUE(watch.WaitRows(1, kMainLan.size()));
     const auto rows = netrova::test::ListRows(dialog);
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.text == choice.row; });
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.text == choice.row; });
     ASSERT_NE(it, rows.end());
     HWND list = GetDlgItem(dialog, 4000);
     RECT row{};
-    ASSERT_NE(SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(it - rows.begin()), reinterpret_cast<LPARAM>(&row)),
+    ASSERT_NE(SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(it - rows.begin()),
+                           reinterpret_cast<LPARAM>(&row)),
               LB_ERR);
     const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
     // The mouse as it gives a double click: down, up, the second down, up.
@@ -239,8 +241,9 @@ TEST(ConnectionLan, ASerialOf3000000000ReadsSoInItsRowAndInSetIp) {
     ASSERT_TRUE(netrova::test::Click(dialog, 4001));
     ASSERT_TRUE(watch.WaitRows(1, kMainLan.size()));
     const auto rows = netrova::test::ListRows(dialog);
-    const auto it = std::find_if(rows.begin(), rows.end(),
-                                 [](const auto& r) { return r.text.rfind("3000000000  192.168.0.168", 0) == 0; });
+    const auto it = std::find_if(rows.begin(), rows.end(), [](const auto& r) {
+      return r.text.rfind("3000000000  192.168.0.168", 0) == 0;
+    });
     ASSERT_NE(it, rows.end()) << "no row reads 3000000000";
     netrova::test::SelectRow(dialog, static_cast<int>(it - rows.begin()));
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(4006, BN_CLICKED), 0); // "Set Static IP"

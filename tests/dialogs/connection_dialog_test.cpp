@@ -47,8 +47,8 @@ const ExpectedControl kControls[] = {
     {4006, "Button", "Button", "Set Static IP", WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 192,
      88, 60, 14},
     {4017, "msctls_progress32", "msctls_progress32", "Progress1", WS_VISIBLE | WS_BORDER, 18, 151, 120, 14},
-    {4019, "Edit", "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_CENTER | ES_AUTOHSCROLL, 7, 167, 254,
-     14},
+    {4019, "Edit", "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_CENTER | ES_AUTOHSCROLL, 7, 167,
+     254, 14},
     {IDCANCEL, "Button", "Button", "Close", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 192, 115, 59, 15},
 };
 

@@ -375,7 +375,8 @@ TEST(DhcpWire, CloseDuringTheGatewaysProbeEndsTheDialogAtOnce) {
   const int result = DialogResultOf(watch, [&](HWND dialog) {
     Discover(watch, dialog, 3);
     const auto rows = netrova::test::ListRows(dialog);
-    const auto it = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.text.rfind("70002", 0) == 0; });
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.text.rfind("70002", 0) == 0; });
     ASSERT_NE(it, rows.end());
     netrova::test::SelectRow(dialog, static_cast<int>(it - rows.begin()));
     log.Clear();

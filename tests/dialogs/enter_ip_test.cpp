@@ -394,8 +394,8 @@ HWND WaitBox(HWND owner, const char* caption) {
         thread,
         [](HWND window, LPARAM param) -> BOOL {
           auto* s = reinterpret_cast<Search*>(param);
-          if (window != s->owner && IsWindowVisible(window) && netrova::test::WindowText(window) == s->caption &&
-              GetDlgItem(window, 0xFFFF) != nullptr)
+          if (window != s->owner && IsWindowVisible(window) &&
+              netrova::test::WindowText(window) == s->caption && GetDlgItem(window, 0xFFFF) != nullptr)
             s->found = window;
           return s->found == nullptr;
         },
@@ -415,7 +415,8 @@ void TypeFields(HWND control, const std::vector<std::string>& parts) {
     fields.emplace_back(place.left, field);
   }
   std::sort(fields.begin(), fields.end());
-  for (size_t i = 0; i < fields.size() && i < parts.size(); ++i) SetWindowTextA(fields[i].second, parts[i].c_str());
+  for (size_t i = 0; i < fields.size() && i < parts.size(); ++i)
+    SetWindowTextA(fields[i].second, parts[i].c_str());
 }
 
 // OK on an address with a blank field, or in 0.0.0.0/8, is refused in a box
@@ -476,7 +477,8 @@ struct ButtonsAtDestroy {
 TEST(TrackerIpDialog, EscapeGivesTheButtonsBackBeforeTheWindowGoes) {
   RemoveSettings();
   ButtonsAtDestroy::seen = -1;
-  ButtonsAtDestroy::hook = SetWindowsHookExA(WH_CALLWNDPROC, ButtonsAtDestroy::Call, nullptr, GetCurrentThreadId());
+  ButtonsAtDestroy::hook =
+      SetWindowsHookExA(WH_CALLWNDPROC, ButtonsAtDestroy::Call, nullptr, GetCurrentThreadId());
   ASSERT_NE(ButtonsAtDestroy::hook, nullptr);
   DialogWatch watch;
   netrova::test::RunOpenDlg(watch, [&](HWND connection) {
@@ -516,7 +518,8 @@ TEST(TrackerIpDialog, CancelLeavesTheConnectionDialogsButtonsAsTheyWere) {
           ASSERT_TRUE(netrova::test::Click(connection, 4001));
         }
         std::vector<bool> before;
-        for (int id : {4001, 4005, 4006}) before.push_back(IsWindowEnabled(GetDlgItem(connection, id)) != FALSE);
+        for (int id : {4001, 4005, 4006})
+          before.push_back(IsWindowEnabled(GetDlgItem(connection, id)) != FALSE);
         EXPECT_EQ(before, (std::vector<bool>{true, discovered, discovered}));
         netrova::test::PostClick(connection, 4004);
         HWND manual = watch.WaitShown(kEnterIpCaption);
@@ -530,7 +533,8 @@ TEST(TrackerIpDialog, CancelLeavesTheConnectionDialogsButtonsAsTheyWere) {
         EXPECT_TRUE(IsWindowVisible(connection));
         EXPECT_TRUE(IsWindowEnabled(connection));
         std::vector<bool> after;
-        for (int id : {4001, 4005, 4006}) after.push_back(IsWindowEnabled(GetDlgItem(connection, id)) != FALSE);
+        for (int id : {4001, 4005, 4006})
+          after.push_back(IsWindowEnabled(GetDlgItem(connection, id)) != FALSE);
         EXPECT_EQ(after, before);
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(connection, 4004)));
         netrova::test::PostClick(connection, 4004);

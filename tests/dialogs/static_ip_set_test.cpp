@@ -820,8 +820,9 @@ TEST(SetIpMended, CloseDuringTheProbeEndsTheDialogAtOnceAndSendsNothing) {
   EXPECT_FALSE(probeThreads.empty()) << "the probe ran on no thread of its own";
   EXPECT_EQ(leftRunning, std::vector<unsigned long>{}) << "the probe's thread outlived \"Set IP\"";
   const std::vector<std::string> heard = CommandsHeard(logs.t1);
-  EXPECT_EQ(std::vector<std::string>(heard.begin() + static_cast<std::ptrdiff_t>(heardBefore), heard.end()),
-            (std::vector<std::string>{StaticCommandLine(70001, "192.168.0.64", "255.255.255.0", "192.168.0.1")}));
+  EXPECT_EQ(
+      std::vector<std::string>(heard.begin() + static_cast<std::ptrdiff_t>(heardBefore), heard.end()),
+      (std::vector<std::string>{StaticCommandLine(70001, "192.168.0.64", "255.255.255.0", "192.168.0.1")}));
 }
 
 // ---- dialogs on two host threads -------------------------------------------

@@ -6,8 +6,13 @@
 
 #include "netrova_config.h"
 
-#define RECORD(type) printf("%s\"%s\": {\"size\": %zu, \"fields\": {", first_record ? "" : ", ", #type, sizeof(type)), first_record = 0, first_field = 1
-#define FIELD(type, name) printf("%s\"%s\": [%zu, %zu]", first_field ? "" : ", ", #name, offsetof(type, name), sizeof(((type*)0)->name)), first_field = 0
+#define RECORD(type)                                                                                \
+  printf("%s\"%s\": {\"size\": %zu, \"fields\": {", first_record ? "" : ", ", #type, sizeof(type)), \
+      first_record = 0, first_field = 1
+#define FIELD(type, name)                                                              \
+  printf("%s\"%s\": [%zu, %zu]", first_field ? "" : ", ", #name, offsetof(type, name), \
+         sizeof(((type*)0)->name)),                                                    \
+      first_field = 0
 #define END() printf("}}")
 
 int main(void) {

@@ -123,7 +123,9 @@ TEST_F(Fault, TakenPortSpoilsNoLaterCall) {
     EXPECT_EQ(capture.Messages(), kNoMessages);
   }
   for (const auto& call : RecordedCalls()) {
-    SCOPED_TRACE(call.user == &failed ? "the failed call" : call.user == &later ? "the later call" : "the last call");
+    SCOPED_TRACE(call.user == &failed  ? "the failed call"
+                 : call.user == &later ? "the later call"
+                                       : "the last call");
     EXPECT_EQ(call.result.count, call.user == &failed ? 0 : 1);
   }
   // The later two calls sent a request each; the failed one sent none.

@@ -43,12 +43,12 @@ constexpr double kLongestTimeout = 600;
 constexpr uint32_t kDefaultParallel = 8;
 constexpr uint32_t kMostParallel = 64;
 
-
 enum class Format { Table, Json, Csv };
 
 // Nothing in a tracker's answers tells a renewed lease from a fallback
 // after no DHCP server answered.
-const char kSameAddressReason[] = "it answers at its old address: the same lease, or no DHCP server answered it";
+const char kSameAddressReason[] =
+    "it answers at its old address: the same lease, or no DHCP server answered it";
 
 struct Options {
   bool dryRun = false;
@@ -60,10 +60,10 @@ struct Options {
   double timeout = kDefaultTimeout;
   const char* plan = nullptr;
   bool verbose = false;
-  bool force = false;               // --report may replace a file that is no report
-  double probeSeconds = 0;          // 0: the library's 5 s
-  bool skipMissing = false;         // an absent tracker is its row's not-found
-  bool offLink = false;             // rows that leave their tracker out of this host's reach may go
+  bool force = false;       // --report may replace a file that is no report
+  double probeSeconds = 0;  // 0: the library's 5 s
+  bool skipMissing = false; // an absent tracker is its row's not-found
+  bool offLink = false;     // rows that leave their tracker out of this host's reach may go
   std::string addressColumn = "address";
 };
 
@@ -94,7 +94,8 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
   if (!read) return UsageError(line.Error()), Parsed::Wrong;
   out->dryRun = line.Has("--dry-run");
   out->verbose = line.Has(kVerboseOption.name);
-  if (line.Has("--json") && line.Has("--csv")) return UsageError("--json and --csv are one or the other"), Parsed::Wrong;
+  if (line.Has("--json") && line.Has("--csv"))
+    return UsageError("--json and --csv are one or the other"), Parsed::Wrong;
   if (line.Has("--json")) out->format = Format::Json;
   if (line.Has("--csv")) out->format = Format::Csv;
   out->report = line.Value("--report");
@@ -102,7 +103,8 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
   out->skipMissing = line.Has("--skip-missing");
   out->offLink = line.Has("--off-link");
   if (const char* text = line.Value("--probe-seconds")) {
-    if (!ReadProbeSeconds(text, &out->probeSeconds)) return UsageError(ProbeSecondsRefusal(text)), Parsed::Wrong;
+    if (!ReadProbeSeconds(text, &out->probeSeconds))
+      return UsageError(ProbeSecondsRefusal(text)), Parsed::Wrong;
   }
   if (const char* text = line.Value("--from-column")) {
     if (*text == '\0') return UsageError("--from-column wants the name of a column"), Parsed::Wrong;
@@ -110,7 +112,8 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
   }
   if (const char* text = line.Value("--parallel")) {
     if (!ParseSerial(text, &out->parallel) || out->parallel < 1 || out->parallel > kMostParallel)
-      return UsageError("--parallel wants a number from 1 to 64, not \"" + EchoText(text) + "\""), Parsed::Wrong;
+      return UsageError("--parallel wants a number from 1 to 64, not \"" + EchoText(text) + "\""),
+             Parsed::Wrong;
   }
   if (const char* text = line.Value("--scratch")) {
     if (!ReadTypedAddress(text, &out->scratch))
@@ -118,8 +121,10 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
     out->scratchGiven = true;
   }
   if (const char* text = line.Value("--timeout")) {
-    if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) || out->timeout > kLongestTimeout)
-      return UsageError("--timeout wants seconds from 1 to 600, not \"" + EchoText(text) + "\""), Parsed::Wrong;
+    if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) ||
+        out->timeout > kLongestTimeout)
+      return UsageError("--timeout wants seconds from 1 to 600, not \"" + EchoText(text) + "\""),
+             Parsed::Wrong;
   }
   if (line.Positional().size() > 1) return UsageError("wants one plan"), Parsed::Wrong;
   if (line.Positional().empty())
@@ -167,7 +172,8 @@ std::vector<EarlierRow> EarlierRows(const char* path) {
   if (file == nullptr) return {};
   std::string text;
   char buffer[65536];
-  for (size_t got; text.size() < 16 * kPlanMaxBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+  for (size_t got;
+       text.size() < 16 * kPlanMaxBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
     text.append(buffer, got);
   std::fclose(file);
   return ReadEarlierReport(text);
@@ -225,7 +231,8 @@ std::string StepsText(const std::vector<NetrovaApplyStep>& steps, const Plan& pl
              ", \"datagram\": " + JsonString(hex) + "}";
     } else {
       out += "step " + std::to_string(s + 1) + ": line " + std::to_string(row.line) + ", serial " +
-             std::to_string(row.serial) + ", " + step.from + " -> " + to + (step.to_scratch ? " (scratch)" : "") +
+             std::to_string(row.serial) + ", " + step.from + " -> " + to +
+             (step.to_scratch ? " (scratch)" : "") +
              (after ? ", after step " + std::to_string(step.after + 1) : std::string()) + ": " + hex + "\n";
     }
   }
@@ -356,7 +363,8 @@ int RunApplyCommand(int argc, char** argv) {
   std::vector<NetrovaApplyStep> steps(2 * rows.size() + 1, NetrovaApplyStep(NETROVA_APPLY_STEP_INIT));
   NetrovaApplySummary summary = NETROVA_APPLY_SUMMARY_INIT;
   NetrovaApply* run = nullptr;
-  if (netrova_apply_start(rows.data(), rows.size(), &apply, nullptr, nullptr, &run, &summary.error) != NETROVA_OK) {
+  if (netrova_apply_start(rows.data(), rows.size(), &apply, nullptr, nullptr, &run, &summary.error) !=
+      NETROVA_OK) {
     summary.end = NETROVA_APPLY_NETWORK_ERROR; // no thread, say: nothing was sent
   } else {
     // The first stop: no new command; a second: the watch ends too.
@@ -368,9 +376,10 @@ int RunApplyCommand(int argc, char** argv) {
       }
       netrova_apply_stop(run);
       progress.stopped = true;
-      std::fputs("\nnetrova apply: stopping: no new command; watching the commands already sent until they are "
-                 "seen or their time runs out (Ctrl-C again ends the watch)\n",
-                 stderr);
+      std::fputs(
+          "\nnetrova apply: stopping: no new command; watching the commands already sent until they are "
+          "seen or their time runs out (Ctrl-C again ends the watch)\n",
+          stderr);
       std::fflush(stderr);
     });
     netrova_apply_wait(run, -1, outcomes.data(), steps.data(), steps.size(), &summary);
@@ -383,7 +392,8 @@ int RunApplyCommand(int argc, char** argv) {
 
   if (summary.end == NETROVA_APPLY_NETWORK_ERROR) {
     if (summary.error.code == NETROVA_E_PORT_TAKEN)
-      std::fprintf(stderr, "netrova apply: UDP port %d is already in use by another program; nothing was sent\n",
+      std::fprintf(stderr,
+                   "netrova apply: UDP port %d is already in use by another program; nothing was sent\n",
                    NETROVA_TRACKER_PORT);
     else
       PrintEngineFailure(summary.error);
@@ -439,7 +449,8 @@ int RunApplyCommand(int argc, char** argv) {
   switch (options.format) {
     case Format::Json: {
       text = ReportJson(report);
-      if (options.dryRun) text.insert(text.find("\"rows\""), "\"steps\": " + StepsText(steps, plan, true) + ",\n ");
+      if (options.dryRun)
+        text.insert(text.find("\"rows\""), "\"steps\": " + StepsText(steps, plan, true) + ",\n ");
       break;
     }
     case Format::Csv: {
@@ -452,7 +463,8 @@ int RunApplyCommand(int argc, char** argv) {
       break;
     }
     case Format::Table: {
-      if (options.dryRun) text = StepsText(steps, plan, false) + (steps.empty() ? "(no command to send)\n" : "") + "\n";
+      if (options.dryRun)
+        text = StepsText(steps, plan, false) + (steps.empty() ? "(no command to send)\n" : "") + "\n";
       for (const std::string& line : ReportTable(report)) text += line + "\n";
       break;
     }

@@ -168,11 +168,13 @@ std::string Reason(const ReportRow& row) {
 } // namespace
 
 std::vector<std::string> ReportTable(const ApplyReport& report) {
-  std::vector<std::string> lines = {"line  serial      from            to              result         sends  reason"};
+  std::vector<std::string> lines = {
+      "line  serial      from            to              result         sends  reason"};
   char text[160];
   for (const ReportRow& row : report.rows) {
-    std::snprintf(text, sizeof text, "%-5zu %-11lu %-15s %-15s %-14s %-6d ", row.line, (unsigned long)row.serial,
-                  Or(row.from, "-").c_str(), Or(row.to, "-").c_str(), RowResultWord(row.result), row.sends);
+    std::snprintf(text, sizeof text, "%-5zu %-11lu %-15s %-15s %-14s %-6d ", row.line,
+                  (unsigned long)row.serial, Or(row.from, "-").c_str(), Or(row.to, "-").c_str(),
+                  RowResultWord(row.result), row.sends);
     lines.push_back(text + Reason(row));
   }
   return lines;
@@ -190,7 +192,8 @@ std::string ReportJson(const ApplyReport& report) {
     out += ", \"sends\": " + std::to_string(row.sends);
     out += ", \"scratch\": " + std::string(row.viaScratch ? "true" : "false");
     if (!row.reason.empty()) out += ", \"reason\": " + JsonString(row.reason);
-    if (!row.mask.empty()) out += ", \"mask\": " + JsonString(row.mask) + ", \"gateway\": " + JsonString(row.gateway);
+    if (!row.mask.empty())
+      out += ", \"mask\": " + JsonString(row.mask) + ", \"gateway\": " + JsonString(row.gateway);
     if (!report.extraColumns.empty()) {
       out += ", \"columns\": {";
       for (size_t c = 0; c < report.extraColumns.size(); ++c) {
@@ -215,7 +218,8 @@ std::string ReportCsv(const ApplyReport& report) {
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return text;
   };
-  std::set<std::string> taken = {"line", "serial", "from", "to", "result", "sends", "reason", "mask", "gateway"};
+  std::set<std::string> taken = {"line",  "serial", "from", "to",     "result",
+                                 "sends", "reason", "mask", "gateway"};
   for (const std::string& column : report.extraColumns) {
     std::string name = column;
     while (taken.count(lower(name)) != 0) name = "plan_" + name;

@@ -33,8 +33,8 @@ struct ReportRow {
   RowResult result = RowResult::NotAttempted;
   std::string reason;
   int sends = 0;
-  bool viaScratch = false; // it was moved through a scratch address (a ring of moves)
-  std::string mask, gateway; // a static row's planned ones; empty for a DHCP row
+  bool viaScratch = false;        // it was moved through a scratch address (a ring of moves)
+  std::string mask, gateway;      // a static row's planned ones; empty for a DHCP row
   std::vector<std::string> extra; // the plan's other columns
 };
 

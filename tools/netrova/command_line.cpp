@@ -61,7 +61,8 @@ bool CommandLine::Read(const std::vector<OptionSpec>& specs, int argc, char** ar
           break;
         }
         if (known->valueName != nullptr) {
-          ok = Fail(std::string("-") + arg[at] + " stands for an option that needs a value: use " + known->name);
+          ok = Fail(std::string("-") + arg[at] + " stands for an option that needs a value: use " +
+                    known->name);
           break;
         }
         given_.push_back({known->name, nullptr});

@@ -29,7 +29,8 @@ constexpr double kLongestTimeout = 600;
 
 // The tracker kept its address after the DHCP command: nothing in its
 // answers tells a renewed lease from a fallback after no server answered.
-const char kSameAddressReason[] = "it answers at its old address: the same lease, or no DHCP server answered it";
+const char kSameAddressReason[] =
+    "it answers at its old address: the same lease, or no DHCP server answered it";
 
 struct Options {
   bool dryRun = false;
@@ -49,9 +50,11 @@ enum class Parsed { Run, Help, Wrong };
 // Options of both commands (--no-check only with `staticForm`). Usage
 // errors go to standard error.
 Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv, Options* out) {
-  std::vector<OptionSpec> specs = {
-      {"--dry-run", 0, nullptr}, {"--json", 'j', nullptr}, {"--timeout", 0, "S"}, {"--at", 0, "ADDRESS"},
-      kVerboseOption};
+  std::vector<OptionSpec> specs = {{"--dry-run", 0, nullptr},
+                                   {"--json", 'j', nullptr},
+                                   {"--timeout", 0, "S"},
+                                   {"--at", 0, "ADDRESS"},
+                                   kVerboseOption};
   if (staticForm) specs.push_back({"--no-check", 0, nullptr});
   if (staticForm) specs.push_back({"--probe-seconds", 0, "S"});
   if (staticForm) specs.push_back({"--off-link", 0, nullptr});
@@ -69,8 +72,10 @@ Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv,
   out->offLink = line.Has("--off-link");
   out->at = line.Value("--at");
   if (const char* text = line.Value("--timeout")) {
-    if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) || out->timeout > kLongestTimeout) {
-      UsageError(command, std::string("--timeout wants seconds from 1 to 600, not \"") + EchoText(text) + "\"");
+    if (!ParseSeconds(text, &out->timeout) || !(out->timeout >= kLeastTimeout) ||
+        out->timeout > kLongestTimeout) {
+      UsageError(command,
+                 std::string("--timeout wants seconds from 1 to 600, not \"") + EchoText(text) + "\"");
       return Parsed::Wrong;
     }
   }
@@ -84,7 +89,9 @@ Parsed ParseOptions(const char* command, bool staticForm, int argc, char** argv,
   return Parsed::Run;
 }
 
-void PrintHelp(const char* command) { std::fputs(CommandHelpText(*FindCommandHelp(command)).c_str(), stdout); }
+void PrintHelp(const char* command) {
+  std::fputs(CommandHelpText(*FindCommandHelp(command)).c_str(), stdout);
+}
 
 // What the library says of its progress, on standard error: the stages
 // while it is a terminal; that only the ping checks an address off-link,
@@ -254,8 +261,9 @@ bool ReadStaticRequest(const Options& options, StaticRequest* request, Outcome* 
     const std::string typed = options.positional[1];
     const size_t slash = typed.find('/');
     if (slash == std::string::npos)
-      return refuse("the address \"" + EchoText(typed) + "\" has no /PREFIX: give ADDRESS/PREFIX GATEWAY or "
-                                                         "ADDRESS MASK GATEWAY");
+      return refuse("the address \"" + EchoText(typed) +
+                    "\" has no /PREFIX: give ADDRESS/PREFIX GATEWAY or "
+                    "ADDRESS MASK GATEWAY");
     const std::string addressText = typed.substr(0, slash);
     if (!ReadTypedAddress(addressText.c_str(), &request->address))
       return refuse(NotDottedAddress("address", addressText.c_str()));
@@ -269,7 +277,8 @@ bool ReadStaticRequest(const Options& options, StaticRequest* request, Outcome* 
       return refuse(NotDottedAddress("mask", options.positional[2]));
     gatewayText = options.positional[3];
   }
-  if (!ReadTypedAddress(gatewayText, &request->gateway)) return refuse(NotDottedAddress("gateway", gatewayText));
+  if (!ReadTypedAddress(gatewayText, &request->gateway))
+    return refuse(NotDottedAddress("gateway", gatewayText));
   return true;
 }
 
@@ -300,8 +309,10 @@ int RunSetIpCommand(int argc, char** argv) {
     case Parsed::Run: break;
   }
   if (options.positional.size() > 4)
-    return UsageError("set-ip", "too many arguments: wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX "
-                                "GATEWAY, not also \"" + EchoText(options.positional[4]) + "\"");
+    return UsageError("set-ip",
+                      "too many arguments: wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX "
+                      "GATEWAY, not also \"" +
+                          EchoText(options.positional[4]) + "\"");
   if (options.positional.size() != 4 && options.positional.size() != 3)
     return UsageError("set-ip", "wants SERIAL ADDRESS MASK GATEWAY or SERIAL ADDRESS/PREFIX GATEWAY");
   StaticRequest request;

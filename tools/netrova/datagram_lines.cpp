@@ -6,7 +6,6 @@
 
 namespace netrova {
 
-
 std::string DatagramLine(const NetrovaTraceDatagram& datagram, double seconds, const std::string& notSent,
                          bool grouped) {
   char time[32];
@@ -28,7 +27,9 @@ std::string DatagramLine(const NetrovaTraceDatagram& datagram, double seconds, c
               (datagram.reason != nullptr && datagram.reason[0] != '\0' ? datagram.reason : "no reply") + ")";
       break;
   }
-  if (whole && datagram.length > 0) line += ": " + (grouped ? HexWordsText(datagram.bytes, datagram.length) : HexText(datagram.bytes, datagram.length));
+  if (whole && datagram.length > 0)
+    line += ": " + (grouped ? HexWordsText(datagram.bytes, datagram.length)
+                            : HexText(datagram.bytes, datagram.length));
   return line + "\n";
 }
 

@@ -51,11 +51,12 @@ int RunDiscoverCommand(int argc, char** argv) {
   }
   if (!read) return netrova::UsageError(kCommand, line.Error());
   if (!line.Positional().empty())
-    return netrova::UsageError(kCommand, "takes no arguments, not \"" +
-                                             netrova::EchoText(line.Positional()[0]) + "\"");
+    return netrova::UsageError(kCommand,
+                               "takes no arguments, not \"" + netrova::EchoText(line.Positional()[0]) + "\"");
   const bool json = line.Has("--json"), csv = line.Has("--csv"), plan = line.Has("--plan");
   if (json && csv) return netrova::UsageError(kCommand, "--json and --csv exclude each other");
-  if (plan && (json || csv)) return netrova::UsageError(kCommand, "--plan is a CSV of its own, without --json or --csv");
+  if (plan && (json || csv))
+    return netrova::UsageError(kCommand, "--plan is a CSV of its own, without --json or --csv");
   double seconds = kDefaultSeconds;
   if (const char* text = line.Value("--seconds")) {
     if (!netrova::ParseSeconds(text, &seconds) || !(seconds >= kLeastSeconds) || seconds > kLongestSeconds)
@@ -107,15 +108,15 @@ int RunDiscoverCommand(int argc, char** argv) {
       break;
   }
   const std::string printed =
-      plan  ? netrova::TrackerPlanText(run.trackers, netrova::ReadHostNetworks())
+      plan   ? netrova::TrackerPlanText(run.trackers, netrova::ReadHostNetworks())
       : json ? netrova::TrackerJsonText(run.trackers)
-      : csv ? netrova::TrackerCsvText(run.trackers)
-            : netrova::TrackerRowsText(run.trackers, StandardOutputIsTerminal() && !run.trackers.empty());
+      : csv  ? netrova::TrackerCsvText(run.trackers)
+             : netrova::TrackerRowsText(run.trackers, StandardOutputIsTerminal() && !run.trackers.empty());
   std::fputs(printed.c_str(), stdout);
   if (run.code == NETROVA_E_CANCELLED) {
     std::fflush(stdout);
-    std::fprintf(stderr, "netrova discover: interrupted; %zu tracker%s answered so far\n", run.trackers.size(),
-                 run.trackers.size() == 1 ? "" : "s");
+    std::fprintf(stderr, "netrova discover: interrupted; %zu tracker%s answered so far\n",
+                 run.trackers.size(), run.trackers.size() == 1 ? "" : "s");
     return netrova::kExitInterrupted;
   }
   if (run.trackers.empty()) {

@@ -42,7 +42,10 @@ std::string Echo(const std::string& text, size_t most, bool backslash) {
     // 0x80 to 0x9F, which an 8-bit terminal takes for controls.
     const size_t sequence = c < 0x80 ? 1 : Utf8SequenceAt(text, i);
     const size_t length = sequence == 0 ? 1 : sequence;
-    std::string piece = c == '\\' && !backslash ? std::string(1, '\\') : c < 0x80 ? Escaped(c) : sequence == 0 && c < 0xA0 ? EscapedByte(c) : std::string();
+    std::string piece = c == '\\' && !backslash     ? std::string(1, '\\')
+                        : c < 0x80                  ? Escaped(c)
+                        : sequence == 0 && c < 0xA0 ? EscapedByte(c)
+                                                    : std::string();
     if (piece.empty()) piece = text.substr(i, length);
     if (characters == most) return out + "\xE2\x80\xA6"; // "…"
     out += piece;

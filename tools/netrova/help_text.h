@@ -21,13 +21,13 @@ struct ResultHelp {
 };
 
 struct CommandHelp {
-  const char* name;                   // "set-ip"
-  std::vector<const char*> synopses;  // what follows "netrova NAME", one form each
-  const char* summary;                // one line for the overview
+  const char* name;                  // "set-ip"
+  std::vector<const char*> synopses; // what follows "netrova NAME", one form each
+  const char* summary;               // one line for the overview
   std::vector<const char*> paragraphs;
   std::vector<OptionHelp> options;
   std::vector<ResultHelp> results;
-  const char* json;    // the JSON shapes, lines as printed; nullptr for none
+  const char* json; // the JSON shapes, lines as printed; nullptr for none
   bool windowsOnly;
 };
 

@@ -40,12 +40,9 @@ int DialogIsWindowsOnly(int argc, char** argv) {
 #endif
 
 const Command kCommands[] = {
-    {"discover", RunDiscoverCommand},
-    {"probe", netrova::RunProbeCommand},
-    {"set-ip", netrova::RunSetIpCommand},
-    {"set-dhcp", netrova::RunSetDhcpCommand},
-    {"watch", netrova::RunWatchCommand},
-    {"apply", netrova::RunApplyCommand},
+    {"discover", RunDiscoverCommand},           {"probe", netrova::RunProbeCommand},
+    {"set-ip", netrova::RunSetIpCommand},       {"set-dhcp", netrova::RunSetDhcpCommand},
+    {"watch", netrova::RunWatchCommand},        {"apply", netrova::RunApplyCommand},
     {"serve", netrova::serve::RunServeCommand},
 #ifdef _WIN32
     {"dialog", netrova::RunDialogCommand},
@@ -104,8 +101,10 @@ int main(int argc, char** argv) {
   const std::string word = argv[1];
   for (const Command& command : kCommands)
     if (word == command.name) return Finish(command.name, command.run(argc - 2, argv + 2));
-  if (word == "--help" || word == "-h" || word == "help") return Finish("help", PrintHelp(argc - 2, argv + 2));
+  if (word == "--help" || word == "-h" || word == "help")
+    return Finish("help", PrintHelp(argc - 2, argv + 2));
   if (word == "--version" || word == "-V" || word == "version") return Finish("version", PrintVersion());
-  std::fprintf(stderr, "netrova: unknown command \"%s\"\nsee 'netrova --help'\n", netrova::EchoText(word).c_str());
+  std::fprintf(stderr, "netrova: unknown command \"%s\"\nsee 'netrova --help'\n",
+               netrova::EchoText(word).c_str());
   return netrova::kExitUsage;
 }

@@ -134,8 +134,9 @@ std::optional<uint32_t> Dotted(const Field& field, const char* what, std::vector
                                const std::string& column) {
   TypedAddress address;
   if (ReadTypedAddress(field.text.c_str(), &address)) return address.number;
-  errors->push_back({field.line, field.column, column,
-                     std::string("the ") + what + " \"" + EchoText(field.text) + "\" is not a dotted address"});
+  errors->push_back(
+      {field.line, field.column, column,
+       std::string("the ") + what + " \"" + EchoText(field.text) + "\" is not a dotted address"});
   return std::nullopt;
 }
 
@@ -183,8 +184,9 @@ Plan ReadPlan(const std::string& bytes, const std::string& addressColumn) {
   const char* const required[] = {"serial", address_name.c_str(), "mask", "gateway"};
   Plan plan;
   if (bytes.size() > kPlanMaxBytes) {
-    plan.errors.push_back({0, 0, "", "the plan is larger than " + std::to_string(kPlanMaxBytes) +
-                                         " bytes, the most a plan may be"});
+    plan.errors.push_back(
+        {0, 0, "",
+         "the plan is larger than " + std::to_string(kPlanMaxBytes) + " bytes, the most a plan may be"});
     return plan;
   }
   std::string notText;
@@ -213,7 +215,8 @@ Plan ReadPlan(const std::string& bytes, const std::string& addressColumn) {
   const std::vector<Record> records = SplitRecords(text, plan.separator, &plan.errors);
   if (records.empty()) {
     if (plan.errors.empty())
-      plan.errors.push_back({0, 0, "", "the plan is empty: it needs a header naming serial, address, mask and gateway"});
+      plan.errors.push_back(
+          {0, 0, "", "the plan is empty: it needs a header naming serial, address, mask and gateway"});
     return plan;
   }
 
@@ -226,13 +229,15 @@ Plan ReadPlan(const std::string& bytes, const std::string& addressColumn) {
     names.push_back(header.fields[f].text);
     if (name.empty()) continue;
     if (!index.emplace(name, f).second)
-      plan.errors.push_back({header.line, f + 1, name, "the header names the column \"" + EchoText(name) + "\" twice"});
+      plan.errors.push_back(
+          {header.line, f + 1, name, "the header names the column \"" + EchoText(name) + "\" twice"});
   }
   bool isHeader = false;
   for (const char* name : required) isHeader = isHeader || index.count(name) != 0;
   if (!isHeader) {
-    plan.errors.push_back({header.line, 0, "",
-                           "no header: the first line must name the columns serial, address, mask and gateway"});
+    plan.errors.push_back(
+        {header.line, 0, "",
+         "no header: the first line must name the columns serial, address, mask and gateway"});
     return plan;
   }
   for (const char* name : required)
@@ -254,8 +259,9 @@ Plan ReadPlan(const std::string& bytes, const std::string& addressColumn) {
   }
 
   if (records.size() - 1 > kPlanMaxRows) {
-    plan.errors.push_back({0, 0, "", "the plan has " + std::to_string(records.size() - 1) + " rows; at most " +
-                                         std::to_string(kPlanMaxRows) + " are applied in one plan"});
+    plan.errors.push_back({0, 0, "",
+                           "the plan has " + std::to_string(records.size() - 1) + " rows; at most " +
+                               std::to_string(kPlanMaxRows) + " are applied in one plan"});
     return plan;
   }
 
@@ -263,8 +269,9 @@ Plan ReadPlan(const std::string& bytes, const std::string& addressColumn) {
   for (size_t r = 1; r < records.size(); ++r) {
     const Record& record = records[r];
     if (record.fields.size() != header.fields.size()) {
-      plan.errors.push_back({record.line, 0, "", std::to_string(record.fields.size()) + " fields where the header names " +
-                                                     std::to_string(header.fields.size())});
+      plan.errors.push_back({record.line, 0, "",
+                             std::to_string(record.fields.size()) + " fields where the header names " +
+                                 std::to_string(header.fields.size())});
       continue;
     }
     auto field = [&](const char* name) -> const Field& { return record.fields[index[name]]; };

@@ -28,19 +28,19 @@ struct PlanError {
 
 // One row of the plan as it was written, and what it asks for.
 struct PlanRow {
-  size_t line = 0;        // where the row starts
+  size_t line = 0; // where the row starts
   uint32_t serial = 0;
-  bool dhcp = false;      // "dhcp" in the address column
-  uint32_t address = 0;   // address numbers (host order); 0 for a DHCP row
+  bool dhcp = false;    // "dhcp" in the address column
+  uint32_t address = 0; // address numbers (host order); 0 for a DHCP row
   uint32_t mask = 0;
-  uint32_t gateway = 0;   // 0: none
+  uint32_t gateway = 0;           // 0: none
   std::vector<std::string> extra; // the other columns, in the header's order
 };
 
 struct Plan {
   std::vector<std::string> extra_columns; // names of the columns the plan keeps but does not use
   std::vector<PlanRow> rows;
-  std::vector<PlanError> errors;          // every error found; a plan with any is not applied
+  std::vector<PlanError> errors; // every error found; a plan with any is not applied
   // Where the header put each required column (from 1; 0 when it has none).
   size_t serial_column = 0, address_column = 0, mask_column = 0, gateway_column = 0;
   // How the file was written, for a report in the same form.

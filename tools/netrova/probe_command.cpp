@@ -68,8 +68,8 @@ int RunProbeCommand(int argc, char** argv) {
   if (const char* text = line.Value("--timeout")) {
     if (!ParseSeconds(text, &options.seconds) || !(options.seconds >= kLeastTimeout) ||
         options.seconds > kLongestTimeout)
-      return UsageError(kCommand, std::string("--timeout wants seconds from 1 to 60, not \"") + EchoText(text) +
-                                      "\"");
+      return UsageError(kCommand,
+                        std::string("--timeout wants seconds from 1 to 60, not \"") + EchoText(text) + "\"");
   }
   const bool json = line.Has("--json");
 

@@ -41,7 +41,8 @@ std::vector<std::string> FitTerminalHeight(const std::vector<std::string>& lines
   tail = std::min(tail, std::min(lines.size(), size_t(height) - 2));
   const size_t kept = size_t(height) - 2 - tail;
   std::vector<std::string> fitted(lines.begin(), lines.begin() + kept);
-  fitted.push_back("... " + std::to_string(lines.size() - kept - tail) + " more lines than the terminal holds");
+  fitted.push_back("... " + std::to_string(lines.size() - kept - tail) +
+                   " more lines than the terminal holds");
   fitted.insert(fitted.end(), lines.end() - tail, lines.end());
   return fitted;
 }
@@ -64,7 +65,8 @@ void LiveScreen::Show(const std::vector<std::string>& lines, size_t tail) {
                                 &written);
     SetConsoleCursorPosition(console, top);
   }
-  const std::vector<std::string> fitted = FitTerminalHeight(lines, info.srWindow.Bottom - info.srWindow.Top + 1, tail);
+  const std::vector<std::string> fitted =
+      FitTerminalHeight(lines, info.srWindow.Bottom - info.srWindow.Top + 1, tail);
   WriteCut(fitted, info.dwSize.X, "");
   shown_ = int(fitted.size());
 }

@@ -33,14 +33,16 @@ std::string TrackerCsvText(const std::vector<NetrovaTracker>& trackers) {
   return out;
 }
 
-std::string TrackerPlanText(const std::vector<NetrovaTracker>& trackers, const std::vector<HostNetwork>& networks) {
+std::string TrackerPlanText(const std::vector<NetrovaTracker>& trackers,
+                            const std::vector<HostNetwork>& networks) {
   std::string out = "serial,address,mask,gateway,mac,status,new_address\n";
   for (const NetrovaTracker& t : trackers) {
     TypedAddress address;
-    const HostNetwork* network = ReadTypedAddress(t.address, &address) ? NetworkHolding(networks, address.number)
-                                                                        : nullptr;
+    const HostNetwork* network =
+        ReadTypedAddress(t.address, &address) ? NetworkHolding(networks, address.number) : nullptr;
     const std::string mask = network != nullptr ? DottedText(network->mask) : "";
-    const std::string gateway = network != nullptr && network->gateway != 0 ? DottedText(network->gateway) : "";
+    const std::string gateway =
+        network != nullptr && network->gateway != 0 ? DottedText(network->gateway) : "";
     out += std::to_string(t.serial) + "," + t.address + "," + mask + "," + gateway + "," + t.mac + "," +
            std::to_string(t.status) + ",\n";
   }

@@ -20,6 +20,7 @@ std::string TrackerJsonText(const std::vector<NetrovaTracker>& trackers);
 // A plan template for `netrova apply --from-column new_address`: serial,
 // address, mask and gateway (those of the host's network that holds the
 // address; empty when none does), mac, status and an empty new_address.
-std::string TrackerPlanText(const std::vector<NetrovaTracker>& trackers, const std::vector<HostNetwork>& networks);
+std::string TrackerPlanText(const std::vector<NetrovaTracker>& trackers,
+                            const std::vector<HostNetwork>& networks);
 
 } // namespace netrova

@@ -28,7 +28,8 @@ void Print(const NetrovaTraceDatagram* datagram, void* user) {
     netrova_error_text(&error, words, sizeof words);
     notSent = words;
   }
-  const std::string line = DatagramLine(*datagram, MonotonicSeconds() - clock->start, notSent, clock->grouped);
+  const std::string line =
+      DatagramLine(*datagram, MonotonicSeconds() - clock->start, notSent, clock->grouped);
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }

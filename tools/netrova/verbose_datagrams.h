@@ -17,8 +17,8 @@ class VerboseDatagrams {
   ~VerboseDatagrams(); // when it returns, no line comes any more
 
   struct Clock {
-    double start;  // seconds on a monotonic clock
-    bool grouped;  // standard error is a terminal: the bytes in words of four
+    double start; // seconds on a monotonic clock
+    bool grouped; // standard error is a terminal: the bytes in words of four
   };
   VerboseDatagrams(const VerboseDatagrams&) = delete;
   VerboseDatagrams& operator=(const VerboseDatagrams&) = delete;

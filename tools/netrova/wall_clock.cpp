@@ -55,7 +55,8 @@ std::string TimeOfDayText(int64_t millis, int offsetMinutes) {
   second %= kDay;
   if (second < 0) second += kDay;
   char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(second / 3600), int(second / 60 % 60), int(second % 60));
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(second / 3600), int(second / 60 % 60),
+                int(second % 60));
   return text;
 }
 
@@ -63,7 +64,8 @@ std::string ZoneText(int offsetMinutes) {
   if (offsetMinutes == 0) return "UTC";
   const int size = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
   char text[24];
-  std::snprintf(text, sizeof text, "UTC%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', size / 60 % 100, size % 60);
+  std::snprintf(text, sizeof text, "UTC%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', size / 60 % 100,
+                size % 60);
   return text;
 }
 

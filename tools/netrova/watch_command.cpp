@@ -95,7 +95,8 @@ int64_t RandomPartOf(int64_t periodMs) {
 }
 
 int64_t MonotonicMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -103,14 +104,13 @@ int64_t MonotonicMillis() {
 
 int RunWatchCommand(int argc, char** argv) {
   CommandLine line;
-  const bool read = line.Read(
-      {{"--every", 0, "S"},
-       {"--json", 'j', nullptr},
-       {"--requests", 0, "N"},
-       {"--gone-after", 0, "K"},
-       {"--forget-after", 0, "S"},
-       kVerboseOption},
-      argc, argv);
+  const bool read = line.Read({{"--every", 0, "S"},
+                               {"--json", 'j', nullptr},
+                               {"--requests", 0, "N"},
+                               {"--gone-after", 0, "K"},
+                               {"--forget-after", 0, "S"},
+                               kVerboseOption},
+                              argc, argv);
   if (line.Help()) {
     std::fputs(CommandHelpText(*FindCommandHelp("watch")).c_str(), stdout);
     return kExitOk;
@@ -123,22 +123,26 @@ int RunWatchCommand(int argc, char** argv) {
   int goneAfter = WatchTable::kRoundsToGone;
   if (const char* text = line.Value("--requests")) {
     if (!ParseCount(text, 1, kMostRequests, &requests))
-      return UsageError("watch", std::string("--requests wants a count from 1 to 100, not \"") + EchoText(text) + "\"");
+      return UsageError(
+          "watch", std::string("--requests wants a count from 1 to 100, not \"") + EchoText(text) + "\"");
   }
   if (const char* text = line.Value("--gone-after")) {
     if (!ParseCount(text, 1, kMostRoundsToGone, &goneAfter))
-      return UsageError("watch", std::string("--gone-after wants rounds from 1 to 1000, not \"") + EchoText(text) + "\"");
+      return UsageError(
+          "watch", std::string("--gone-after wants rounds from 1 to 1000, not \"") + EchoText(text) + "\"");
   }
   double forgetAfter = kDefaultForgetAfter;
   if (const char* text = line.Value("--forget-after")) {
-    if (!ParseSeconds(text, &forgetAfter) || !(forgetAfter >= kLeastForgetAfter) || forgetAfter > kLongestForgetAfter)
-      return UsageError("watch",
-                        std::string("--forget-after wants seconds from 1 to 86400, not \"") + EchoText(text) + "\"");
+    if (!ParseSeconds(text, &forgetAfter) || !(forgetAfter >= kLeastForgetAfter) ||
+        forgetAfter > kLongestForgetAfter)
+      return UsageError("watch", std::string("--forget-after wants seconds from 1 to 86400, not \"") +
+                                     EchoText(text) + "\"");
   }
   double every = kDefaultEvery;
   if (const char* text = line.Value("--every")) {
     if (!ParseSeconds(text, &every) || !(every >= kLeastEvery) || every > kLongestEvery)
-      return UsageError("watch", std::string("--every wants seconds from 1 to 3600, not \"") + EchoText(text) + "\"");
+      return UsageError("watch",
+                        std::string("--every wants seconds from 1 to 3600, not \"") + EchoText(text) + "\"");
   }
 
   StopRequest stop; // before any thread starts
@@ -174,8 +178,8 @@ int RunWatchCommand(int argc, char** argv) {
       // No request could leave this host (no interface to send on, its
       // address gone, the link down): the round says nothing of the
       // trackers, none of them is judged gone.
-      const std::string words = heard.code == NETROVA_E_NO_INTERFACE ? std::string(kNoInterface)
-                                                                      : EngineFailureWords(heard.error);
+      const std::string words =
+          heard.code == NETROVA_E_NO_INTERFACE ? std::string(kNoInterface) : EngineFailureWords(heard.error);
       if (!words.empty()) notes.push_back(words);
       notes.push_back(kUnreachable);
       if (!unreachable && !screen) std::printf("%s\n", ReachJson(false, words, now).c_str());

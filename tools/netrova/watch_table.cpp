@@ -170,8 +170,8 @@ std::vector<const WatchRow*> RowsByAddress(const WatchTable& table) {
   return rows;
 }
 
-std::vector<std::string> ScreenLines(const WatchTable& table, const WarningLog& warnings, const std::string& footer,
-                                     int offsetMinutes) {
+std::vector<std::string> ScreenLines(const WatchTable& table, const WarningLog& warnings,
+                                     const std::string& footer, int offsetMinutes) {
   const auto time = [offsetMinutes](int64_t millis) { return TimeOfDayText(millis, offsetMinutes); };
   std::vector<std::string> lines = {
       "serial     address         status     mac                first seen  last seen"};
@@ -194,8 +194,8 @@ std::vector<std::string> ScreenLines(const WatchTable& table, const WarningLog& 
     if (line.count == 1)
       lines.push_back(time(line.first) + "  " + line.text);
     else
-      lines.push_back(time(line.last) + "  " + std::to_string(line.count) + " times since " + time(line.first) +
-                      ": " + line.text);
+      lines.push_back(time(line.last) + "  " + std::to_string(line.count) + " times since " +
+                      time(line.first) + ": " + line.text);
   }
   return lines;
 }

@@ -26,8 +26,8 @@ struct WatchRow {
   std::string mac;
   int64_t firstSeen = 0; // milliseconds, as the caller counts them
   int64_t lastSeen = 0;
-  int missed = 0; // rounds in a row without an answer
-  bool gone = false; // no answer in as many rounds in a row as the table is given
+  int missed = 0;     // rounds in a row without an answer
+  bool gone = false;  // no answer in as many rounds in a row as the table is given
   int64_t goneAt = 0; // when it was found gone
 };
 
@@ -119,7 +119,7 @@ class WarningLog {
 // The drawing of a watch on a terminal: the table (a moved tracker with
 // where it was, a gone one with when it went), a blank line, `footer`, then
 // the warnings. Times are of day, in the zone `offsetMinutes` east of UTC.
-std::vector<std::string> ScreenLines(const WatchTable& table, const WarningLog& warnings, const std::string& footer,
-                                     int offsetMinutes);
+std::vector<std::string> ScreenLines(const WatchTable& table, const WarningLog& warnings,
+                                     const std::string& footer, int offsetMinutes);
 
 } // namespace netrova

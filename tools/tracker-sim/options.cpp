@@ -65,7 +65,8 @@ std::string ToText(const Address& address) {
 std::optional<Address> ParseAddress(const std::string& text) {
   size_t slash = text.find('/');
   Address address;
-  const std::optional<netrova::Ipv4Address> number = netrova::Ipv4Address::Parse(text.substr(0, slash).c_str());
+  const std::optional<netrova::Ipv4Address> number =
+      netrova::Ipv4Address::Parse(text.substr(0, slash).c_str());
   if (!number) return std::nullopt;
   address.number = number->Number();
   if (slash != std::string::npos) {

@@ -38,7 +38,7 @@ class Simulator {
   TrackerSocket& socket_;
   InterfaceConfig interface_;
   std::vector<Tracker> trackers_;
-  uint32_t status_; // the status word of the next answer
+  uint32_t status_;      // the status word of the next answer
   uint32_t ignored_ = 0; // commands heard and not obeyed so far (--ignore-commands)
 };
 

@@ -44,12 +44,12 @@ static void Pause(int milliseconds) {
 
 static char why[512];
 
-#define CHECK(condition, ...)                           \
-  do {                                                  \
-    if (!(condition)) {                                 \
-      snprintf(why, sizeof why, __VA_ARGS__);           \
-      return 0;                                         \
-    }                                                   \
+#define CHECK(condition, ...)                 \
+  do {                                        \
+    if (!(condition)) {                       \
+      snprintf(why, sizeof why, __VA_ARGS__); \
+      return 0;                               \
+    }                                         \
   } while (0)
 
 /* Where tracker `serial` answers now: its address into `address`, 0 when it does not. */
@@ -155,8 +155,8 @@ static int ProbesTellTheThreeApart(void) {
     options.seconds = 1.0;
     const NetrovaStatus code = netrova_probe(cases[i].address, &options, &report, &error);
     CHECK(code == NETROVA_OK, "%s: %s", cases[i].address, netrova_status_name(code));
-    CHECK(report.reach == cases[i].reach, "%s: %s, not %s", cases[i].address, netrova_reach_name(report.reach),
-          netrova_reach_name(cases[i].reach));
+    CHECK(report.reach == cases[i].reach, "%s: %s, not %s", cases[i].address,
+          netrova_reach_name(report.reach), netrova_reach_name(cases[i].reach));
   }
   return 1;
 }
@@ -193,7 +193,9 @@ static void JoinSetter(Setter thread) {
 }
 #else
 typedef pthread_t Setter;
-static int StartSetter(Setter* thread, struct Later* later) { return pthread_create(thread, NULL, CallLater, later) == 0; }
+static int StartSetter(Setter* thread, struct Later* later) {
+  return pthread_create(thread, NULL, CallLater, later) == 0;
+}
 static void JoinSetter(Setter thread) { pthread_join(thread, NULL); }
 #endif
 
@@ -228,10 +230,13 @@ static int ACancelledProbeEndsAtOnce(void) {
     const char* way = no_raw ? "unprivileged" : "raw";
     printf("     the %s probe returned %.1f ms after the cancel, %.0f ms after its start\n", way,
            (returned - later.at) * 1000, (returned - start) * 1000);
-    CHECK(code == NETROVA_E_CANCELLED && error.code == NETROVA_E_CANCELLED, "%s: %s", way, netrova_status_name(code));
-    CHECK(report.reach == NETROVA_PROBE_CANCELLED, "%s: %s, not cancelled", way, netrova_reach_name(report.reach));
+    CHECK(code == NETROVA_E_CANCELLED && error.code == NETROVA_E_CANCELLED, "%s: %s", way,
+          netrova_status_name(code));
+    CHECK(report.reach == NETROVA_PROBE_CANCELLED, "%s: %s, not cancelled", way,
+          netrova_reach_name(report.reach));
     CHECK(strcmp(netrova_reach_name(NETROVA_PROBE_CANCELLED), "cancelled") == 0, "the reach's name");
-    CHECK(returned - later.at < 0.1, "%s: returned %.0f ms after the cancel", way, (returned - later.at) * 1000);
+    CHECK(returned - later.at < 0.1, "%s: returned %.0f ms after the cancel", way,
+          (returned - later.at) * 1000);
   }
   return 1;
 }
@@ -255,8 +260,8 @@ static int ASetCancelledWhileProbingSendsNothing(void) {
   NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
   NetrovaSet* set = NULL;
   probingSetterStarted = 0;
-  NetrovaStatus code = netrova_set_static_start(70002, "192.168.0.78", "255.255.255.0", "192.168.0.1", &options, NULL,
-                                                NULL, &set, NULL);
+  NetrovaStatus code = netrova_set_static_start(70002, "192.168.0.78", "255.255.255.0", "192.168.0.1",
+                                                &options, NULL, NULL, &set, NULL);
   CHECK(code == NETROVA_OK, "start: %s", netrova_status_name(code));
   later.handle = set; /* before the first stage: the probe comes after the look for the tracker */
   code = netrova_set_wait(set, -1, &outcome);
@@ -265,13 +270,15 @@ static int ASetCancelledWhileProbingSendsNothing(void) {
   CHECK(probingSetterStarted, "no probe began (%s: %s)", netrova_result_name(outcome.result), outcome.reason);
   JoinSetter(probingSetter);
   printf("     set_static returned %.1f ms after the cancel\n", (returned - later.at) * 1000);
-  CHECK(code == NETROVA_E_CANCELLED && outcome.result == NETROVA_INTERRUPTED, "%s, %s: %s", netrova_status_name(code),
-        netrova_result_name(outcome.result), outcome.reason);
-  CHECK(outcome.sends == 0 && outcome.error.code == NETROVA_E_CANCELLED, "sent %d times, error %s", outcome.sends,
-        netrova_status_name(outcome.error.code));
-  CHECK(later.at > 0 && returned - later.at < 1.0, "returned %.0f ms after the cancel", (returned - later.at) * 1000);
+  CHECK(code == NETROVA_E_CANCELLED && outcome.result == NETROVA_INTERRUPTED, "%s, %s: %s",
+        netrova_status_name(code), netrova_result_name(outcome.result), outcome.reason);
+  CHECK(outcome.sends == 0 && outcome.error.code == NETROVA_E_CANCELLED, "sent %d times, error %s",
+        outcome.sends, netrova_status_name(outcome.error.code));
+  CHECK(later.at > 0 && returned - later.at < 1.0, "returned %.0f ms after the cancel",
+        (returned - later.at) * 1000);
   char address[16] = "";
-  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"", address);
+  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"",
+        address);
   return 1;
 }
 
@@ -299,11 +306,13 @@ static int AnApplyStoppedWhileCheckingEndsAtOnce(void) {
   printf("     apply returned %.1f ms after the stop\n", (returned - later.at) * 1000);
   CHECK(code == NETROVA_E_CANCELLED && summary.end == NETROVA_APPLY_CANCELLED &&
             summary.error.code == NETROVA_E_CANCELLED,
-        "%s, end %d: %s", netrova_status_name(code), (int)summary.end, netrova_status_name(summary.error.code));
+        "%s, end %d: %s", netrova_status_name(code), (int)summary.end,
+        netrova_status_name(summary.error.code));
   CHECK(outcomes[0].sends == 0, "sent %d times", outcomes[0].sends);
   CHECK(returned - later.at < 1.0, "returned %.0f ms after the stop", (returned - later.at) * 1000);
   char address[16] = "";
-  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"", address);
+  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"",
+        address);
   return 1;
 }
 
@@ -328,21 +337,24 @@ static int AFreeAddressIsConfirmed(void) {
         "at %s from %s", outcome.address, outcome.from);
   CHECK(outcome.sends == 1, "sent %d times", outcome.sends);
   char address[16] = "";
-  CHECK(FindTracker(70001, address) && strcmp(address, "192.168.0.60") == 0, "70001 answers at \"%s\"", address);
+  CHECK(FindTracker(70001, address) && strcmp(address, "192.168.0.60") == 0, "70001 answers at \"%s\"",
+        address);
   return 1;
 }
 
 static int AnAddressThatAnswersPingIsInUse(void) {
   NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
-  const NetrovaStatus code = netrova_set_static(70002, "192.168.0.1", "255.255.255.0", "0.0.0.0", NULL, &outcome);
+  const NetrovaStatus code =
+      netrova_set_static(70002, "192.168.0.1", "255.255.255.0", "0.0.0.0", NULL, &outcome);
   CHECK(code == NETROVA_OK && outcome.result == NETROVA_IN_USE, "%s, %s: %s", netrova_status_name(code),
         netrova_result_name(outcome.result), outcome.reason);
   CHECK(outcome.check == NETROVA_CHECK_PROBE, "found by check %d", (int)outcome.check);
   CHECK(outcome.sends == 0, "sent %d times", outcome.sends);
-  CHECK(strcmp(outcome.reason, "IP 192.168.0.1 Is Used By Other Device (it answered a ping)") == 0, "reason %s",
-        outcome.reason);
+  CHECK(strcmp(outcome.reason, "IP 192.168.0.1 Is Used By Other Device (it answered a ping)") == 0,
+        "reason %s", outcome.reason);
   char address[16] = "";
-  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"", address);
+  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"",
+        address);
   return 1;
 }
 
@@ -362,9 +374,10 @@ static int ADryRunFillsTheCommand(void) {
   NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
   NetrovaSetOptions options = NETROVA_SET_OPTIONS_INIT;
   options.dry_run = 1;
-  NetrovaStatus code = netrova_set_static(70001, "192.168.1.50", "255.255.255.0", "192.168.1.1", &options, &outcome);
-  CHECK(code == NETROVA_OK && outcome.result == NETROVA_DRY_RUN, "%s: %s", netrova_result_name(outcome.result),
-        outcome.reason);
+  NetrovaStatus code =
+      netrova_set_static(70001, "192.168.1.50", "255.255.255.0", "192.168.1.1", &options, &outcome);
+  CHECK(code == NETROVA_OK && outcome.result == NETROVA_DRY_RUN, "%s: %s",
+        netrova_result_name(outcome.result), outcome.reason);
   CHECK(outcome.datagram_size == 32, "%u bytes", (unsigned)outcome.datagram_size);
   CHECK(memcmp(outcome.datagram, command, 32) == 0, "other bytes");
   CHECK(outcome.sends == 0, "sent %d times", outcome.sends);
@@ -377,9 +390,11 @@ static int ANullGatewayIsNone(void) {
     NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
     NetrovaSetOptions options = NETROVA_SET_OPTIONS_INIT;
     options.dry_run = 1;
-    const NetrovaStatus code = netrova_set_static(70001, "192.168.1.50", "255.255.255.0", none[i], &options, &outcome);
+    const NetrovaStatus code =
+        netrova_set_static(70001, "192.168.1.50", "255.255.255.0", none[i], &options, &outcome);
     CHECK(code == NETROVA_OK && outcome.result == NETROVA_DRY_RUN, "gateway %s: %s, %s: %s",
-          none[i] ? none[i] : "null", netrova_status_name(code), netrova_result_name(outcome.result), outcome.reason);
+          none[i] ? none[i] : "null", netrova_status_name(code), netrova_result_name(outcome.result),
+          outcome.reason);
     CHECK(memcmp(outcome.datagram + 20, "\0\0\0\0", 4) == 0, "gateway %s: not 0.0.0.0 in the command",
           none[i] ? none[i] : "null");
   }
@@ -404,8 +419,8 @@ static int ACancelAfterTheCommandSaysItWentOut(void) {
   options.progress_user = (void*)&set;
   const double start = Now();
   NetrovaSet* started = NULL;
-  NetrovaStatus code =
-      netrova_set_static_start(70003, "192.168.0.61", "255.255.255.0", "0.0.0.0", &options, NULL, NULL, &started, NULL);
+  NetrovaStatus code = netrova_set_static_start(70003, "192.168.0.61", "255.255.255.0", "0.0.0.0", &options,
+                                                NULL, NULL, &started, NULL);
   CHECK(code == NETROVA_OK, "start: %s", netrova_status_name(code));
   set = started; /* the command goes out seconds later, after the look for the tracker and the probe */
   code = netrova_set_wait(started, -1, &outcome);
@@ -413,11 +428,12 @@ static int ACancelAfterTheCommandSaysItWentOut(void) {
   CHECK(sentSeen, "no command went out: %s", outcome.reason);
   CHECK(code == NETROVA_E_CANCELLED && outcome.result == NETROVA_INTERRUPTED, "%s: %s",
         netrova_result_name(outcome.result), outcome.reason);
-  CHECK(outcome.sends == 1 && outcome.error.code == NETROVA_E_CANCELLED, "sent %d times, error %s", outcome.sends,
-        netrova_status_name(outcome.error.code));
+  CHECK(outcome.sends == 1 && outcome.error.code == NETROVA_E_CANCELLED, "sent %d times, error %s",
+        outcome.sends, netrova_status_name(outcome.error.code));
   CHECK(Now() - start < 12, "the cancel did not end the wait");
   char address[16] = "";
-  CHECK(FindTracker(70003, address) && strcmp(address, "192.168.0.61") == 0, "70003 answers at \"%s\"", address);
+  CHECK(FindTracker(70003, address) && strcmp(address, "192.168.0.61") == 0, "70003 answers at \"%s\"",
+        address);
   return 1;
 }
 
@@ -456,15 +472,18 @@ static int ASwapGoesThroughAScratchAddress(void) {
 
   options.dry_run = 0;
   code = netrova_apply(rows, 2, &options, outcomes, steps, 4, &summary);
-  CHECK(code == NETROVA_OK && summary.end == NETROVA_APPLY_DONE, "end %d: %s", (int)summary.end, summary.reason);
+  CHECK(code == NETROVA_OK && summary.end == NETROVA_APPLY_DONE, "end %d: %s", (int)summary.end,
+        summary.reason);
   for (int i = 0; i < 2; ++i)
     CHECK(outcomes[i].result == NETROVA_ROW_CONFIRMED, "row %d: %s: %s", i,
           netrova_row_result_name(outcomes[i].result), outcomes[i].reason);
   CHECK(outcomes[0].via_scratch && outcomes[0].sends == 2 && outcomes[1].sends == 1, "sends %d and %d",
         outcomes[0].sends, outcomes[1].sends);
   char address[16] = "";
-  CHECK(FindTracker(70001, address) && strcmp(address, "192.168.0.61") == 0, "70001 answers at \"%s\"", address);
-  CHECK(FindTracker(70003, address) && strcmp(address, "192.168.0.60") == 0, "70003 answers at \"%s\"", address);
+  CHECK(FindTracker(70001, address) && strcmp(address, "192.168.0.61") == 0, "70001 answers at \"%s\"",
+        address);
+  CHECK(FindTracker(70003, address) && strcmp(address, "192.168.0.60") == 0, "70003 answers at \"%s\"",
+        address);
   return 1;
 }
 
@@ -478,15 +497,16 @@ static int ASerialOnTwoRowsRefusesThePlan(void) {
   NetrovaRowOutcome outcomes[3] = {NETROVA_ROW_OUTCOME_INIT};
   NetrovaApplySummary summary = NETROVA_APPLY_SUMMARY_INIT;
   const NetrovaStatus code = netrova_apply(rows, 3, NULL, outcomes, NULL, 0, &summary);
-  CHECK(code == NETROVA_OK && summary.end == NETROVA_APPLY_PLAN_REFUSED, "%s, end %d", netrova_status_name(code),
-        (int)summary.end);
+  CHECK(code == NETROVA_OK && summary.end == NETROVA_APPLY_PLAN_REFUSED, "%s, end %d",
+        netrova_status_name(code), (int)summary.end);
   CHECK(outcomes[2].plan_error && outcomes[2].field == NETROVA_FIELD_SERIAL &&
             strcmp(outcomes[2].reason, "serial 70002 is planned on row 0 too") == 0,
         "third row: %s", outcomes[2].reason);
   CHECK(!outcomes[0].plan_error && !outcomes[1].plan_error, "the other rows are no errors");
   for (int i = 0; i < 3; ++i) CHECK(outcomes[i].sends == 0, "row %d sent", i);
   char address[16] = "";
-  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"", address);
+  CHECK(FindTracker(70002, address) && strcmp(address, "192.168.0.169") == 0, "70002 answers at \"%s\"",
+        address);
   return 1;
 }
 
@@ -555,8 +575,8 @@ static int ABlockingCallFromACallbackIsRefusedAtOnce(void) {
   NetrovaOutcome outcome = NETROVA_OUTCOME_INIT;
   /* .1 answers ping: nothing is sent. */
   code = netrova_set_static(70002, "192.168.0.1", "255.255.255.0", NULL, &set, &outcome);
-  CHECK(code == NETROVA_OK && outcome.result == NETROVA_IN_USE, "set_static: %s, %s", netrova_status_name(code),
-        netrova_result_name(outcome.result));
+  CHECK(code == NETROVA_OK && outcome.result == NETROVA_IN_USE, "set_static: %s, %s",
+        netrova_status_name(code), netrova_result_name(outcome.result));
   CHECK(nestedDone && nestedStatus == NETROVA_E_IN_CALLBACK, "a probe from a progress callback: %s",
         netrova_status_name(nestedStatus));
   CHECK(nestedTook < 0.1, "the refusal took %.0f ms", nestedTook * 1000);
@@ -580,7 +600,8 @@ static int FreeingADiscoveryFromItsCallbackDoesNotHang(void) {
   NetrovaDiscovery* volatile discovery = NULL;
   NetrovaDiscovery* started = NULL;
   freedAt = 0;
-  const NetrovaStatus code = netrova_discovery_start(&options, FreeItself, NULL, (void*)&discovery, &started, NULL);
+  const NetrovaStatus code =
+      netrova_discovery_start(&options, FreeItself, NULL, (void*)&discovery, &started, NULL);
   CHECK(code == NETROVA_OK, "start: %s", netrova_status_name(code));
   discovery = started; /* the first reply comes milliseconds later */
   const double start = Now();
@@ -655,7 +676,8 @@ static int AnInterfaceIsTakenByItsName(void) {
   options.seconds = 0.5;
   options.interface_name = "eth0";
   NetrovaStatus code = netrova_discover(&options, trackers, 4, &count, &error);
-  CHECK(code == NETROVA_OK && count == 3, "eth0: %s, %u trackers", netrova_status_name(code), (unsigned)count);
+  CHECK(code == NETROVA_OK && count == 3, "eth0: %s, %u trackers", netrova_status_name(code),
+        (unsigned)count);
   options.interface_name = "nosuch0";
   code = netrova_discover(&options, trackers, 4, &count, &error);
   CHECK(code == NETROVA_E_NO_INTERFACE, "nosuch0: %s", netrova_status_name(code));
@@ -689,7 +711,8 @@ static int NothingSentIsNoInterface(void) {
   code = netrova_set_static(70002, "192.168.0.64", "255.255.255.0", NULL, &set, &outcome);
   CHECK(code == NETROVA_E_NO_INTERFACE && outcome.result == NETROVA_NETWORK_ERROR &&
             outcome.error.code == NETROVA_E_NO_INTERFACE,
-        "set_static: %s, %s: %s", netrova_status_name(code), netrova_result_name(outcome.result), outcome.reason);
+        "set_static: %s, %s: %s", netrova_status_name(code), netrova_result_name(outcome.result),
+        outcome.reason);
   return 1;
 }
 
@@ -726,22 +749,29 @@ static const struct {
     {"a cancel from another thread ends the wait within 100 ms", ACancelEndsTheWaitAtOnce},
     {"probes tell answered, silent and no route apart", ProbesTellTheThreeApart},
     {"set_static to a free address is confirmed, and the tracker moved", AFreeAddressIsConfirmed},
-    {"set_static to an address that answers ping is in use, and nothing is sent", AnAddressThatAnswersPingIsInUse},
-    {"a probe of a silent address cancelled from another thread returns at once, cancelled", ACancelledProbeEndsAtOnce},
-    {"set_static cancelled while it probes the new address sends nothing, at once", ASetCancelledWhileProbingSendsNothing},
+    {"set_static to an address that answers ping is in use, and nothing is sent",
+     AnAddressThatAnswersPingIsInUse},
+    {"a probe of a silent address cancelled from another thread returns at once, cancelled",
+     ACancelledProbeEndsAtOnce},
+    {"set_static cancelled while it probes the new address sends nothing, at once",
+     ASetCancelledWhileProbingSendsNothing},
     {"apply stopped while it checks the planned address ends at once, cancelled, nothing sent",
      AnApplyStoppedWhileCheckingEndsAtOnce},
     {"dry_run fills the exact 32 bytes", ADryRunFillsTheCommand},
     {"a null gateway is none in set_static, as in a plan's row", ANullGatewayIsNone},
-    {"a cancel once the command went out ends the call, which says it went", ACancelAfterTheCommandSaysItWentOut},
-    {"apply swaps two trackers through the scratch address, as its dry run ordered", ASwapGoesThroughAScratchAddress},
+    {"a cancel once the command went out ends the call, which says it went",
+     ACancelAfterTheCommandSaysItWentOut},
+    {"apply swaps two trackers through the scratch address, as its dry run ordered",
+     ASwapGoesThroughAScratchAddress},
     {"apply refuses a plan with a serial on two rows, counting rows from 0, and sends nothing",
      ASerialOnTwoRowsRefusesThePlan},
     {"a plan of no rows is done at once, off the network", AnEmptyPlanIsDoneAtOnce},
-    {"a blocking call from a tracker or progress callback is refused at once", ABlockingCallFromACallbackIsRefusedAtOnce},
+    {"a blocking call from a tracker or progress callback is refused at once",
+     ABlockingCallFromACallbackIsRefusedAtOnce},
     {"a discovery freed from its own callback does not hang", FreeingADiscoveryFromItsCallbackDoesNotHang},
     {"an interface is taken by the name the system lists", AnInterfaceIsTakenByItsName},
-    {"the host's own address is in use as the host's own, and nothing is sent", TheHostsOwnAddressIsSaidAsSuch},
+    {"the host's own address is in use as the host's own, and nothing is sent",
+     TheHostsOwnAddressIsSaidAsSuch},
     {"after a cancel no callback starts, and the wait returns within 100 ms of the running one",
      ACancelBoundsTheWaitWhileACallbackRuns},
 };
@@ -757,12 +787,15 @@ static int Run(const char* name, int (*step)(void)) {
 int main(int argc, char** argv) {
   int failed = 0;
   if (argc > 1 && strcmp(argv[1], "nointerface") == 0) {
-    failed += !Run("with no interface up, discovery and set_static say no-interface", NothingSentIsNoInterface);
+    failed +=
+        !Run("with no interface up, discovery and set_static say no-interface", NothingSentIsNoInterface);
   } else if (argc > 1 && strcmp(argv[1], "port") == 0) {
-    failed += !Run("with the port held by another program the status is port-taken, with the system's own code",
-                   ATakenPortIsSaid);
+    failed +=
+        !Run("with the port held by another program the status is port-taken, with the system's own code",
+             ATakenPortIsSaid);
   } else {
-    for (size_t i = 0; i < sizeof kSteps / sizeof kSteps[0]; ++i) failed += !Run(kSteps[i].name, kSteps[i].run);
+    for (size_t i = 0; i < sizeof kSteps / sizeof kSteps[0]; ++i)
+      failed += !Run(kSteps[i].name, kSteps[i].run);
   }
   return failed == 0 ? 0 : 1;
 }

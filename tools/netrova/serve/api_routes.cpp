@@ -241,7 +241,8 @@ HttpResponse ApiRoutes::JudgeRoute(const HttpRequest& request) {
   const Judgement judged = JudgePlan(plan, settings, stop_);
   if (plan.errors.empty() && judged.end == "done") {
     std::lock_guard<std::mutex> hold(judgedLock_);
-    judged_ = {body.value("csv", std::string()), settings.parallel, settings.timeout, settings.scratch, judged.steps};
+    judged_ = {body.value("csv", std::string()), settings.parallel, settings.timeout, settings.scratch,
+               judged.steps};
   }
   answer["end"] = plan.errors.empty() ? judged.end : "plan-refused";
   answer["reason"] = judged.reason;

@@ -73,8 +73,11 @@ bool ApplyJob::Start(const Plan& plan, const ApplySettings& settings, const std:
     const auto sent = [this](size_t s) {
       const JudgedStep& step = steps_[s];
       const PlanRow& row = plan_.rows[step.row];
-      const std::string event = JsonText(
-          {{"step", s + 1}, {"line", row.line}, {"serial", row.serial}, {"to", step.to}, {"scratch", step.toScratch}});
+      const std::string event = JsonText({{"step", s + 1},
+                                          {"line", row.line},
+                                          {"serial", row.serial},
+                                          {"to", step.to},
+                                          {"scratch", step.toScratch}});
       hub_.Change([&](const auto& publish) { publish("apply-sent", event); });
     };
     const ApplyRun run = ApplyPlan(plan_, settings, &cancel_, &cutShort_, progress, steps_, sent);

@@ -107,7 +107,8 @@ struct SentWatch {
 };
 
 void OnTrace(const NetrovaTraceDatagram* datagram, void* user) {
-  if (datagram->kind != NETROVA_TRACE_SENT || datagram->system_code != 0 || datagram->bytes == nullptr) return;
+  if (datagram->kind != NETROVA_TRACE_SENT || datagram->system_code != 0 || datagram->bytes == nullptr)
+    return;
   const auto* watch = static_cast<const SentWatch*>(user);
   for (size_t s = 0; s < watch->steps->size(); ++s) {
     const std::vector<unsigned char>& bytes = (*watch->steps)[s].datagram;
@@ -177,8 +178,8 @@ void RunApply(const LibraryRows& rows, const NetrovaApplyOptions& options, const
               const volatile int* cutShort, std::vector<NetrovaRowOutcome>* outcomes,
               std::vector<NetrovaApplyStep>* steps, NetrovaApplySummary* summary) {
   NetrovaApply* run = nullptr;
-  if (netrova_apply_start(rows.rows.data(), rows.rows.size(), &options, nullptr, nullptr, &run, &summary->error) !=
-      NETROVA_OK) {
+  if (netrova_apply_start(rows.rows.data(), rows.rows.size(), &options, nullptr, nullptr, &run,
+                          &summary->error) != NETROVA_OK) {
     summary->end = NETROVA_APPLY_NETWORK_ERROR; // nothing was sent
     return;
   }
@@ -295,7 +296,8 @@ ApplyRun ApplyPlan(const Plan& plan, const ApplySettings& settings, const volati
   std::vector<NetrovaApplyStep> noSteps;
   NetrovaApplySummary summary = NETROVA_APPLY_SUMMARY_INIT;
   const SentWatch watch{&steps, &sent};
-  const bool traced = sent && !steps.empty() && netrova_set_trace(OnTrace, const_cast<SentWatch*>(&watch)) == NETROVA_OK;
+  const bool traced =
+      sent && !steps.empty() && netrova_set_trace(OnTrace, const_cast<SentWatch*>(&watch)) == NETROVA_OK;
   RunApply(rows, options, cancel, cutShort, &outcomes, &noSteps, &summary);
   if (traced) netrova_set_trace(nullptr, nullptr); // when it returns, the hook no longer runs
   ApplyRun run;
@@ -363,8 +365,9 @@ SetResult SetStatic(uint32_t serial, const std::string& address, const std::stri
   NetrovaSet* set = nullptr;
   NetrovaError error{};
   // No gateway is none, as a plan row has it.
-  if (netrova_set_static_start(serial, address.c_str(), mask.c_str(), gateway.empty() ? nullptr : gateway.c_str(),
-                               &options, nullptr, nullptr, &set, &error) != NETROVA_OK)
+  if (netrova_set_static_start(serial, address.c_str(), mask.c_str(),
+                               gateway.empty() ? nullptr : gateway.c_str(), &options, nullptr, nullptr, &set,
+                               &error) != NETROVA_OK)
     return StartFailure(error);
   return SetResultOf(WaitForSet(set, cancel));
 }

@@ -54,7 +54,7 @@ struct JudgedStep {
   size_t row = 0;
   std::string from, to; // to "dhcp" for a DHCP row
   bool toScratch = false;
-  long after = -1; // index of the step it waits for, -1 none
+  long after = -1;                     // index of the step it waits for, -1 none
   std::vector<unsigned char> datagram; // the command it sends
 };
 
