@@ -14,7 +14,13 @@ run() {
   out="$(tr -d '\r' <"$NETROVA_LAN_DIR/configure.out")"
 }
 
+# The new address is on no network of this host and has no gateway: set-ip
+# refuses it unless told --off-link (here the tracker answers a broadcast on
+# the second network, so it stays in reach).
 run "$@" set-ip 3001 172.16.5.50 255.255.255.0 0.0.0.0
+printf '%s\n' "$out" | grep -q '^refused 3001: 172\.16\.5\.50 is on no network of this host' ||
+  fail "an off-link address without --off-link is not refused"
+run "$@" set-ip --off-link 3001 172.16.5.50 255.255.255.0 0.0.0.0
 printf '%s\n' "$out"
 [ "$rc" -eq 0 ] || fail "set-ip to the second network's tracker exits $rc"
 printf '%s\n' "$out" | grep -q 'confirmed 3001 at 172\.16\.5\.50' || fail "not confirmed at 172.16.5.50"
