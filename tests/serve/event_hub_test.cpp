@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,14 +33,25 @@ TEST(EventHub, ASubscriberMissesNoChangeAndSeesNoneTwice) {
         publish("change", std::to_string(state));
       });
   });
+  // The source stops and is joined however the pages end.
+  struct Joined {
+    std::atomic<bool>& stop;
+    std::thread& source;
+    ~Joined() {
+      stop = true;
+      source.join();
+    }
+  } joined{stop, source};
   for (int page = 0; page < 50; ++page) {
     std::vector<int> seen; // touched only by the sink, under the hub's lock
     const int id = hub.Subscribe([&](const std::string& frame) { seen.push_back(Value(frame)); });
-    // Let some changes come.
-    for (int wait = 0; wait < 1000; ++wait) {
+    // Let some changes come: a loaded machine may not run the source for a
+    // while, so the wait is bounded by time, not by a count of yields.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
       bool enough = false;
       hub.Change([&](const auto&) { enough = seen.size() > 20; });
-      if (enough) break;
+      if (enough || std::chrono::steady_clock::now() > until) break;
       std::this_thread::yield();
     }
     hub.Unsubscribe(id);
@@ -47,8 +59,6 @@ TEST(EventHub, ASubscriberMissesNoChangeAndSeesNoneTwice) {
     for (size_t i = 1; i < seen.size(); ++i)
       ASSERT_EQ(seen[i], seen[0] + int(i)) << "page " << page << " at " << i;
   }
-  stop = true;
-  source.join();
 }
 
 TEST(EventHub, AFrameKeepsItsDataOnOneLine) {
