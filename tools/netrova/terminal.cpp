@@ -16,24 +16,6 @@ bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 #endif
 
-namespace {
-
-constexpr int kAssumedWidth = 80; // when the terminal does not say
-
-// Each line cut to `width`, followed by `lineEnd` (what blanks the rest of
-// a line drawn before) and a new line.
-void WriteCut(const std::vector<std::string>& lines, int width, const char* lineEnd) {
-  for (const std::string& line : lines) {
-    const size_t room = width > 1 ? size_t(width - 1) : line.size();
-    std::fwrite(line.data(), 1, line.size() < room ? line.size() : room, stdout);
-    std::fputs(lineEnd, stdout);
-    std::fputc('\n', stdout);
-  }
-  std::fflush(stdout);
-}
-
-} // namespace
-
 std::vector<std::string> FitTerminalHeight(const std::vector<std::string>& lines, int height, size_t tail) {
   if (height < 3 || lines.size() < size_t(height)) return lines;
   // Room for height - 1 lines (the cursor ends below them): the first ones,
@@ -49,44 +31,98 @@ std::vector<std::string> FitTerminalHeight(const std::vector<std::string>& lines
 
 #ifdef _WIN32
 
+namespace {
+
+constexpr int kAssumedWidth = 80; // when the console does not say
+
+// Each line cut to `width`, followed by a new line: where the output is no
+// console after all.
+void WriteCut(const std::vector<std::string>& lines, int width) {
+  for (const std::string& line : lines) {
+    const size_t room = width > 1 ? size_t(width - 1) : line.size();
+    std::fwrite(line.data(), 1, line.size() < room ? line.size() : room, stdout);
+    std::fputc('\n', stdout);
+  }
+  std::fflush(stdout);
+}
+
+} // namespace
+
 void LiveScreen::Show(const std::vector<std::string>& lines, size_t tail) {
   std::fflush(stdout);
   const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(console, &info)) {
-    WriteCut(lines, kAssumedWidth, "");
+    WriteCut(lines, kAssumedWidth);
     return;
   }
-  if (shown_ > 0) {
-    // Back to where the last drawing began, and blank from there down.
-    COORD top = {0, SHORT(info.dwCursorPosition.Y > shown_ ? info.dwCursorPosition.Y - shown_ : 0)};
+  const netrova::DrawnScreen next =
+      netrova::LayOut(lines, info.dwSize.X, info.srWindow.Bottom - info.srWindow.Top + 1, tail);
+  const netrova::ScreenEdits edits = netrova::EditsBetween(shown_, next);
+  const int width = info.dwSize.X;
+  // Blanks from `from` to the end of the buffer.
+  const auto blankDown = [&](SHORT from) {
     DWORD written = 0;
-    FillConsoleOutputCharacterA(console, ' ', DWORD(info.dwSize.X) * DWORD(info.dwSize.Y - top.Y), top,
-                                &written);
-    SetConsoleCursorPosition(console, top);
+    if (from < info.dwSize.Y)
+      FillConsoleOutputCharacterA(console, ' ', DWORD(width) * DWORD(info.dwSize.Y - from), COORD{0, from},
+                                  &written);
+  };
+  // The row where the last drawing began.
+  const SHORT top = SHORT(std::max(0, int(info.dwCursorPosition.Y) - int(shown_.lines.size())));
+  size_t existing = shown_.lines.size();
+  if (edits.whole) existing = 0; // back to where the last drawing began, and drawn anew from there
+  bool below = false;            // writing the rows below the old drawing, one after another
+  for (const netrova::LineEdit& edit : edits.lines) {
+    if (edit.row < existing) {
+      const COORD at = {SHORT(edit.column), SHORT(top + edit.row)};
+      SetConsoleCursorPosition(console, at);
+      std::fwrite(edit.text.data(), 1, edit.text.size(), stdout);
+      std::fflush(stdout);
+      // What is left of the old line.
+      const COORD rest = {SHORT(edit.column + edit.text.size()), at.Y};
+      DWORD written = 0;
+      if (rest.X < width) FillConsoleOutputCharacterA(console, ' ', DWORD(width - rest.X), rest, &written);
+      continue;
+    }
+    if (!below) {
+      blankDown(SHORT(top + existing));
+      SetConsoleCursorPosition(console, COORD{0, SHORT(top + existing)});
+      below = true;
+    }
+    std::fwrite(edit.text.data(), 1, edit.text.size(), stdout);
+    std::fputc('\n', stdout); // scrolls the buffer when the drawing reaches its end
   }
-  const std::vector<std::string> fitted =
-      FitTerminalHeight(lines, info.srWindow.Bottom - info.srWindow.Top + 1, tail);
-  WriteCut(fitted, info.dwSize.X, "");
-  shown_ = int(fitted.size());
+  std::fflush(stdout);
+  if (!below && (!edits.lines.empty() || next.lines.size() != existing)) {
+    // Below the new drawing: the old lines that it no longer has go.
+    const SHORT end = SHORT(top + next.lines.size());
+    if (next.lines.size() < existing) blankDown(end);
+    SetConsoleCursorPosition(console, COORD{0, end});
+  }
+  shown_ = next;
 }
 
 #else
+
+namespace {
+
+constexpr int kAssumedWidth = 80; // when the terminal does not say
+
+} // namespace
 
 void LiveScreen::Show(const std::vector<std::string>& lines, size_t tail) {
   winsize size{};
   const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0;
   const int width = sized && size.ws_col > 0 ? size.ws_col : kAssumedWidth;
-  const std::vector<std::string> fitted = FitTerminalHeight(lines, sized ? size.ws_row : 0, tail);
-  // Up to the first line of the last drawing; each line blanks what is left
-  // of the old one, and what the old drawing had below the new one goes last.
-  // (Blanking the whole screen at once would put it in some terminals'
-  // scroll-back, a copy per drawing.)
-  if (shown_ > 0) std::printf("\033[%dA\r", shown_);
-  WriteCut(fitted, width, "\033[K");
-  std::fputs("\033[J", stdout);
+  const netrova::DrawnScreen next = netrova::LayOut(lines, width, sized ? size.ws_row : 0, tail);
+  // Only what differs from the last drawing: a table whose rows change one
+  // at a time is not written again whole every round. (Blanking the whole
+  // screen instead would also put it in some terminals' scroll-back, a copy
+  // per drawing.)
+  const std::string bytes = netrova::ScreenBytes(shown_, next);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   std::fflush(stdout);
-  shown_ = int(fitted.size());
+  shown_ = next;
 }
 
 #endif

@@ -17,10 +17,28 @@ const char* ChangeWord(ChangeKind kind) {
   return "appeared";
 }
 
+std::pair<WatchTable::SerialRows::const_iterator, WatchTable::SerialRows::const_iterator> WatchTable::RowsOf(
+    uint32_t serial) const {
+  return std::equal_range(bySerial_.begin(), bySerial_.end(), std::make_pair(serial, size_t(0)),
+                          [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+size_t WatchTable::Find(uint32_t serial, const std::string& address) const {
+  const auto rows = RowsOf(serial);
+  for (auto each = rows.first; each != rows.second; ++each)
+    if (rows_[each->second].address == address) return each->second;
+  return rows_.size();
+}
+
+void WatchTable::IndexRows() {
+  bySerial_.clear();
+  for (size_t i = 0; i < rows_.size(); ++i) bySerial_.emplace_back(rows_[i].serial, i);
+  std::sort(bySerial_.begin(), bySerial_.end());
+}
+
 std::string WatchTable::KnownMac(uint32_t serial, const std::string& address) const {
-  for (const WatchRow& row : rows_)
-    if (row.serial == serial && row.address == address) return row.mac;
-  return {};
+  const size_t i = Find(serial, address);
+  return i < rows_.size() ? rows_[i].mac : std::string();
 }
 
 std::vector<Change> WatchTable::Round(const std::vector<Sighting>& heard, int64_t now) {
@@ -28,9 +46,10 @@ std::vector<Change> WatchTable::Round(const std::vector<Sighting>& heard, int64_
   std::vector<bool> answered(rows_.size(), false);
   std::vector<const Sighting*> fresh; // answers at no row's address for their serial
 
+  // The index holds the rows as the round found them: the rows it adds are
+  // answered, so never looked for, and a row that moves is taken by serial.
   for (const Sighting& seen : heard) {
-    size_t i = 0;
-    while (i < rows_.size() && !(rows_[i].serial == seen.serial && rows_[i].address == seen.address)) ++i;
+    const size_t i = Find(seen.serial, seen.address);
     if (i == rows_.size()) {
       fresh.push_back(&seen);
       continue;
@@ -56,8 +75,10 @@ std::vector<Change> WatchTable::Round(const std::vector<Sighting>& heard, int64_
   }
 
   for (const Sighting* seen : fresh) {
-    size_t i = 0;
-    while (i < rows_.size() && !(rows_[i].serial == seen->serial && !answered[i] && !rows_[i].gone)) ++i;
+    size_t i = rows_.size();
+    const auto same = RowsOf(seen->serial);
+    for (auto each = same.first; each != same.second && i == rows_.size(); ++each)
+      if (!answered[each->second] && !rows_[each->second].gone) i = each->second;
     if (i < rows_.size()) {
       WatchRow& row = rows_[i];
       answered[i] = true;
@@ -91,6 +112,7 @@ std::vector<Change> WatchTable::Round(const std::vector<Sighting>& heard, int64_
     row.goneAt = now;
   }
   Forget(moved, now);
+  IndexRows();
   return changes;
 }
 
@@ -100,7 +122,9 @@ std::vector<bool> WatchTable::MovesFromSilentAddresses(const std::vector<bool>& 
   for (size_t i = 0; i < rows_.size(); ++i) {
     const WatchRow& old = rows_[i];
     if (answered[i] || old.gone) continue;
-    for (size_t j = 0; j < rows_.size(); ++j) {
+    const auto same = RowsOf(old.serial);
+    for (auto each = same.first; each != same.second; ++each) {
+      const size_t j = each->second;
       WatchRow& row = rows_[j];
       // The serial's other address came up while it still answered here
       // (in the same round, or later), and now answers alone: the tracker
@@ -161,12 +185,17 @@ std::vector<const WatchRow*> RowsByAddress(const WatchTable& table) {
     }
     return value << 8 | part;
   };
-  std::vector<const WatchRow*> rows;
-  for (const WatchRow& row : table.Rows()) rows.push_back(&row);
-  std::stable_sort(rows.begin(), rows.end(), [&](const WatchRow* a, const WatchRow* b) {
-    const uint32_t x = number(a->address), y = number(b->address);
-    return x != y ? x < y : a->serial < b->serial;
+  // Each address read once, not at every comparison: a big site has
+  // thousands of rows.
+  std::vector<std::pair<uint32_t, const WatchRow*>> keyed;
+  keyed.reserve(table.Rows().size());
+  for (const WatchRow& row : table.Rows()) keyed.emplace_back(number(row.address), &row);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second->serial < b.second->serial;
   });
+  std::vector<const WatchRow*> rows;
+  rows.reserve(keyed.size());
+  for (const auto& each : keyed) rows.push_back(each.second);
   return rows;
 }
 

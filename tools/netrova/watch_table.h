@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace netrova {
@@ -82,10 +83,21 @@ class WatchTable {
                                              std::vector<Change>* changes);
   // Drops the rows moved from, and the gone ones past their time.
   void Forget(const std::vector<bool>& moved, int64_t now);
+  // The row of `serial` at `address`, or rows_.size().
+  size_t Find(uint32_t serial, const std::string& address) const;
+  // Each row's serial and place, sorted: a serial's rows are together, in
+  // the order of rows_.
+  using SerialRows = std::vector<std::pair<uint32_t, size_t>>;
+  // The entries of bySerial_ for `serial`: its rows as the last round left them.
+  std::pair<SerialRows::const_iterator, SerialRows::const_iterator> RowsOf(uint32_t serial) const;
+  // Indexes the rows as they are after a round: a round at a big site looks
+  // up each answer, and must not walk every row for each.
+  void IndexRows();
 
   int roundsToGone_;
   int64_t forgetAfterMs_;
   std::vector<WatchRow> rows_;
+  SerialRows bySerial_; // one array, rebuilt in place each round
 };
 
 // The rows sorted by address, as numbers (then by serial).
