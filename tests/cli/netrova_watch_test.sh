@@ -11,6 +11,10 @@
 #             again in place, shows where a moved tracker was, keeps a
 #             tracker that stopped, marked gone with the time, says the zone
 #             of its times, and Ctrl-C ends it with exit 0.
+#   terminal_rounds (tracker 70001 at .168) on a terminal (tmux), rounds in
+#             which only times change write the table's header and the
+#             tracker's row once: after the first drawing, only what
+#             differs is written.
 #   unreachable (trackers 70001, 70002) the host's address gone for 5 s:
 #             no gone, no appeared; once unreachable, once reachable again.
 #   quiet_reader (tracker 70001) watch | head -1 ends by itself although
@@ -264,6 +268,31 @@ PANE
   shown="$(screen)"
   printf '%s\n' "$shown" | grep -q "watch ended with 0$" # after the terminal's own ^C
   verdict "Ctrl-C ends it with exit 0" $? "screen:" "$shown"
+  ;;
+
+terminal_rounds)
+  sock="$dir/tmux.sock"
+  tmux_() { tmux -S "$sock" "$@"; }
+  trap 'tmux_ kill-server 2>/dev/null' EXIT
+  # The watch starts once the pane's stream is taken, so that its first
+  # drawing is in it too.
+  tmux_ new-session -d -x 100 -y 30 -s watch \
+    "tmux -S $(printf '%q' "$sock") wait-for go; $(printf '%q ' "$@") watch --every 1; sleep 60" ||
+    { echo "cannot start tmux"; exit 1; }
+  tmux_ pipe-pane -t watch "$(printf '%q ' python3 -u "$(cd "$(dirname "$0")" && pwd)/terminal_text.py") >$(printf '%q' "$dir/pane.text")"
+  tmux_ wait-for -S go
+  count() { grep -o -F -- "$1" "$dir/pane.text" 2>/dev/null | wc -l; }
+  # Six rounds, the first of which finds the tracker (30 s bound a stuck watch).
+  for _ in $(seq 1 300); do
+    [ "$(count "Ctrl-C ends")" -ge 6 ] && break
+    sleep 0.1
+  done
+  header="$(count "serial     address         status     mac                first seen  last seen")"
+  row="$(count "70001      192.168.0.168   1  ")"
+  [ "$(count "Ctrl-C ends")" -ge 6 ] && [ "$header" = 1 ] && [ "$row" = 1 ]
+  verdict "rounds that change only times write the header and the tracker's row once" $? \
+    "header written $header times, the row $row times, rounds $(count "Ctrl-C ends")" \
+    "screen: $(tmux_ capture-pane -p -t watch)"
   ;;
 
 shared)
