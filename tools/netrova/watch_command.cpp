@@ -10,6 +10,10 @@
 
 #include <chrono>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "netrova_config.h"
 #include "tools/netrova/command_line.h"
 #include "tools/netrova/discovery_run.h"
@@ -94,6 +98,19 @@ int64_t RandomPartOf(int64_t periodMs) {
   return periodMs / 4 + int64_t(random % uint32_t(periodMs / 2 + 1));
 }
 
+// Each round at a big site allocates its answers in blocks of hundreds of kB
+// (in the library and here) and frees them at its end. glibc maps such a
+// block of its own and gives it back whole, but after the first one is freed
+// it raises its threshold for that and keeps the next ones in the heap, where
+// the resident memory of a watch that runs for days drifts up and down with
+// the rounds' leftovers. Fixed, the threshold keeps every round's big blocks
+// apart from what stays.
+void GiveBackEachRoundsBlocks() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 int64_t MonotonicMillis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -146,6 +163,7 @@ int RunWatchCommand(int argc, char** argv) {
   }
 
   StopRequest stop; // before any thread starts
+  GiveBackEachRoundsBlocks();
   const VerboseDatagrams verbose(line.Has(kVerboseOption.name));
   // The table is drawn in place; trace lines on the same terminal would
   // break its redrawing, so with them the changes come as lines.
