@@ -46,9 +46,13 @@ Token = Optional[Union[CancelToken, threading.Event]]
 class Call:
     """One running call of the library: what stops it, and why it stopped."""
 
-    def __init__(self, token: Token) -> None:
+    def __init__(self, token: Token, deadline: Optional[float] = None) -> None:
         self.token = token
         self.why: Optional[str] = None
+        # A time.monotonic() past which the library's call is cancelled, as a
+        # stop is, but without a why: the call ends with what it had done.
+        self.deadline = deadline
+        self.timed_out = False
         self._stoppers: List[Callable[[], None]] = []
         self._stopped_twice: List[Callable[[], None]] = []
 
@@ -58,7 +62,7 @@ class Call:
         self._stoppers.append(stopper)
         if again is not None:
             self._stopped_twice.append(again)
-        if self.why is not None:
+        if self.why is not None or self.timed_out:
             stopper()
 
     def stop(self, why: str) -> None:
@@ -76,9 +80,15 @@ class Call:
             stopper()
 
     def poll(self) -> bool:
-        """True once the call is stopped; a caller's set token stops it here."""
+        """True once the call is stopped; a caller's set token stops it here,
+        and a deadline that has passed cancels the library's call here."""
         if self.why is None and self.token is not None and self.token.is_set():
             self.stop(CANCEL)
+        if (self.why is None and not self.timed_out and self.deadline is not None
+                and time.monotonic() >= self.deadline):
+            self.timed_out = True
+            for stopper in tuple(self._stoppers):
+                stopper()
         return self.why is not None
 
     def wait(self, seconds: float) -> bool:
