@@ -55,15 +55,21 @@ class Call:
         self.timed_out = False
         self._stoppers: List[Callable[[], None]] = []
         self._stopped_twice: List[Callable[[], None]] = []
+        self._at_deadline: List[Callable[[], None]] = []
 
-    def on_stop(self, stopper: Callable[[], None], *, again: Optional[Callable[[], None]] = None) -> None:
+    def on_stop(self, stopper: Callable[[], None], *, again: Optional[Callable[[], None]] = None,
+                at_deadline: Optional[Callable[[], None]] = None) -> None:
         """``stopper`` runs at the first stop (at once if it came already);
-        ``again`` at a second one (apply's cut short)."""
+        ``again`` at a second one (apply's cut short); ``at_deadline`` (else
+        ``stopper``) when the deadline passes."""
         self._stoppers.append(stopper)
         if again is not None:
             self._stopped_twice.append(again)
-        if self.why is not None or self.timed_out:
+        self._at_deadline.append(at_deadline or stopper)
+        if self.why is not None:
             stopper()
+        elif self.timed_out:
+            (at_deadline or stopper)()
 
     def stop(self, why: str) -> None:
         """Safe from a signal handler, which runs on the main thread between
@@ -87,7 +93,7 @@ class Call:
         if (self.why is None and not self.timed_out and self.deadline is not None
                 and time.monotonic() >= self.deadline):
             self.timed_out = True
-            for stopper in tuple(self._stoppers):
+            for stopper in tuple(self._at_deadline):
                 stopper()
         return self.why is not None
 

@@ -456,12 +456,12 @@ def test_asyncio_discovers_and_sets():
     assert 70001 in {t.serial for t in trackers} and outcome.result is Result.DRY_RUN
 
 
-PLANNED = [(78001 + i, f"192.168.0.{236 + i}", f"192.168.0.{90 + i}") for i in range(3)]
+# At addresses no other case's tracker held: the host's neighbour entry of an
+# address that a device left still names that device.
+PLANNED = [(78001 + i, f"192.168.0.{202 + i}", f"192.168.0.{90 + i}") for i in range(3)]
 
 
 @requires("netrova_apply")
-@pytest.mark.xfail(reason="a second run that sends the settings again can leave a row unconfirmed while the "
-                          "neighbour entry holds what it held before; open", strict=False)
 def test_apply_of_a_plan_confirms_each_row_then_finds_them_already_there(sandbox, tmp_path):
     sandbox.add_tracker(" ".join(f"--address {old}/24" for _, old, _ in PLANNED) + f" --serial {PLANNED[0][0]}")
     plan = tmp_path / "plan.csv"
@@ -473,6 +473,44 @@ def test_apply_of_a_plan_confirms_each_row_then_finds_them_already_there(sandbox
         assert all((row.sends > 0) == (expected is RowResult.CONFIRMED) for row in report.rows)
         assert report.ok and progress[-1] == (3, 3) and progress == sorted(progress)
         json.dumps(report.to_dict())
+
+
+@sets
+@pytest.mark.xfail(reason="the hardware address that a move is confirmed against is read from the host's neighbour "
+                          "table, stale entries too: the device that left the address is looked for at the new one",
+                   strict=True)
+def test_a_tracker_at_an_address_another_device_left_is_confirmed_at_its_new_one(sandbox):
+    sandbox.add_tracker("--address 192.168.0.251/24 --serial 78201")
+    assert netrova.set_static(78201, "192.168.0.38", MASK, None, check=False).result is Result.CONFIRMED
+    # Another device at the address left, beside one of its own: the host's
+    # neighbour entry of the address left still holds the first device.
+    sandbox.add_tracker("--address 192.168.0.253/24 --address 192.168.0.251/24 --serial 78202")
+    assert netrova.set_static(78203, "192.168.0.39", MASK, None, check=False).result is Result.CONFIRMED
+
+
+@requires("netrova_apply")
+@pytest.mark.parametrize("first, timeout, fault, results", [
+    pytest.param(78301, 2.0, "", None, id="too short for the survey, the probes and a look: refused, nothing sent"),
+    pytest.param(78303, 6.0, " --ignore-commands 99", [RowResult.UNCONFIRMED] * 2,
+                 id="commands the trackers do not act on: the run is cut short at the deadline"),
+])
+def test_a_timeout_bounds_the_whole_apply_from_the_call(first, timeout, fault, results, sandbox):
+    rows = [(first + i, f"192.168.0.{205 + first - 78301 + i}", f"192.168.0.{45 + first - 78301 + i}")
+            for i in range(2)]
+    log = sandbox.add_tracker(f"--address {rows[0][1]}/24 --address {rows[1][1]}/24 --serial {first}{fault}")
+    plan = [netrova.PlanRow(serial, new, MASK) for serial, _, new in rows]
+    with concurrent.futures.ThreadPoolExecutor(1) as pool:
+        call = pool.submit(netrova.apply, plan, timeout=timeout)
+        concurrent.futures.wait([call], timeout=timeout + 60)  # a hang guard only
+        assert call.done()
+    if results is None:
+        assert isinstance(call.exception(), netrova.ArgumentError) and call.exception().argument == "timeout"
+        assert commands_in(log) == []
+    else:
+        report = call.result()
+        assert [row.result for row in report.rows] == results and not report.ok
+        assert all(row.sends > 0 and "cut short" in row.reason for row in report.rows), report.rows
+    assert [where(serial) for serial, _, _ in rows] == [[old] for _, old, _ in rows]
 
 
 @requires("netrova_apply")
