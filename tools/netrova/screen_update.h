@@ -33,9 +33,9 @@ struct LineEdit {
 };
 
 struct ScreenEdits {
-  // The terminal changed its size: where the old lines stand is no longer
-  // known (a terminal may have wrapped them again), so the screen is cleared
-  // and every line drawn from its top.
+  // The terminal changed its size: the old lines may stand elsewhere now (a
+  // terminal may have wrapped them again), so every line is drawn anew
+  // (ScreenBytes clears the screen and draws from its top).
   bool whole = false;
   std::vector<LineEdit> lines; // in the order of their rows
 };
