@@ -183,20 +183,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-RowResult RowResultOf(int result) {
-  switch (result) {
-    case NETROVA_ROW_CONFIRMED: return RowResult::Confirmed;
-    case NETROVA_ROW_ALREADY: return RowResult::Already;
-    case NETROVA_ROW_SAME_ADDRESS: return RowResult::SameAddress;
-    case NETROVA_ROW_UNCONFIRMED: return RowResult::Unconfirmed;
-    case NETROVA_ROW_NOT_FOUND: return RowResult::NotFound;
-    case NETROVA_ROW_IN_USE: return RowResult::InUse;
-    case NETROVA_ROW_REFUSED: return RowResult::Refused;
-    case NETROVA_ROW_FAILED: return RowResult::Failed;
-    default: return RowResult::NotAttempted;
-  }
-}
-
 // "rows done of rows", drawn again in place on a terminal.
 struct Progress {
   bool shown = false;
