@@ -103,8 +103,10 @@ stop_counts)
   kill -INT "$runner"
   wait "$runner"
   rc=$?
-  # What the terminal was last shown of each kind, after the stop.
-  shown="$(tr '\r' '\n' <"$dir/counts.tty" | sed 's/[[:space:]]*$//')"
+  # The terminal's lines as text (Wine's console draws a cell at a time
+  # between control sequences), each redrawing on a line of its own.
+  shown="$(python3 "$(dirname "$0")/terminal_text.py" <"$dir/counts.tty" | tr '\r' '\n' |
+    sed 's/[[:space:]]*$//')"
   counts="$(printf '%s\n' "$shown" | grep -E '^[0-9]+ not attempted; watching [0-9]+ sent commands?$')"
   last="$(printf '%s\n' "$counts" | tail -n 1)"
   most="$(printf '%s\n' "$counts" | sed 's/.* watching \([0-9]*\) .*/\1/' | sort -n | tail -n 1)"
