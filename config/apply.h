@@ -38,8 +38,8 @@ struct PlanEntry {
 
 // How far a run is, each time a row has its end.
 struct ApplyProgress {
-  size_t done = 0;  // rows with their end
-  size_t total = 0; // rows of the plan
+  size_t done = 0;         // rows with their end
+  size_t total = 0;        // rows of the plan
   size_t notAttempted = 0; // of `done`: rows that ended NotAttempted
   size_t watching = 0;     // commands sent whose confirmation is being watched
 };

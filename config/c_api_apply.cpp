@@ -165,7 +165,9 @@ NetrovaStatus StatusOf(const NetrovaApplySummary& summary) {
 // A started plan.
 struct ApplyCall : CallHandle {
   ApplyCall(NetrovaDoneCallback done, void* user, const NetrovaApplyOptions& given)
-      : CallHandle(done, user), onProgress(given.progress), onCounts(given.counts),
+      : CallHandle(done, user),
+        onProgress(given.progress),
+        onCounts(given.counts),
         progressUser(given.progress_user) {}
   NetrovaApplyProgress onProgress;
   NetrovaApplyCountsCallback onCounts;

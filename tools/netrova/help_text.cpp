@@ -110,8 +110,9 @@ std::vector<CommandHelp> MakeCommands() {
          "how long the probe of ADDRESS waits for an answer: 0.5 to 5 seconds, default 5; a "
          "shorter wait is quicker but takes a device that answers later (a busy or sleeping "
          "one) for a free address"},
-        {"--dry-run", "check as the command does (the tracker, the new address), print the datagram that "
-                      "would be sent only when every check passes, and send nothing"},
+        {"--dry-run",
+         "check as the command does (the tracker, the new address), print the datagram that "
+         "would be sent only when every check passes, and send nothing"},
         {"-j, --json", "print the result as a JSON object"},
         {"-v, --verbose", kVerbose}},
        {{"confirmed", 0,
@@ -149,8 +150,9 @@ std::vector<CommandHelp> MakeCommands() {
         kInterrupted},
        {{"--timeout S", "how long to look for the tracker: 1 to 600 seconds, default 20"},
         {"--at ADDRESS", "the tracker SERIAL that answers at ADDRESS, when the serial answers from several"},
-        {"--dry-run", "find the tracker as the command does, print the datagram that would be sent, and "
-                      "send nothing"},
+        {"--dry-run",
+         "find the tracker as the command does, print the datagram that would be sent, and "
+         "send nothing"},
         {"-j, --json", "print the result as a JSON object"},
         {"-v, --verbose", kVerbose}},
        {{"confirmed", 0, "after the command the tracker answers at a new address"},
