@@ -1,6 +1,9 @@
 #include "config/address_checks.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -8,6 +11,18 @@
 namespace netrova::config {
 
 namespace {
+
+Freedom FreedomOfArp(ArpFinding finding) {
+  switch (finding) {
+    case ArpFinding::Silent:
+    case ArpFinding::Leftover:
+    case ArpFinding::OffLink: return Freedom::Free;
+    case ArpFinding::Answered: return Freedom::ArpAnswered;
+    case ArpFinding::Remembered: return Freedom::NeighbourHeld;
+    case ArpFinding::CannotCheck: return Freedom::ArpCannotRun;
+  }
+  return Freedom::ArpCannotRun;
+}
 
 AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t probeWaitMs,
                       const Cancel& cancel, HeardHardware* heard) {
@@ -33,15 +48,39 @@ AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t p
       return heard->AnswersElsewhere(h, address);
     };
   check.arp = arp.Finish(elsewhere);
-  switch (check.arp.finding) {
-    case ArpFinding::Silent:
-    case ArpFinding::Leftover:
-    case ArpFinding::OffLink: break;
-    case ArpFinding::Answered: check.freedom = Freedom::ArpAnswered; break;
-    case ArpFinding::Remembered: check.freedom = Freedom::NeighbourHeld; break;
-    case ArpFinding::CannotCheck: check.freedom = Freedom::ArpCannotRun; break;
-  }
+  check.freedom = FreedomOfArp(check.arp.finding);
   return check;
+}
+
+// Runs `work(i)` for every i below `count` on at most `atOnce` threads that
+// take the next i in turn; all are joined before it returns. Where no thread
+// can be had, the rest runs here.
+void ForEach(size_t count, size_t atOnce, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  const auto drain = [&next, count, &work] {
+    for (size_t i = next++; i < count; i = next++) work(i);
+  };
+  std::vector<std::unique_ptr<platform::Thread>> threads;
+  for (size_t t = 1; t < atOnce && t < count; ++t) { // the calling thread is one of them
+    auto thread = std::make_unique<platform::Thread>();
+    if (!thread->Start(drain)) break;
+    threads.push_back(std::move(thread));
+  }
+  drain();
+  for (auto& thread : threads) thread->JoinFor(platform::kWaitForever);
+}
+
+// What the probe says of an address, before ARP has its word.
+Freedom FreedomOfProbe(Reach reach) {
+  switch (reach) {
+    case Reach::Cancelled: return Freedom::Cancelled;
+    case Reach::Answered: return Freedom::ProbeAnswered;
+    case Reach::Silent: return Freedom::Free;
+    case Reach::NoRoute:
+    case Reach::CannotSend:
+    case Reach::NoMeans: return Freedom::ProbeCannotRun;
+  }
+  return Freedom::ProbeCannotRun;
 }
 
 } // namespace
@@ -51,23 +90,42 @@ std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addres
                                              size_t atOnce, const Cancel& cancel, HeardHardware* heard) {
   std::vector<AddressCheck> checks(addresses.size());
   if (atOnce == 0) atOnce = 1;
-  for (size_t first = 0; first < addresses.size(); first += atOnce) {
-    const size_t end = first + atOnce < addresses.size() ? first + atOnce : addresses.size();
-    // Each thread writes its own element only; all are joined before the next batch.
-    std::vector<std::unique_ptr<platform::Thread>> threads;
-    for (size_t i = first; i < end; ++i) {
-      auto thread = std::make_unique<platform::Thread>();
-      const bool started = thread->Start([&checks, &addresses, &interfaces, &cancel, probeWaitMs, i, heard] {
-        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel, heard);
-      });
-      if (started)
-        threads.push_back(std::move(thread));
-      else
-        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel,
-                             heard); // no thread to be had: here, in turn
-    }
-    for (auto& thread : threads) thread->JoinFor(platform::kWaitForever);
+  if (cancel.Requested()) {
+    for (AddressCheck& check : checks) check.freedom = Freedom::Cancelled;
+    return checks;
   }
+  if (addresses.empty()) return checks;
+  // In stages, each over every address: the ARP prompts, the probes all
+  // waiting at once, the table read again, then ARP's word on the silent ones.
+  ArpBatch batch;
+  std::vector<std::unique_ptr<ArpCheck>> arps;
+  for (uint32_t address : addresses) arps.push_back(batch.Check(address, interfaces));
+  std::optional<std::vector<ProbeResult>> probes =
+      ProbeAddresses(addresses, probeWaitMs, PingRoutes(), cancel);
+  if (!probes) {
+    // The echo service alone: a request per wait, so side by side on threads.
+    probes.emplace(addresses.size());
+    ForEach(addresses.size(), atOnce,
+            [&](size_t i) { (*probes)[i] = ProbeAddress(addresses[i], probeWaitMs, PingRoutes(), cancel); });
+  }
+  batch.ReadAfter();
+  std::vector<size_t> silent;
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    checks[i].probe = (*probes)[i];
+    checks[i].freedom = FreedomOfProbe(checks[i].probe.reach);
+    if (checks[i].freedom == Freedom::Free) silent.push_back(i);
+  }
+  // Each thread writes its own element only.
+  ForEach(silent.size(), atOnce, [&](size_t k) {
+    const size_t i = silent[k];
+    AnswersElsewhere elsewhere;
+    if (heard != nullptr)
+      elsewhere = [heard, address = addresses[i]](const platform::HardwareAddress& h) {
+        return heard->AnswersElsewhere(h, address);
+      };
+    checks[i].arp = arps[i]->Finish(elsewhere);
+    checks[i].freedom = FreedomOfArp(checks[i].arp.finding);
+  });
   // A table read that failed while many checks ran at once is tried again
   // alone: it says nothing of the address.
   for (size_t i = 0; i < addresses.size(); ++i)

@@ -1,6 +1,7 @@
 // The checks that an address is free (the probe, then ARP on the networks of
-// this host), run for many addresses side by side: each check waits for
-// silence, so a site's worth of them one after the other would take minutes.
+// this host), run for many addresses at once: each check waits for silence,
+// so a site's worth of them one after the other would take minutes. The
+// waits of all of them overlap: one wait of the probe for the whole batch.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +31,10 @@ struct AddressCheck {
   ArpReport arp;
 };
 
-// One check per address, in the order given, at most `atOnce` at a time.
-// A cancel ends the probes that wait and starts no more: those checks are
-// Cancelled. The process must have started the sockets (a session has).
+// One check per address, in the order given: every probe waits at the same
+// time, and what may block for an address alone (ARP's word, or the probes
+// where the system's echo service is the only way) goes on at most `atOnce`
+// threads. A cancel ends the probes that wait: those checks are Cancelled. The process must have started the sockets (a session has).
 // `heard` (may be null): the trackers whose hardware addresses in the
 // neighbour table are leftovers where they answer elsewhere.
 std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses,
