@@ -28,6 +28,8 @@ constexpr uint32_t kPortWaitMs = 3000; // as set-ip: a watch elsewhere holds the
 // datagrams in all of them about 3 times in 10 000 (0.36^8); 16 once an
 // answerer misses one.
 constexpr SurveyRule kSurveyRule{8, 16, 0.3};
+// The checks of all the planned addresses share one wait; this many threads
+// serve what an address's check may block on alone (ARP's word, the echo service).
 constexpr size_t kChecksAtOnce = 64;
 constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
 
