@@ -95,15 +95,24 @@ std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addres
     return checks;
   }
   if (addresses.empty()) return checks;
-  // In stages, each over every address: the ARP prompts, the probes all
-  // waiting at once, the table read again, then ARP's word on the silent ones.
+  // In stages, each over every address: the table read, the probes all
+  // waiting at once, the table read again, then ARP's word on the silent
+  // ones. The probe's request has the system resolve the address just as a
+  // prompt would.
   ArpBatch batch;
   std::vector<std::unique_ptr<ArpCheck>> arps;
   for (uint32_t address : addresses) arps.push_back(batch.Check(address, interfaces));
   std::optional<std::vector<ProbeResult>> probes =
       ProbeAddresses(addresses, probeWaitMs, PingRoutes(), cancel);
-  if (!probes) {
-    // The echo service alone: a request per wait, so side by side on threads.
+  if (probes) {
+    for (size_t i = 0; i < addresses.size(); ++i) {
+      const Reach reach = (*probes)[i].reach;
+      arps[i]->PromptedByProbe(reach == Reach::Silent || reach == Reach::Answered);
+    }
+  } else {
+    // The echo service alone: a request per wait, so side by side on
+    // threads; what it sends is its own, so the prompts go first.
+    for (auto& arp : arps) batch.Prompt(arp.get());
     probes.emplace(addresses.size());
     ForEach(addresses.size(), atOnce,
             [&](size_t i) { (*probes)[i] = ProbeAddress(addresses[i], probeWaitMs, PingRoutes(), cancel); });

@@ -50,10 +50,13 @@ ArpCheck::ArpCheck(uint32_t address, const Interfaces& interfaces, ArpBatch* bat
   // The state matters only for an entry that was there before the check.
   platform::HardwareAddress ignored;
   if (before_) stateBefore_ = platform::ReadNeighbourState(address_, &ignored);
-  if (!tableRead_) return;
-  if (batch->prompted_++ % ArpBatch::kAddressesPerPrompt == 0)
-    batch->prompts_.push_back(std::make_unique<platform::ResolutionPrompt>());
-  prompted_ = batch->prompts_.back()->Send(address_);
+}
+
+void ArpBatch::Prompt(ArpCheck* check) {
+  if (!check->onLink_ || !check->tableRead_) return;
+  if (prompted_++ % kAddressesPerPrompt == 0)
+    prompts_.push_back(std::make_unique<platform::ResolutionPrompt>());
+  check->prompted_ = prompts_.back()->Send(check->address_);
 }
 
 ArpBatch::ArpBatch() { beforeRead_ = platform::ReadNeighbourTable(&before_); }

@@ -57,17 +57,20 @@ using AnswersElsewhere = std::function<bool(const platform::HardwareAddress&)>;
 class ArpCheck;
 
 // What the ARP checks of many addresses at once share: one read of the
-// neighbour table before any of them prompts and one after the wait, and
-// the prompts, a socket for every kAddressesPerPrompt addresses (one
-// socket's send buffer holds about that many datagrams waiting for their
-// resolution).
+// neighbour table before the checks and one after the wait, and the
+// prompts where they are needed, a socket for every kAddressesPerPrompt
+// addresses (one socket's send buffer holds about that many datagrams
+// waiting for their resolution).
 class ArpBatch {
  public:
   static constexpr size_t kAddressesPerPrompt = 64;
   ArpBatch(); // reads the table as it is before the checks
 
-  // A check of `address` in this batch, prompted at once.
+  // A check of `address` in this batch, not yet prompted.
   std::unique_ptr<ArpCheck> Check(uint32_t address, const Interfaces& interfaces);
+
+  // Prompts the system to resolve the address of `check`.
+  void Prompt(ArpCheck* check);
 
   // Reads the table as it is after the wait; before the checks' Finish.
   void ReadAfter();
@@ -86,6 +89,9 @@ class ArpCheck {
  public:
   static constexpr uint32_t kRecheckMs = 5000; // a stale entry fails within 3 s of the probe's end
   ArpCheck(uint32_t address, const Interfaces& interfaces); // address number
+  // In a batch: the probe's own request went out to the address (or not),
+  // which has the system resolve it as a prompt would.
+  void PromptedByProbe(bool sent) { prompted_ = tableRead_ && sent; }
   // Finish may run on any thread, checks of one batch side by side.
   ArpReport Finish(const AnswersElsewhere& elsewhere = {});
 

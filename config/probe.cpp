@@ -100,8 +100,11 @@ std::optional<std::vector<ProbeResult>> ProbeAddresses(const std::vector<uint32_
   if (!socket.Valid() && routes.unprivileged) socket = platform::OpenIcmpDatagramSocket();
   if (!socket.Valid()) return std::nullopt;
   // Answers come from many addresses at once: room for them while the
-  // requests still go out.
+  // requests still go out; and room for the requests that wait for their
+  // destinations' resolution (about a kilobyte each), or the sends would
+  // block until the first of them fail.
   (void)socket.SetLargestReceiveBuffer(1 << 20);
+  (void)socket.SetInt(SOL_SOCKET, SO_SNDBUF, 4 << 20);
 
   // The addresses still waiting for an answer, each with its deadline.
   struct Waiting {

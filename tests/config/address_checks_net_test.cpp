@@ -54,7 +54,9 @@ TEST_F(AddressChecksTest, EveryAddressOfABatchHasItsOwnAnswer) {
   const std::vector<AddressCheck> checks = CheckAddressesFree(addresses, interfaces_, 2000, 8);
   ASSERT_EQ(checks.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(checks[i].freedom, cases[i].freedom) << cases[i].address << " at " << i;
+    EXPECT_EQ(checks[i].freedom, cases[i].freedom)
+        << cases[i].address << " at " << i << " arp " << int(checks[i].arp.trouble) << " reach "
+        << int(checks[i].probe.reach);
     if (cases[i].freedom == Freedom::Free)
       EXPECT_EQ(checks[i].probe.reach, Reach::Silent) << cases[i].address;
     if (cases[i].freedom == Freedom::ProbeAnswered)
