@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -85,62 +86,90 @@ Freedom FreedomOfProbe(Reach reach) {
 
 } // namespace
 
-std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses,
-                                             const Interfaces& interfaces, uint32_t probeWaitMs,
-                                             size_t atOnce, const Cancel& cancel, HeardHardware* heard) {
-  std::vector<AddressCheck> checks(addresses.size());
-  if (atOnce == 0) atOnce = 1;
-  if (cancel.Requested()) {
-    for (AddressCheck& check : checks) check.freedom = Freedom::Cancelled;
-    return checks;
-  }
-  if (addresses.empty()) return checks;
+StartedChecks::StartedChecks(std::vector<uint32_t> addresses, const Interfaces& interfaces,
+                             uint32_t probeWaitMs, size_t atOnce, const Cancel& cancel)
+    : addresses_(std::move(addresses)),
+      interfaces_(interfaces),
+      probeWaitMs_(probeWaitMs),
+      atOnce_(atOnce == 0 ? 1 : atOnce),
+      cancel_(cancel) {
+  if (addresses_.empty() || cancel_.Requested()) return;
+  threadStarted_ = thread_.Start([this] { Probe(); });
+}
+
+StartedChecks::~StartedChecks() {
+  if (threadStarted_) thread_.JoinFor(platform::kWaitForever);
+}
+
+void StartedChecks::Probe() {
   // In stages, each over every address: the table read, the probes all
-  // waiting at once, the table read again, then ARP's word on the silent
-  // ones. The probe's request has the system resolve the address just as a
-  // prompt would.
-  ArpBatch batch;
-  std::vector<std::unique_ptr<ArpCheck>> arps;
-  for (uint32_t address : addresses) arps.push_back(batch.Check(address, interfaces));
-  std::optional<std::vector<ProbeResult>> probes =
-      ProbeAddresses(addresses, probeWaitMs, PingRoutes(), cancel);
-  if (probes) {
-    for (size_t i = 0; i < addresses.size(); ++i) {
-      const Reach reach = (*probes)[i].reach;
-      arps[i]->PromptedByProbe(reach == Reach::Silent || reach == Reach::Answered);
+  // waiting at once, the table read again (then Finish: ARP's word on the
+  // silent ones). The probe's request has the system resolve the address
+  // just as a prompt would.
+  batch_ = std::make_unique<ArpBatch>();
+  for (uint32_t address : addresses_) arps_.push_back(batch_->Check(address, interfaces_));
+  probes_ = ProbeAddresses(addresses_, probeWaitMs_, PingRoutes(), cancel_);
+  if (probes_) {
+    for (size_t i = 0; i < addresses_.size(); ++i) {
+      const Reach reach = (*probes_)[i].reach;
+      arps_[i]->PromptedByProbe(reach == Reach::Silent || reach == Reach::Answered);
     }
   } else {
     // The echo service alone: a request per wait, so side by side on
     // threads; what it sends is its own, so the prompts go first.
-    for (auto& arp : arps) batch.Prompt(arp.get());
-    probes.emplace(addresses.size());
-    ForEach(addresses.size(), atOnce,
-            [&](size_t i) { (*probes)[i] = ProbeAddress(addresses[i], probeWaitMs, PingRoutes(), cancel); });
+    for (auto& arp : arps_) batch_->Prompt(arp.get());
+    probes_.emplace(addresses_.size());
+    ForEach(addresses_.size(), atOnce_, [this](size_t i) {
+      (*probes_)[i] = ProbeAddress(addresses_[i], probeWaitMs_, PingRoutes(), cancel_);
+    });
   }
-  batch.ReadAfter();
+  batch_->ReadAfter();
+}
+
+std::vector<AddressCheck> StartedChecks::Finish(HeardHardware* heard) {
+  std::vector<AddressCheck> checks(addresses_.size());
+  if (addresses_.empty()) return checks;
+  if (threadStarted_) {
+    thread_.JoinFor(platform::kWaitForever);
+    threadStarted_ = false;
+  } else if (!cancel_.Requested() && !probes_) {
+    Probe(); // no thread to be had: here
+  }
+  if (!probes_) { // cancelled before anything was sent
+    for (AddressCheck& check : checks) check.freedom = Freedom::Cancelled;
+    return checks;
+  }
   std::vector<size_t> silent;
-  for (size_t i = 0; i < addresses.size(); ++i) {
-    checks[i].probe = (*probes)[i];
+  for (size_t i = 0; i < addresses_.size(); ++i) {
+    checks[i].probe = (*probes_)[i];
     checks[i].freedom = FreedomOfProbe(checks[i].probe.reach);
     if (checks[i].freedom == Freedom::Free) silent.push_back(i);
   }
   // Each thread writes its own element only.
-  ForEach(silent.size(), atOnce, [&](size_t k) {
+  ForEach(silent.size(), atOnce_, [&](size_t k) {
     const size_t i = silent[k];
     AnswersElsewhere elsewhere;
     if (heard != nullptr)
-      elsewhere = [heard, address = addresses[i]](const platform::HardwareAddress& h) {
+      elsewhere = [heard, address = addresses_[i]](const platform::HardwareAddress& h) {
         return heard->AnswersElsewhere(h, address);
       };
-    checks[i].arp = arps[i]->Finish(elsewhere);
+    checks[i].arp = arps_[i]->Finish(elsewhere);
     checks[i].freedom = FreedomOfArp(checks[i].arp.finding);
   });
   // A table read that failed while many checks ran at once is tried again
   // alone: it says nothing of the address.
-  for (size_t i = 0; i < addresses.size(); ++i)
+  for (size_t i = 0; i < addresses_.size(); ++i)
     if (checks[i].freedom == Freedom::ArpCannotRun && checks[i].arp.trouble == ArpTrouble::TableUnreadable)
-      checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel, heard);
+      checks[i] = CheckOne(addresses_[i], interfaces_, probeWaitMs_, cancel_, heard);
   return checks;
+}
+
+std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses,
+                                             const Interfaces& interfaces, uint32_t probeWaitMs,
+                                             size_t atOnce, const Cancel& cancel, HeardHardware* heard) {
+  if (cancel.Requested())
+    return std::vector<AddressCheck>(addresses.size(), AddressCheck{Freedom::Cancelled, {}, {}});
+  return StartedChecks(addresses, interfaces, probeWaitMs, atOnce, cancel).Finish(heard);
 }
 
 } // namespace netrova::config

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "config/arp_check.h"
@@ -12,6 +14,7 @@
 #include "config/hardware.h"
 #include "config/host_networks.h"
 #include "config/probe.h"
+#include "platform/thread.h"
 
 namespace netrova::config {
 
@@ -41,5 +44,37 @@ std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addres
                                              const Interfaces& interfaces, uint32_t probeWaitMs,
                                              size_t atOnce, const Cancel& cancel = Cancel(),
                                              HeardHardware* heard = nullptr);
+
+// The checks of a batch begun: the table read and the probes, all waiting
+// at once, go on a thread of their own while the caller does other work
+// (the survey); Finish waits for them and gives ARP its word. The results
+// are CheckAddressesFree's. Where no thread can be had, the probes run in
+// Finish. The destructor waits for the probes.
+class StartedChecks {
+ public:
+  StartedChecks(std::vector<uint32_t> addresses, const Interfaces& interfaces, uint32_t probeWaitMs,
+                size_t atOnce, const Cancel& cancel);
+  ~StartedChecks();
+  StartedChecks(const StartedChecks&) = delete;
+  StartedChecks& operator=(const StartedChecks&) = delete;
+
+  const std::vector<uint32_t>& Addresses() const { return addresses_; }
+  // Once only.
+  std::vector<AddressCheck> Finish(HeardHardware* heard = nullptr);
+
+ private:
+  void Probe(); // on the thread
+
+  const std::vector<uint32_t> addresses_;
+  const Interfaces interfaces_;
+  const uint32_t probeWaitMs_;
+  const size_t atOnce_;
+  const Cancel cancel_;
+  std::unique_ptr<ArpBatch> batch_;
+  std::vector<std::unique_ptr<ArpCheck>> arps_;
+  std::optional<std::vector<ProbeResult>> probes_;
+  platform::Thread thread_;
+  bool threadStarted_ = false;
+};
 
 } // namespace netrova::config
