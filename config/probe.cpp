@@ -106,7 +106,7 @@ std::optional<std::vector<ProbeResult>> ProbeAddresses(const std::vector<uint32_
   (void)socket.SetLargestReceiveBuffer(1 << 20);
   (void)socket.SetInt(SOL_SOCKET, SO_SNDBUF, 4 << 20);
 
-  // The addresses still waiting for an answer, each with its deadline.
+  // The addresses still waiting for an answer, each with when its request went.
   struct Waiting {
     std::vector<size_t> rows; // an address given twice has one request and one answer
     uint64_t sent = 0;
@@ -177,8 +177,8 @@ std::optional<std::vector<ProbeResult>> ProbeAddresses(const std::vector<uint32_
       return results;
     }
     // An echo reply from exactly the address is its answer. A raw socket
-    // hears every ICMP datagram: the reports that the ARP prompts draw
-    // ("port unreachable") are ARP's evidence, not the probe's.
+    // hears every ICMP datagram: a host's error reports ("port unreachable"
+    // to other traffic) and others' requests are no answer to the probe.
     if (raw && !IsRawEchoReply(buffer, size_t(length))) continue;
     settle(sender, Reach::Answered, platform::MonotonicMicros());
   }
