@@ -6,6 +6,22 @@
 
 namespace netrova::platform {
 
+namespace {
+
+class SystemStarter final : public ThreadStarter {
+ public:
+  bool Create(NativeThread* thread, NativeThreadEntry entry, void* argument) override {
+    return pthread_create(thread, nullptr, entry, argument) == 0;
+  }
+};
+
+} // namespace
+
+ThreadStarter& SystemThreadStarter() {
+  static ThreadStarter* const starter = new SystemStarter; // never destroyed: threads start at exit too
+  return *starter;
+}
+
 struct Thread::Impl {
   pthread_t thread{};
   bool started = false;
@@ -30,12 +46,9 @@ Thread::~Thread() {
 
 bool Thread::Start(std::function<void()> body) {
   if (impl_->started) return false;
-#ifdef NETROVA_TEST_SEAMS
-  if (ThreadStartFailsForTesting()) return false;
-#endif
   impl_->body = std::move(body);
   impl_->ended.Reset();
-  if (pthread_create(&impl_->thread, nullptr, Run, impl_.get()) != 0) return false;
+  if (!ChosenThreadStarter().Create(&impl_->thread, Run, impl_.get())) return false;
   impl_->started = true;
   return true;
 }
@@ -69,12 +82,9 @@ void* RunDetached(void* argument) {
 } // namespace
 
 bool StartDetachedThread(std::function<void()> body) {
-#ifdef NETROVA_TEST_SEAMS
-  if (ThreadStartFailsForTesting()) return false;
-#endif
   auto* owned = new std::function<void()>(std::move(body));
   pthread_t thread;
-  if (pthread_create(&thread, nullptr, RunDetached, owned) != 0) {
+  if (!ChosenThreadStarter().Create(&thread, RunDetached, owned)) {
     delete owned;
     return false;
   }
