@@ -18,7 +18,7 @@
 #include "link/sock_server.h"
 #include "dialogs/dialog_platform/data_exchange.h"
 #include "dialogs/dialog_platform/list_box.h"
-#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/framework_state.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/thread.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/framework_state.h"
 #include "dialogs/dialog_platform/wnd.h"
 #include "resources/resource.h"
 

@@ -10,7 +10,7 @@
 #include "dialogs/connection_link.h"
 #include "ipv4/ipv4.h"
 #include "dialogs/dialog_parts.h"
-#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/framework_state.h"
 #include "resources/address_dialogs.h"
 #include "resources/resource.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "dialogs/connection_dialog.h"
-#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/framework_state.h"
 
 extern "C" NETROVA_DIALOGS_API bool OpenDlg(unsigned long* serial, char* address, unsigned long* status) {
   // Nowhere to hand the tracker to: refused before anything is shown, rather

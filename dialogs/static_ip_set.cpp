@@ -12,7 +12,7 @@
 #include "link/datagram.h"
 #include "ipv4/ipv4.h"
 #include "dialogs/dialog_platform/data_exchange.h"
-#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/framework_state.h"
 #include "resources/address_dialogs.h"
 #include "resources/resource.h"
 

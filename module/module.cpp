@@ -12,14 +12,14 @@
 // object, then the module state); the caller's state current again.
 //
 // With NETROVA_MODULE_TRACE=1 in the environment the module describes these
-// steps through OutputDebugString (see dialogs/dialog_platform/module_state.h).
+// steps through OutputDebugString (see dialogs/dialog_platform/framework_state.h).
 #include <windows.h>
 
 #include <cstdlib>
 #include <new>
 #include <optional>
 
-#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/framework_state.h"
 #include "module/netrova_app.h"
 #include "platform/module_state.h"
 

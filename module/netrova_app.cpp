@@ -1,6 +1,6 @@
 #include "module/netrova_app.h"
 
-#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/framework_state.h"
 
 CNetrovaApp::CNetrovaApp() : CWinApp(nullptr) { ::netrova::platform::TraceModule("CNetrovaApp constructed"); }
 

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/framework_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "dialogs/dialog_platform/win_app.h"
 
-#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/framework_state.h"
 
 CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) {
   if (::netrova::ui::ModuleState* own = ::netrova::ui::ModuleOwnState()) own->app = this;

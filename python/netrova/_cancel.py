@@ -46,20 +46,30 @@ Token = Optional[Union[CancelToken, threading.Event]]
 class Call:
     """One running call of the library: what stops it, and why it stopped."""
 
-    def __init__(self, token: Token) -> None:
+    def __init__(self, token: Token, deadline: Optional[float] = None) -> None:
         self.token = token
         self.why: Optional[str] = None
+        # A time.monotonic() past which the library's call is cancelled, as a
+        # stop is, but without a why: the call ends with what it had done.
+        self.deadline = deadline
+        self.timed_out = False
         self._stoppers: List[Callable[[], None]] = []
         self._stopped_twice: List[Callable[[], None]] = []
+        self._at_deadline: List[Callable[[], None]] = []
 
-    def on_stop(self, stopper: Callable[[], None], *, again: Optional[Callable[[], None]] = None) -> None:
+    def on_stop(self, stopper: Callable[[], None], *, again: Optional[Callable[[], None]] = None,
+                at_deadline: Optional[Callable[[], None]] = None) -> None:
         """``stopper`` runs at the first stop (at once if it came already);
-        ``again`` at a second one (apply's cut short)."""
+        ``again`` at a second one (apply's cut short); ``at_deadline`` (else
+        ``stopper``) when the deadline passes."""
         self._stoppers.append(stopper)
         if again is not None:
             self._stopped_twice.append(again)
+        self._at_deadline.append(at_deadline or stopper)
         if self.why is not None:
             stopper()
+        elif self.timed_out:
+            (at_deadline or stopper)()
 
     def stop(self, why: str) -> None:
         """Safe from a signal handler, which runs on the main thread between
@@ -76,9 +86,15 @@ class Call:
             stopper()
 
     def poll(self) -> bool:
-        """True once the call is stopped; a caller's set token stops it here."""
+        """True once the call is stopped; a caller's set token stops it here,
+        and a deadline that has passed cancels the library's call here."""
         if self.why is None and self.token is not None and self.token.is_set():
             self.stop(CANCEL)
+        if (self.why is None and not self.timed_out and self.deadline is not None
+                and time.monotonic() >= self.deadline):
+            self.timed_out = True
+            for stopper in tuple(self._at_deadline):
+                stopper()
         return self.why is not None
 
     def wait(self, seconds: float) -> bool:

@@ -8,8 +8,10 @@ import csv
 import ctypes
 import dataclasses
 import ipaddress
+import math
 import os
-from typing import Any, Callable, Iterable, List, Mapping, Optional, Sequence, Union
+import time
+from typing import Any, Callable, Iterable, List, Mapping, Optional, Sequence, Tuple, Union
 
 from . import _arguments, _blocking, _cancel, _words
 from ._library import library
@@ -47,6 +49,16 @@ from .types import (
 PlanSource = Union[str, "os.PathLike[str]", Iterable[Union[PlanRow, Mapping[str, Any], Any]]]
 MOST_ROWS = 10000
 _NO_STEP = ctypes.c_size_t(-1).value
+DEFAULT_PARALLEL = 8
+
+# The parts of a run, as the library runs them: the survey (1 s), the probes
+# of the planned addresses (0.5 to 5 s each, `parallel` at a time), and after
+# each command the tracker's time to act and the look for it.
+SURVEY_SECONDS = 1.0
+PROBE_SHORTEST = 0.5
+PROBE_LONGEST = 5.0
+ACT_SECONDS = 2.0
+LOOK_SHORTEST = 1.0
 
 
 def read_plan(path: Union[str, "os.PathLike[str]"]) -> List[PlanRow]:
@@ -142,7 +154,7 @@ def apply(
     *,
     parallel: Optional[int] = None,
     scratch: Optional[str] = None,
-    timeout: float = 20.0,
+    timeout: Optional[float] = None,
     dry_run: bool = False,
     cancel: _cancel.Token = None,
     progress: Optional[Callable[[int, int], None]] = None,
@@ -154,7 +166,10 @@ def apply(
     ``plan_error``). A row whose tracker answers at its address already is
     ``already``, with nothing sent, so a plan may be applied again. The
     commands go out at most ``parallel`` (1 to 64; None: 8) at a time, each
-    confirmed within ``timeout`` seconds; a ring of moves goes through
+    with 20 s to be confirmed; with ``timeout`` the whole run, from the call,
+    within that many seconds (see budget()): the run is cut short when they
+    have passed, a row whose command went out then unconfirmed, one whose
+    command had not gone not-attempted. A ring of moves goes through
     ``scratch`` (None: a free address is searched). ``dry_run`` judges and
     orders without sending. ``progress(done, total)`` is called once the plan
     is judged (done 0) and as each row has its end, on a thread of netrova's.
@@ -163,7 +178,14 @@ def apply(
     sent ones to their outcome (at most 30 s; a second stop cuts that short),
     then raises Cancelled with the report so far in ``report``. PortTaken and
     the like are raised as by the other calls."""
+    began = time.monotonic()
     rows = plan_rows(plan)
+    most = _arguments.count(parallel, "parallel", _arguments.MOST_PARALLEL)
+    look, probe_seconds, deadline = 0.0, 0.0, None
+    if timeout is not None:
+        seconds = _arguments.seconds(timeout, "timeout", _arguments.LONGEST_TIMEOUT)
+        look, probe_seconds = budget(seconds, sum(not row.dhcp for row in rows), most or DEFAULT_PARALLEL)
+        deadline = began + seconds
     texts: List[Optional[bytes]] = []  # kept alive for the call
 
     def keep(value: Optional[str]) -> Optional[bytes]:
@@ -191,18 +213,19 @@ def apply(
     progressed = ApplyProgressCallback(on_progress)
     options = sized(
         ApplyOptions,
-        parallel=_arguments.count(parallel, "parallel", _arguments.MOST_PARALLEL),
+        parallel=most,
         scratch=keep(None if scratch is None else _arguments.address(scratch, "scratch").decode("ascii")),
-        timeout=_arguments.seconds(timeout, "timeout", _arguments.LONGEST_TIMEOUT),
+        timeout=look,
         dry_run=1 if dry_run else 0,
         progress=progressed,
+        probe_seconds=probe_seconds,
     )
     outcomes = sized_array(RowOutcomeRecord, len(rows))
     capacity = 2 * len(rows)  # a row moves twice at most: through the scratch address of its ring
     steps = sized_array(ApplyStepRecord, capacity)
     summary = sized(ApplySummaryRecord)
     api = library()
-    with _cancel.Call(cancel) as running:
+    with _cancel.Call(cancel, deadline=deadline) as running:
         if running.why is not None:  # the library would look for the trackers first
             raise Cancelled("apply cancelled; nothing was sent", why=running.why,
                             report=ApplyReport(ApplyEnd.CANCELLED, (), ()))
@@ -219,7 +242,8 @@ def apply(
         started = _cancel.Handle()
         try:
             running.on_stop(started.guarded(lambda: api.netrova_apply_stop(handle)),
-                            again=started.guarded(lambda: api.netrova_apply_cancel(handle)))
+                            again=started.guarded(lambda: api.netrova_apply_cancel(handle)),
+                            at_deadline=started.guarded(lambda: api.netrova_apply_cancel(handle)))
             finished = _blocking.run(
                 lambda: int(api.netrova_apply_wait(handle, -1, outcomes, steps, capacity, ctypes.byref(summary))),
                 running)
@@ -233,7 +257,7 @@ def apply(
             log.info("tracker %d: command sent (%s to %s, %dx)", ended.serial, ended.from_address,
                      ended.to or "dhcp", ended.sends)
         log.info("tracker %d: %s%s", ended.serial, ended.result.value, f" ({ended.reason})" if ended.reason else "")
-    if running.why is not None or report.end is ApplyEnd.CANCELLED:
+    if running.why is not None or (report.end is ApplyEnd.CANCELLED and not running.timed_out):
         sent = sum(row.sends for row in report.rows)
         words = f"apply cancelled after {sent} commands went out" if sent else "apply cancelled; nothing was sent"
         _blocking.raise_interrupt(finished.interrupt, Cancelled(words, why=running.why or _cancel.CANCEL,
@@ -243,6 +267,27 @@ def apply(
     if report.end is ApplyEnd.NETWORK_ERROR:
         raise from_record(summary.error)
     return report
+
+
+def budget(timeout: float, probed: int, parallel: int) -> Tuple[float, float]:
+    """How a run's ``timeout``, counted from the call, is shared: the seconds
+    each command has at the most to be confirmed, and each probe's wait for an answer
+    from a planned address (``probed`` of them, ``parallel`` at a time). The
+    probes share what is left once the survey, the tracker's time to act and
+    the shortest look are taken off, each within 0.5 to 5 s. A timeout
+    shorter than the survey, the shortest probes and look is refused."""
+    rounds = math.ceil(probed / parallel)
+    shortest = SURVEY_SECONDS + rounds * PROBE_SHORTEST + LOOK_SHORTEST
+    if timeout < shortest:
+        raise ArgumentError(f"timeout is at least {shortest:g} s for this plan (the survey, the probes of its "
+                            f"addresses and a look for each tracker), not {timeout:g}", argument="timeout")
+    probe = PROBE_SHORTEST
+    if rounds:
+        spare = (timeout - SURVEY_SECONDS - ACT_SECONDS - LOOK_SHORTEST) / rounds
+        probe = min(PROBE_LONGEST, max(PROBE_SHORTEST, spare))
+    # The deadline ends the run; the library's own look per command only
+    # backs it up, so it is never the shorter.
+    return min(_arguments.LONGEST_TIMEOUT, timeout - SURVEY_SECONDS), probe
 
 
 def _report(rows: Sequence[PlanRow], outcomes: Any, steps: Any, summary: ApplySummaryRecord,

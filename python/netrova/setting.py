@@ -4,17 +4,30 @@ same refusals, checks and confirmation."""
 from __future__ import annotations
 
 import ctypes
-from typing import Any, Callable, Optional
+import dataclasses
+import time
+from typing import Any, Callable, List, Optional, Tuple
 
 from . import _arguments, _blocking, _cancel, _words
 from ._arguments import AddressText
 from ._library import Library, library
 from ._log import log
 from ._records import NO_DONE_CALLBACK, ErrorRecord, OutcomeRecord, ProgressCallback, SetOptions, sized, text
-from .errors import E_ARGUMENT, E_CANCELLED, OK, Cancelled, LibraryError, SystemFailure, from_record
+from .errors import E_ARGUMENT, E_CANCELLED, OK, ArgumentError, Cancelled, LibraryError, SystemFailure, from_record
 from .types import CHECK_CODES, RESULT_CODES, RESULT_FIRST, STAGE_CODES, Check, Outcome, Result, Stage
 
 Progress = Optional[Callable[[Stage], None]]
+
+# The parts of a set call, as the library runs them: the survey that finds the
+# tracker (discovery requests 0.2 s apart, 8 at the least, 4 s at the most),
+# the probe of a new static address (0.5 to 5 s), and after the command the
+# tracker's time to act and the look for it where it should be.
+SURVEY_SHORTEST = 1.6
+SURVEY_LONGEST = 4.0
+PROBE_SHORTEST = 0.5
+PROBE_LONGEST = 5.0
+ACT_SECONDS = 2.0
+LOOK_SHORTEST = 1.0
 _Call = Callable[[Library, Any, Any], int]
 _Start = Callable[[Library, Any, Any, Any], int]
 
@@ -35,8 +48,9 @@ def set_static(
 ) -> Outcome:
     """Gives the tracker ``serial`` a static address: checks the setting,
     finds the tracker, checks that ``address`` is free (unless ``check`` is
-    False), sends the command and looks for the tracker at ``address`` for
-    ``timeout`` seconds. ``gateway`` None (or "", "0.0.0.0") means none.
+    False), sends the command and looks for the tracker at ``address``, all
+    of it within ``timeout`` seconds from the call (see budget()).
+    ``gateway`` None (or "", "0.0.0.0") means none.
     ``at`` picks the tracker's current address when its serial answers from
     several; ``dry_run`` judges and fills the datagram without sending;
     ``progress`` gets each Stage, on a thread of netrova's.
@@ -72,8 +86,8 @@ def set_dhcp(
     progress: Progress = None,
 ) -> Outcome:
     """Tells the tracker ``serial`` to take its address by DHCP and looks for
-    it for ``timeout`` seconds; otherwise as set_static. A tracker that keeps
-    its lease is ``same-address``."""
+    it, all of it within ``timeout`` seconds from the call; otherwise as
+    set_static. A tracker that keeps its lease is ``same-address``."""
     number = _arguments.serial(serial)
     return _run(lambda api, options, handle, error: int(api.netrova_set_dhcp_start(
         number, options, NO_DONE_CALLBACK, None, handle, error)),
@@ -87,14 +101,20 @@ def _run(start: _Start, refusal: _Call, serial: int, what: str, new: Optional[st
     """Runs a started set call to its end, a stop cancelling it. Arguments
     that the start refuses are refused by the blocking call too, at once and
     with nothing sent, in words: that refusal is the outcome."""
+    began = time.monotonic()
     at_text = _arguments.optional_address(at, "at")  # kept alive for the call
     seconds = _arguments.seconds(timeout, "timeout", _arguments.LONGEST_TIMEOUT)
+    probing = check and new is not None and not dry_run
+    look, probe_seconds = budget(seconds, probing)
     failures: list[BaseException] = []
+    reached: List[Stage] = []
 
     def on_stage(stage: int, _user: object) -> None:
         # On the library's calling thread, which no exception may reach.
         try:
             known = STAGE_CODES[stage] if 0 <= stage < len(STAGE_CODES) else None
+            if known is not None:
+                reached.append(known)
             if known is Stage.SENT:
                 log.info("tracker %d: command sent (%s)", serial, what)
             if known is not None and progress is not None:
@@ -103,11 +123,12 @@ def _run(start: _Start, refusal: _Call, serial: int, what: str, new: Optional[st
             failures.append(failure)
 
     stages = ProgressCallback(on_stage)  # lives until the call has returned
-    options = sized(SetOptions, timeout=seconds, at=at_text, no_check=0 if check else 1,
-                    dry_run=1 if dry_run else 0, progress=stages, off_link=1 if off_link else 0)
+    options = sized(SetOptions, timeout=look, at=at_text, no_check=0 if check else 1,
+                    dry_run=1 if dry_run else 0, progress=stages, off_link=1 if off_link else 0,
+                    probe_seconds=probe_seconds)
     api = library()
     record = sized(OutcomeRecord)
-    with _cancel.Call(cancel) as running:
+    with _cancel.Call(cancel, deadline=began + seconds) as running:
         if running.why is not None:  # the library would look for the tracker first
             nothing = Outcome(Result.INTERRUPTED, serial, new or "", 0, b"", "cancelled before anything was sent")
             raise Cancelled("cancelled; nothing was sent", why=running.why, outcome=nothing)
@@ -128,6 +149,8 @@ def _run(start: _Start, refusal: _Call, serial: int, what: str, new: Optional[st
         finally:
             started.free(lambda: api.netrova_set_free(handle))
     outcome = _outcome(record, new)
+    if running.timed_out and running.why is None and outcome.result is Result.INTERRUPTED:
+        outcome = _timed_out(outcome, seconds, reached[-1] if reached else Stage.LOOKING, dhcp=new is None)
     log.info("tracker %d: %s%s", serial, outcome.result.value, f" ({outcome.reason})" if outcome.reason else "")
     failure = record.error
     if running.why is not None or outcome.result is Result.INTERRUPTED:
@@ -142,6 +165,42 @@ def _run(start: _Start, refusal: _Call, serial: int, what: str, new: Optional[st
             raise from_record(failure, outcome=outcome, message=outcome.reason or None)
         raise SystemFailure(outcome.reason or "the network could not be used", outcome=outcome)
     return outcome
+
+
+def budget(timeout: float, probing: bool) -> Tuple[float, float]:
+    """How a set call's ``timeout``, counted from the call, is shared: the
+    seconds to look for the tracker after the command, and the probe's wait
+    for an answer from the new address (when ``probing``). The probe gets
+    what is left once the longest survey, the tracker's time to act and the
+    shortest look are taken off, within its 0.5 to 5 s; the look gets what
+    the shortest survey and that probe leave. The call is cancelled when the
+    timeout runs out, whatever it is doing. A timeout shorter than the
+    shortest survey, probe and look is refused: no check could run in it."""
+    probe = PROBE_SHORTEST if probing else 0.0
+    shortest = SURVEY_SHORTEST + probe + LOOK_SHORTEST
+    if timeout < shortest:
+        steps = "finding the tracker, probing the address" if probing else "finding the tracker"
+        raise ArgumentError(f"timeout is at least {shortest:g} s ({steps} and looking for it after the command), "
+                            f"not {timeout:g}", argument="timeout")
+    if probing:
+        probe = min(PROBE_LONGEST, max(PROBE_SHORTEST, timeout - SURVEY_LONGEST - ACT_SECONDS - LOOK_SHORTEST))
+    return min(_arguments.LONGEST_TIMEOUT, timeout - SURVEY_SHORTEST - probe), probe
+
+
+def _timed_out(outcome: Outcome, timeout: float, stage: Stage, *, dhcp: bool) -> Outcome:
+    """The outcome of a call that its timeout cancelled: a command that went
+    out is unconfirmed (it may yet act, but was not seen to; after a DHCP
+    command where it is now is not known); before that, nothing was sent,
+    and the result says how far the call had come."""
+    if outcome.sends:
+        return dataclasses.replace(outcome, result=Result.UNCONFIRMED, address="" if dhcp else outcome.address, reason=(
+            f"the command went out ({outcome.sends}x); the tracker was not seen where it should be "
+            f"within the timeout of {timeout:g} s"))
+    if stage in (Stage.PROBING, Stage.OFF_LINK):
+        return dataclasses.replace(outcome, result=Result.UNCHECKED, reason=(
+            f"the timeout of {timeout:g} s ran out while the new address was checked; nothing was sent"))
+    return dataclasses.replace(outcome, result=Result.NOT_FOUND, reason=(
+        f"tracker {outcome.serial} was not found within the timeout of {timeout:g} s; nothing was sent"))
 
 
 def _sent_words(what: str, outcome: Outcome) -> str:

@@ -29,7 +29,7 @@ from conftest import port_held, requires, wait_for_line
 
 import netrova
 import netrova.aio
-from netrova import Check, Result, RowResult
+from netrova import ArgumentError, Check, Result, RowResult, Stage
 
 sets = requires("netrova_set_static", "netrova_discovery_start")
 dhcp = requires("netrova_set_dhcp", "netrova_discovery_start")
@@ -125,6 +125,43 @@ def test_set_static(case, sandbox, caplog):
     assert where(case.serial) == case.after
 
 
+TIMEOUT_CASES = {  # serial, where it is, where it is asked to go, timeout, check, fault, what comes, sends
+    "too short for the survey, the probe and a look: refused, nothing sent":
+        (71021, "192.168.0.218", "192.168.0.71", 2.0, True, "", ArgumentError, 0),
+    "too short for the survey and a look: refused, nothing sent":
+        (71022, "192.168.0.219", "192.168.0.72", 2.5, False, "", ArgumentError, 0),
+    "a tracker that does not act: unconfirmed at the deadline, sent once":
+        (71023, "192.168.0.220", "192.168.0.73", 5.0, True, " --ignore-commands 9", Result.UNCONFIRMED, 1),
+    "room for a shorter probe only: confirmed":
+        (71024, "192.168.0.221", "192.168.0.74", 8.0, True, "", Result.CONFIRMED, 1),
+}
+
+
+@sets
+@pytest.mark.parametrize("serial, old, new, timeout, check, fault, result, sends", TIMEOUT_CASES.values(),
+                         ids=TIMEOUT_CASES.keys())
+def test_a_timeout_bounds_the_whole_set_from_the_call(serial, old, new, timeout, check, fault, result, sends,
+                                                      sandbox):
+    log = sandbox.add_tracker(f"--address {old}/24 --serial {serial}{fault}")
+    stages = []
+    with concurrent.futures.ThreadPoolExecutor(1) as pool:
+        call = pool.submit(netrova.set_static, serial, new, MASK, None, timeout=timeout, check=check,
+                           progress=stages.append)
+        concurrent.futures.wait([call], timeout=timeout + 60)  # a hang guard only
+        assert call.done()
+    if result is ArgumentError:
+        assert isinstance(call.exception(), netrova.ArgumentError) and call.exception().argument == "timeout"
+        assert stages == []
+    else:
+        outcome = call.result()
+        assert (outcome.result, outcome.sends, outcome.from_address) == (result, sends, old)
+        assert (Stage.PROBING in stages) == check
+        if result is Result.UNCONFIRMED:
+            assert f"within the timeout of {timeout:g} s" in outcome.reason
+    assert len(commands_in(log)) == sends
+    assert where(serial) == [new if result is Result.CONFIRMED else old]
+
+
 @sets
 def test_a_dry_run_gives_the_exact_command_and_sends_nothing():
     outcome = netrova.set_static(70001, "192.168.1.50", MASK, "192.168.1.1", dry_run=True)
@@ -152,7 +189,7 @@ def test_set_dhcp_leases_then_keeps_the_lease_and_a_short_look_cannot_tell(sandb
     assert leased.address.startswith("192.168.0.1") and where(72001) == [leased.address]
     steps = [
         (dict(), Result.SAME_ADDRESS, leased.address),
-        (dict(timeout=1), Result.UNCONFIRMED, ""),
+        (dict(timeout=3), Result.UNCONFIRMED, ""),  # the look is over before the 5 s that could tell
     ]
     for options, result, address in steps:
         outcome = netrova.set_dhcp(72001, **options)
@@ -292,27 +329,65 @@ def test_sigint_at_2_s_to_a_pool_of_8_sends_no_command_after_it_and_each_call_ra
         assert where_now[serial] == (new if raised[serial].sends else old), (serial, raised[serial])
 
 
+SIDE_BY_SIDE = [(74001 + i, f"192.168.0.{241 + i}", f"192.168.0.{50 + i}") for i in range(8)]
+
+
 @sets
-@pytest.mark.xfail(reason="the set can end confirmed before the SIGTERM that follows its command's log line is "
-                          "taken; open", strict=False)
+def test_8_threads_set_8_trackers_side_by_side_each_confirmed_with_one_command(sandbox):
+    log = sandbox.add_tracker(" ".join(f"--address {old}/24" for _, old, _ in SIDE_BY_SIDE)
+                              + f" --serial {SIDE_BY_SIDE[0][0]}")
+    begun, ended = {}, {}
+
+    def one(serial, new):
+        def first_stage(stage):
+            begun.setdefault(serial, time.monotonic())  # the library has taken the call up
+
+        try:
+            return netrova.set_static(serial, new, MASK, None, progress=first_stage)
+        finally:
+            ended[serial] = time.monotonic()
+
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        futures = {serial: pool.submit(one, serial, new) for serial, _, new in SIDE_BY_SIDE}
+        concurrent.futures.wait(futures.values(), timeout=120)  # a hang guard only
+    outcomes = {serial: future.result(timeout=0) for serial, future in futures.items()}
+    assert {serial: (o.result, o.sends, o.from_address) for serial, o in outcomes.items()} == {
+        serial: (Result.CONFIRMED, 1, old) for serial, old, _ in SIDE_BY_SIDE}
+    # Side by side: every call had begun in the library before the first ended.
+    assert max(begun.values()) < min(ended.values())
+    assert sorted(commands_in(log)) == sorted(f"static {new}/24 gw none" for _, _, new in SIDE_BY_SIDE)
+    where_now = {t.serial: t.address for t in netrova.discover(1.0) if 74001 <= t.serial <= 74008}
+    assert where_now == {serial: new for serial, _, new in SIDE_BY_SIDE}
+
+
+@sets
 @pytest.mark.parametrize("serial, old, new, on_worker", [
     (77001, "192.168.0.234", "192.168.0.89", False),
-    (77002, "192.168.0.238", "192.168.0.86", True),
+    (77002, "192.168.0.249", "192.168.0.86", True),
 ], ids=["on the main thread", "on a worker thread"])
 def test_sigterm_through_stop_on_sigterm_yields_cancelled_with_what_was_sent(serial, old, new, on_worker, sandbox):
-    log = sandbox.add_tracker(f"--address {old}/24 --serial {serial}")
+    sandbox.add_tracker(f"--address {old}/24 --serial {serial}")
     replaced = netrova.stop_on_sigterm()
-    returned = threading.Event()
+    stop = signal.getsignal(signal.SIGTERM)
+    handled = threading.Event()
 
-    def terminate():
-        wait_for_line(log, rf"^static {re.escape(new)}/24")
-        if not returned.is_set():
+    def handler(signum, frame):
+        try:
+            stop(signum, frame)
+        finally:
+            handled.set()
+
+    def on_stage(stage):
+        # The call cannot end while its progress callback runs: SIGTERM lands
+        # while the command is out and not yet confirmed.
+        if stage is netrova.Stage.SENT:
             os.kill(os.getpid(), signal.SIGTERM)
+            handled.wait(10)
 
     def move():
-        return netrova.set_static(serial, new, MASK, None, check=False, timeout=30)
+        return netrova.set_static(serial, new, MASK, None, check=False, timeout=30, progress=on_stage)
 
-    threading.Thread(target=terminate, daemon=True).start()
+    signal.signal(signal.SIGTERM, handler)
     try:
         if on_worker:
             with concurrent.futures.ThreadPoolExecutor(1) as pool:
@@ -327,8 +402,8 @@ def test_sigterm_through_stop_on_sigterm_yields_cancelled_with_what_was_sent(ser
                 move()
             failure = raised.value
     finally:
-        returned.set()
         signal.signal(signal.SIGTERM, replaced)
+    assert handled.is_set()
     assert isinstance(failure, netrova.Cancelled)
     assert (failure.why, failure.sends, failure.from_address) == ("SIGTERM", 1, old)
     assert failure.outcome.result is Result.INTERRUPTED
@@ -381,12 +456,12 @@ def test_asyncio_discovers_and_sets():
     assert 70001 in {t.serial for t in trackers} and outcome.result is Result.DRY_RUN
 
 
-PLANNED = [(78001 + i, f"192.168.0.{236 + i}", f"192.168.0.{90 + i}") for i in range(3)]
+# At addresses no other case's tracker held: the host's neighbour entry of an
+# address that a device left still names that device.
+PLANNED = [(78001 + i, f"192.168.0.{202 + i}", f"192.168.0.{90 + i}") for i in range(3)]
 
 
 @requires("netrova_apply")
-@pytest.mark.xfail(reason="a second run that sends the settings again can leave a row unconfirmed while the "
-                          "neighbour entry holds what it held before; open", strict=False)
 def test_apply_of_a_plan_confirms_each_row_then_finds_them_already_there(sandbox, tmp_path):
     sandbox.add_tracker(" ".join(f"--address {old}/24" for _, old, _ in PLANNED) + f" --serial {PLANNED[0][0]}")
     plan = tmp_path / "plan.csv"
@@ -398,6 +473,44 @@ def test_apply_of_a_plan_confirms_each_row_then_finds_them_already_there(sandbox
         assert all((row.sends > 0) == (expected is RowResult.CONFIRMED) for row in report.rows)
         assert report.ok and progress[-1] == (3, 3) and progress == sorted(progress)
         json.dumps(report.to_dict())
+
+
+@sets
+@pytest.mark.xfail(reason="the hardware address that a move is confirmed against is read from the host's neighbour "
+                          "table, stale entries too: the device that left the address is looked for at the new one",
+                   strict=True)
+def test_a_tracker_at_an_address_another_device_left_is_confirmed_at_its_new_one(sandbox):
+    sandbox.add_tracker("--address 192.168.0.251/24 --serial 78201")
+    assert netrova.set_static(78201, "192.168.0.38", MASK, None, check=False).result is Result.CONFIRMED
+    # Another device at the address left, beside one of its own: the host's
+    # neighbour entry of the address left still holds the first device.
+    sandbox.add_tracker("--address 192.168.0.253/24 --address 192.168.0.251/24 --serial 78202")
+    assert netrova.set_static(78203, "192.168.0.39", MASK, None, check=False).result is Result.CONFIRMED
+
+
+@requires("netrova_apply")
+@pytest.mark.parametrize("first, timeout, fault, results", [
+    pytest.param(78301, 2.0, "", None, id="too short for the survey, the probes and a look: refused, nothing sent"),
+    pytest.param(78303, 6.0, " --ignore-commands 99", [RowResult.UNCONFIRMED] * 2,
+                 id="commands the trackers do not act on: the run is cut short at the deadline"),
+])
+def test_a_timeout_bounds_the_whole_apply_from_the_call(first, timeout, fault, results, sandbox):
+    rows = [(first + i, f"192.168.0.{205 + first - 78301 + i}", f"192.168.0.{45 + first - 78301 + i}")
+            for i in range(2)]
+    log = sandbox.add_tracker(f"--address {rows[0][1]}/24 --address {rows[1][1]}/24 --serial {first}{fault}")
+    plan = [netrova.PlanRow(serial, new, MASK) for serial, _, new in rows]
+    with concurrent.futures.ThreadPoolExecutor(1) as pool:
+        call = pool.submit(netrova.apply, plan, timeout=timeout)
+        concurrent.futures.wait([call], timeout=timeout + 60)  # a hang guard only
+        assert call.done()
+    if results is None:
+        assert isinstance(call.exception(), netrova.ArgumentError) and call.exception().argument == "timeout"
+        assert commands_in(log) == []
+    else:
+        report = call.result()
+        assert [row.result for row in report.rows] == results and not report.ok
+        assert all(row.sends > 0 and "cut short" in row.reason for row in report.rows), report.rows
+    assert [where(serial) for serial, _, _ in rows] == [[old] for _, old, _ in rows]
 
 
 @requires("netrova_apply")

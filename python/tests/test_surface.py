@@ -146,6 +146,8 @@ def test_a_library_not_found_names_each_place_tried_and_the_variable(monkeypatch
     (lambda: netrova.set_static(70001, "192.168.0.60", "255.255.255.0", "0.0.0.0", timeout=0, dry_run=True), ValueError,
      "timeout"),
     (lambda: netrova.set_dhcp(70001, timeout=float("nan"), dry_run=True), ValueError, "timeout"),
+    (lambda: netrova.set_static(70001, "192.168.0.60", "255.255.255.0", "0.0.0.0", timeout=3), ValueError, "timeout"),
+    (lambda: netrova.set_dhcp(70001, timeout=2.5, dry_run=True), ValueError, "timeout"),
     (lambda: netrova.set_dhcp(70001, at="192.168.0.168\0", dry_run=True), ValueError, "at"),
     (lambda: netrova.discover(seconds=0), ValueError, "seconds"),
     (lambda: netrova.discover(seconds=-1), ValueError, "seconds"),

@@ -1,6 +1,6 @@
 # The reachability probe in sandbox LANs, registered with netrova_sandbox_test
-# of tests/network/CMakeLists.txt (include this after it). Each test builds its
-# own LAN (gateway at .1), in which tests/network/ping_lan.sh adds
+# of tests/sandbox.cmake. Each test builds its
+# own LAN (gateway at .1), in which tests/link/ping_lan.sh adds
 # the noisy responder at .5/.6 and runs the probe with the privileges of
 # its mode:
 #   raw       as root: the raw ICMP socket
@@ -11,7 +11,7 @@
 #   service   --no-raw: the echo service (Windows; under Wine the raw socket
 #             would open as root, so only the option reaches the service)
 #   command   `netrova probe` itself: outputs, exit codes, usage errors
-set(_ping_dir ${PROJECT_SOURCE_DIR}/tests/network)
+set(_ping_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(ping_network_test ${_ping_dir}/ping_network_test.cpp)
 target_link_libraries(ping_network_test PRIVATE netrova_probe netrova_test_sandbox GTest::gtest)

@@ -12,10 +12,6 @@
 # A COMMAND that names a target runs its file; in the cross build it runs
 # under ${CMAKE_CROSSCOMPILING_EMULATOR} with its own Wine prefix and
 # wineserver in the LAN's host namespace (WINE is implied there).
-if(NOT TARGET netrova_test_sandbox)
-  add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/../support ${CMAKE_CURRENT_BINARY_DIR}/support)
-endif()
-
 set(NETROVA_SANDBOX_LAN ${PROJECT_SOURCE_DIR}/scripts/sandbox-lan CACHE INTERNAL "the sandbox LAN harness")
 
 # tracker-sim is a native Linux program: in the cross build it comes from a
@@ -104,50 +100,10 @@ function(netrova_network_test_program name)
   endif()
 endfunction()
 
-# The wire format across the LAN; the trackers are listed in wire_net_test.cpp.
-netrova_network_test_program(wire_net_test wire_net_test.cpp)
-netrova_sandbox_test(NAME network.wire
-  TRACKER "--address 192.168.0.168/24 --serial 70001 --status 1"
-  TRACKER "--addresses 192.168.0.100/24+3 --serial 80000 --serial-step 10 --status 0x2A"
-  TRACKER "--address 192.168.0.201/24 --serial 201 --fault too-short"
-  TRACKER "--address 192.168.0.202/24 --serial 202 --fault no-start"
-  TRACKER "--address 192.168.0.203/24 --serial 203 --fault no-end"
-  TRACKER "--address 192.168.0.204/24 --serial 204 --fault trailing-garbage"
-  TRACKER "--address 192.168.0.205/24 --serial 205 --fault not-a-reply"
-  TRACKER "--address 192.168.0.206/24 --serial 206 --fault bad-checksum"
-  TRACKER "--address 192.168.0.207/24 --serial 207 --fault checksum-high-byte"
-  TRACKER "--address 192.168.0.208/24 --serial 208 --fault extra-valid32"
-  TRACKER "--address 192.168.0.209/24 --serial 209 --fault twice"
-  TRACKER "--address 192.168.0.210/24 --serial 210 --fault silent"
-  COMMAND wire_net_test)
-
-# The simulator obeys network-setting commands (native only: it is a Linux tool).
-if(NOT CMAKE_CROSSCOMPILING)
-  netrova_network_test_program(sim_command_test sim_command_test.cpp)
-  add_dependencies(sim_command_test tracker-sim)
-  # The static tests add their trackers themselves through "sandbox-lan tracker".
-  netrova_sandbox_test(NAME network.sim_static
-    COMMAND sim_command_test --gtest_filter=SimCommand.StaticCommandMovesTheTrackerToItsNewAddress)
-  netrova_sandbox_test(NAME network.sim_static_range
-    COMMAND sim_command_test --gtest_filter=SimCommand.StaticCommandMovesTheFirstOfARangeAndTheOthersStay)
-  netrova_sandbox_test(NAME network.sim_dhcp_lease DHCP
-    TRACKER "--address 192.168.0.168/24 --serial 70001 --fallback 192.168.0.250/24"
-    COMMAND sim_command_test --gtest_filter=SimCommand.DhcpLeaseComesFromTheLansServer)
-  netrova_sandbox_test(NAME network.sim_dhcp_fallback
-    TRACKER "--address 192.168.0.168/24 --serial 70001 --fallback 192.168.0.250/24"
-    COMMAND sim_command_test --gtest_filter=SimCommand.DhcpFallbackWithoutServer)
-endif()
-
-# The neighbour table: a prompted host resolved, natively and under Wine.
-netrova_network_test_program(neighbours_net_test neighbours_net_test.cpp)
-target_link_libraries(neighbours_net_test PRIVATE netrova_platform)
-if(CMAKE_CROSSCOMPILING)
-  set(neighbours_run ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:neighbours_net_test>)
-  set(neighbours_wine WINE)
-else()
-  set(neighbours_run $<TARGET_FILE:neighbours_net_test>)
-  set(neighbours_wine)
-endif()
-netrova_sandbox_test(NAME network.neighbours ${neighbours_wine} TIMEOUT 90
-  QUIET_AT "@1 192.168.0.7/24"
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/neighbours_lan.sh ${neighbours_run})
+# A host on two networks: 192.168.0.0/24 (eth0, the default route) and
+# 10.1.0.0/24 (eth1), trackers on both, each LAN built by scripts/sandbox-lan.
+set(NETROVA_TWO_NETWORKS
+  HOST "@2 10.1.0.20/24"
+  TRACKER "--address 192.168.0.168/24 --serial 1001"
+  TRACKER "@2 --address 10.1.0.168/24 --serial 2001"
+  TRACKER "@2 --address 10.1.0.169/24 --serial 2002")

@@ -1,5 +1,5 @@
 // The probe in a sandbox LAN: host 192.168.0.20, the gateway 192.168.0.1
-// (its kernel answers), 192.168.0.5 answered by tests/network/ping_responder.py
+// (its kernel answers), 192.168.0.5 answered by tests/link/ping_responder.py
 // only after it has sent the host an echo reply of someone else's from
 // 192.168.0.6, and nobody at 192.168.0.77. Run through ping_lan.sh, which
 // builds that LAN and says which way the probe is expected to send:

@@ -1,6 +1,6 @@
 // The neighbour table in a real LAN, natively and under Wine: a prompted
 // address is resolved to the hardware of the host that holds it, an address
-// nobody holds is not. The LAN (tests/network/CMakeLists.txt) has the host at
+// nobody holds is not. The LAN (tests/sandbox.cmake) has the host at
 // 192.168.0.20 and a host at 192.168.0.7 that ignores echo requests, whose
 // hardware address neighbours_lan.sh hands over in NETROVA_QUIET_MAC.
 #include "platform/neighbours.h"

@@ -2,7 +2,7 @@
 // thread that an entry of the module reached, listed so that an unload can
 // free the records of threads that are still running. The system's own TLS
 // and locks only: the load and unload paths must not reach the C++ runtime's
-// thread support (see platform/module_state.cpp).
+// thread support (see platform/unload_objects.cpp).
 #include "platform/module_state.h"
 
 #include <windows.h>

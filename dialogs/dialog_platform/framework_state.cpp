@@ -1,4 +1,4 @@
-#include "dialogs/dialog_platform/module_state.h"
+#include "dialogs/dialog_platform/framework_state.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The wire format across a real LAN: the host broadcasts the discovery
 // request built by link/ and judges what the simulated trackers send back
 // with link's acceptance rules. Runs natively and as a Windows program under
-// Wine, in the LAN that tests/network/CMakeLists.txt describes:
+// Wine, in the LAN that tests/sandbox.cmake describes:
 //   192.168.0.168           serial 70001, status 1
 //   192.168.0.100 to .102   serials 80000, 80010, 80020, status 0x2A
 //   192.168.0.201 to .208   one malformed kind each (serial = last octet)
