@@ -8,6 +8,7 @@ namespace {
 
 class SystemIo final : public EngineIo {
  public:
+  constexpr SystemIo() = default;
   int SendTo(platform::Socket& socket, const uint8_t* data, size_t length, uint32_t address,
              uint16_t port) override {
     return socket.SendTo(data, length, address, port) ? 0 : platform::LastSocketError();
@@ -32,15 +33,16 @@ class SystemIo final : public EngineIo {
   void InTake() override {}
 };
 
+// Made at compile time and never destroyed: no guard of a function-local
+// static (which the C++ runtime would keep a record of per thread, leaked at
+// each unload of the library), and whole for a receive thread that runs on
+// at exit.
+SystemIo systemIo;
 std::atomic<EngineIo*> chosen{nullptr};
 
 } // namespace
 
-EngineIo& SystemEngineIo() {
-  // Never destroyed: a receive thread that runs on at exit finds it whole.
-  static SystemIo* const io = new SystemIo;
-  return *io;
-}
+EngineIo& SystemEngineIo() { return systemIo; }
 
 void ChooseEngineIo(EngineIo* io) { chosen.store(io); }
 

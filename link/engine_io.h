@@ -15,8 +15,6 @@ namespace netrova {
 
 class EngineIo {
  public:
-  virtual ~EngineIo() = default;
-
   // One datagram to `address`:`port`, or out of interface `interfaceIndex`
   // only; 0 when it went out, else the system's (Winsock) code.
   virtual int SendTo(platform::Socket& socket, const uint8_t* data, size_t length, uint32_t address,
@@ -39,6 +37,11 @@ class EngineIo {
   // where a consumer thread that the system leaves unscheduled would pause.
   // The system's own returns at once.
   virtual void InTake() = 0;
+
+ protected:
+  // Nobody deletes an implementation through the interface; a trivial
+  // destructor lets the system's be made at compile time and never destroyed.
+  ~EngineIo() = default;
 };
 
 // The system's implementation: the socket's own calls.

@@ -52,10 +52,12 @@ using NativeThreadEntry = void* (*)(void*);
 #endif
 class ThreadStarter {
  public:
-  virtual ~ThreadStarter() = default;
   // Creates a thread that runs `entry(argument)` into `thread`; false, with
   // nothing made, when it could not be created.
   virtual bool Create(NativeThread* thread, NativeThreadEntry entry, void* argument) = 0;
+
+ protected:
+  ~ThreadStarter() = default; // trivial: the system's is made at compile time, never destroyed
 };
 ThreadStarter& SystemThreadStarter();
 // The threads started from now on are created by `starter`, which must

@@ -10,17 +10,19 @@ namespace {
 
 class SystemStarter final : public ThreadStarter {
  public:
+  constexpr SystemStarter() = default;
   bool Create(NativeThread* thread, NativeThreadEntry entry, void* argument) override {
     return pthread_create(thread, nullptr, entry, argument) == 0;
   }
 };
 
+// Made at compile time and never destroyed: threads start at exit too, and a
+// function-local static would leave a record of the C++ runtime behind.
+SystemStarter systemStarter;
+
 } // namespace
 
-ThreadStarter& SystemThreadStarter() {
-  static ThreadStarter* const starter = new SystemStarter; // never destroyed: threads start at exit too
-  return *starter;
-}
+ThreadStarter& SystemThreadStarter() { return systemStarter; }
 
 struct Thread::Impl {
   pthread_t thread{};

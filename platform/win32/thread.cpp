@@ -45,18 +45,21 @@ DWORD WINAPI Run(void* argument) {
 
 class SystemStarter final : public ThreadStarter {
  public:
+  constexpr SystemStarter() = default;
   bool Create(NativeThread* thread, NativeThreadEntry entry, void* argument) override {
     *thread = CreateThread(nullptr, 0, entry, argument, 0, nullptr);
     return *thread != nullptr;
   }
 };
 
+// Made at compile time and never destroyed: threads start at exit too, and a
+// function-local static would leave a record of the C++ runtime per thread,
+// leaked at each unload.
+SystemStarter systemStarter;
+
 } // namespace
 
-ThreadStarter& SystemThreadStarter() {
-  static ThreadStarter* const starter = new SystemStarter; // never destroyed: threads start at exit too
-  return *starter;
-}
+ThreadStarter& SystemThreadStarter() { return systemStarter; }
 
 Thread::Thread() : impl_(new Impl) {}
 
