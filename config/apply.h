@@ -36,6 +36,14 @@ struct PlanEntry {
   bool settingSeen = false;
 };
 
+// How far a run is, each time a row has its end.
+struct ApplyProgress {
+  size_t done = 0;         // rows with their end
+  size_t total = 0;        // rows of the plan
+  size_t notAttempted = 0; // of `done`: rows that ended NotAttempted
+  size_t watching = 0;     // commands sent whose confirmation is being watched
+};
+
 struct ApplyRequest {
   std::vector<PlanEntry> rows;
   int parallel = 8;                // commands in flight at once
@@ -47,7 +55,7 @@ struct ApplyRequest {
   bool dryRun = false;             // judge and order, send nothing
   Cancel stop;     // no new command; those sent are still watched (during the checks: Cancelled)
   Cancel cutShort; // ends the watch of the sent ones too
-  std::function<void(size_t done, size_t total)> progress; // on the calling thread; may be empty
+  std::function<void(const ApplyProgress&)> progress; // on the calling thread; may be empty
 };
 
 enum class RowEnd {

@@ -144,7 +144,13 @@ class StepRun {
   }
 
   void Tell() {
-    if (request_.progress) request_.progress(ended_.size(), request_.rows.size());
+    if (!request_.progress) return;
+    ApplyProgress now;
+    now.done = ended_.size();
+    now.total = request_.rows.size();
+    for (size_t i : ended_) now.notAttempted += row(i).end == RowEnd::NotAttempted;
+    for (const Running& r : running_) now.watching += r.state == Running::InFlight;
+    request_.progress(now);
   }
 
   // What a round says of step `s` in flight.

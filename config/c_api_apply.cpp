@@ -164,9 +164,13 @@ NetrovaStatus StatusOf(const NetrovaApplySummary& summary) {
 
 // A started plan.
 struct ApplyCall : CallHandle {
-  ApplyCall(NetrovaDoneCallback done, void* user, NetrovaApplyProgress progress, void* progressUser)
-      : CallHandle(done, user), onProgress(progress), progressUser(progressUser) {}
+  ApplyCall(NetrovaDoneCallback done, void* user, const NetrovaApplyOptions& given)
+      : CallHandle(done, user),
+        onProgress(given.progress),
+        onCounts(given.counts),
+        progressUser(given.progress_user) {}
   NetrovaApplyProgress onProgress;
+  NetrovaApplyCountsCallback onCounts;
   void* progressUser;
   platform::Event stop; // no new command
   config::ApplyRequest request;
@@ -213,7 +217,7 @@ NetrovaStatus StartApply(const NetrovaPlanRow* rows, size_t count, const Netrova
   config::ApplyRequest request;
   if (const char* reason = ReadApplyOptions(given, &request)) return refuse(reason);
 
-  ApplyCall* started = new (std::nothrow) ApplyCall(onDone, user, given.progress, given.progress_user);
+  ApplyCall* started = new (std::nothrow) ApplyCall(onDone, user, given);
   if (started == nullptr) return Fail(error, NETROVA_E_SYSTEM, "memory");
   try {
     started->outcomes.assign(count, Fresh<NetrovaRowOutcome>());
@@ -227,9 +231,17 @@ NetrovaStatus StartApply(const NetrovaPlanRow* rows, size_t count, const Netrova
   started->request = std::move(request);
   started->request.stop.event = &started->stop;
   started->request.cutShort.event = started->CancelEvent();
-  if (started->onProgress != nullptr)
-    started->request.progress = [started](size_t done, size_t total) {
-      started->Deliver([&] { started->onProgress(done, total, started->progressUser); });
+  if (started->onProgress != nullptr || started->onCounts != nullptr)
+    started->request.progress = [started](const config::ApplyProgress& now) {
+      NetrovaApplyCounts counts = Fresh<NetrovaApplyCounts>();
+      counts.done = now.done;
+      counts.total = now.total;
+      counts.not_attempted = now.notAttempted;
+      counts.watching = now.watching;
+      started->Deliver([&] {
+        if (started->onProgress != nullptr) started->onProgress(now.done, now.total, started->progressUser);
+        if (started->onCounts != nullptr) started->onCounts(&counts, started->progressUser);
+      });
     };
   const bool running = started->Start([started] {
     NetrovaApplySummary& summary = started->summary;

@@ -44,18 +44,6 @@ bool SurveyPlan::Heard(uint32_t serial, uint32_t address) {
   return true;
 }
 
-LinkResult AimCommands(CSockServer& engine, const char* address) {
-  const std::optional<Ipv4Address> aim = Ipv4Address::Parse(address != nullptr ? address : "");
-  return engine.SelectTarget(aim ? *aim : kIpv4None);
-}
-
-LinkResult SendStaticIp(CSockServer& engine, uint32_t serial, uint32_t address, uint32_t mask,
-                        uint32_t gateway) {
-  return engine.SendStaticIp(serial, address, mask, gateway);
-}
-
-LinkResult SendDhcp(CSockServer& engine, uint32_t serial) { return engine.SendDhcp(serial); }
-
 HostView ReadHostView() {
   HostView host;
   host.interfaces = platform::BroadcastInterfaces();

@@ -59,18 +59,6 @@ class SurveyPlan {
   std::map<uint64_t, Count> counts_;
 };
 
-// --- the command -------------------------------------------------------------
-
-// Later commands of `engine` go to `address` (dotted decimal, as a person
-// types it: "070" is seventy) when it shares a /24 network of this host, else
-// to everyone; text that is no address aims them at everyone.
-LinkResult AimCommands(CSockServer& engine, const char* address);
-// The static and the DHCP form of the command to `serial`, to where the
-// engine aims; what the engine ran into.
-LinkResult SendStaticIp(CSockServer& engine, uint32_t serial, uint32_t address, uint32_t mask,
-                        uint32_t gateway);
-LinkResult SendDhcp(CSockServer& engine, uint32_t serial);
-
 // --- before the command ------------------------------------------------------
 
 // What this host is, as the checks need it: the interfaces that are up and

@@ -78,15 +78,22 @@ bool TrackerSession::Gather(double seconds, const Cancel& cancel,
     const Woken woken = WaitOrCancel(&reply_, uint32_t((deadline - now + 999) / 1000), cancel);
     if (woken == Woken::Cancelled) return false;
     if (woken != Woken::Event) continue;
-    uint32_t serial = 0, status = 0;
-    Ipv4Address address;
-    while (Engine().TakeTracker(&serial, &address, &status)) {
-      if (address == Ipv4Address()) continue;
-      if (IsNetworkOrBroadcastOfHost(interfaces_, address.Number())) continue;
-      take(Sighting{serial, address.Number(), status});
-    }
+    for (Sighting seen; Take(&seen);) take(seen);
   }
   return !cancel.Requested();
+}
+
+bool TrackerSession::Take(Sighting* seen) {
+  if (!IsOpen()) return false;
+  uint32_t serial = 0, status = 0;
+  Ipv4Address address;
+  while (Engine().TakeTracker(&serial, &address, &status)) {
+    if (address == Ipv4Address()) continue;
+    if (IsNetworkOrBroadcastOfHost(interfaces_, address.Number())) continue;
+    *seen = Sighting{serial, address.Number(), status};
+    return true;
+  }
+  return false;
 }
 
 bool TrackerSession::Round(double seconds, const Cancel& cancel,

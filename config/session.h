@@ -77,8 +77,18 @@ class TrackerSession {
   // nothing: what comes before a command had time to act says nothing of it.
   bool Ignore(double seconds, const Cancel& cancel);
 
+  // Takes one answer that waits, without waiting for one, for a front
+  // that paces itself: answers no tracker gives (as Round drops them) are
+  // taken and dropped on the way. False when none waits, or the session is
+  // not open. Replies() is set while answers wait.
+  bool Take(Sighting* seen);
+  platform::Event& Replies() { return reply_; }
+
+  // Open has joined the engine, and the session has not shut since.
+  bool IsOpen() const { return share_.Joined(); }
+
   // This session's own engine on the shared port: its destination and
-  // interface choice are its own.
+  // interface choice are its own. Only while open.
   CSockServer& Engine() { return share_.Engine(); }
 
  private:

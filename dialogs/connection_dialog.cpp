@@ -37,6 +37,14 @@ using netrova::platform::Thread;
 
 namespace {
 
+// Dotted decimal text as an address number; 255.255.255.255 (everyone) for
+// text that is no address.
+uint32_t AddressOrEveryone(const char* text) {
+  const std::optional<netrova::Ipv4Address> address =
+      netrova::Ipv4Address::Parse(text != nullptr ? text : "");
+  return (address ? *address : netrova::kIpv4None).Number();
+}
+
 // Posted by the list thread when it has handed over a reply.
 constexpr UINT kRowsWaiting = WM_APP + 1;
 // Posted by the DHCP run's probe of the gateway with its answer.
@@ -70,7 +78,6 @@ int Number(const char* text) {
 } // namespace
 
 CDlgNetrova::CDlgNetrova(CWnd* parent) : CDialog(kTemplate, parent) {
-  replyEvent_ = std::make_unique<Event>();
   stopEvent_ = std::make_unique<Event>();
   CopyText(address_, sizeof address_, kNoTracker);
   icon_ = FindDialogIcon();
@@ -104,8 +111,7 @@ BOOL CDlgNetrova::OnInitDialog() {
   NETROVA_MANAGE_STATE();
   ShowDialogIcons(*this, icon_);
   CDialog::OnInitDialog();
-  // Shown again by its host: the last teardown released the events.
-  if (replyEvent_ == nullptr) replyEvent_ = std::make_unique<Event>();
+  // Shown again by its host: the last teardown released the event.
   if (stopEvent_ == nullptr) stopEvent_ = std::make_unique<Event>();
   probe_ = std::make_shared<netrova::dialogs::SharedProbe>();
   progress_.SetRange(0, kProgressEnd);
@@ -114,21 +120,23 @@ BOOL CDlgNetrova::OnInitDialog() {
 
 void CDlgNetrova::OnBtnBroadcast() {
   NETROVA_MANAGE_STATE();
-  if (replyEvent_ == nullptr) return; // already torn down
-  // Replies to an earlier request that are not listed yet belong to the list
-  // being emptied: listed after it, they would show those trackers twice.
-  if (engine_ != nullptr) DiscardWaitingReplies();
-  if (engine_ != nullptr && !engineStarted_) {
-    // The last start failed (the port was taken, say): try afresh now.
-    engine_->StopReceiver();
-    engine_->Close();
-    engine_.reset();
-  }
-  if (engine_ == nullptr) {
-    engine_ = std::make_unique<CSockServer>(replyEvent_.get());
-    const netrova::LinkResult started = engine_->Start();
-    engineStarted_ = bool(started);
-    Report(started);
+  if (stopEvent_ == nullptr) return; // already torn down
+  if (session_ == nullptr) session_ = std::make_unique<netrova::config::TrackerSession>();
+  if (session_->IsOpen()) {
+    // Replies to an earlier request that are not listed yet belong to the
+    // list being emptied: listed after it, they would show those trackers twice.
+    DiscardWaitingReplies();
+  } else {
+    // The process's engine, joined (and so the port shared with every other
+    // call of this process), or opened; one that failed (another program
+    // holds the port, say) is tried afresh now. Under the list lock: the
+    // list thread takes nothing meanwhile.
+    netrova::config::TrackerSession::Opened opened;
+    {
+      CSingleLock lock(&listLock_, TRUE);
+      opened = session_->Open(0, netrova::config::Cancel{});
+    }
+    Report(opened.failure);
   }
   if (listThread_ == nullptr) {
     listThread_ = std::make_unique<Thread>();
@@ -137,7 +145,7 @@ void CDlgNetrova::OnBtnBroadcast() {
   CListBox(GetDlgItem(IDC_LIST_IP)).ResetContent();
   // A press ends what watched a command: a modal "Set IP" is gone by now.
   EndWatch(false);
-  Report(StartSurvey(true));
+  if (Engine() != nullptr) Report(StartSurvey(true));
   GetDlgItem(IDC_BUTTON_DHCP).EnableWindow(TRUE);
   GetDlgItem(IDC_BUTTON_SETIP).EnableWindow(TRUE);
 }
@@ -151,14 +159,15 @@ netrova::LinkResult CDlgNetrova::StartSurvey(bool forList) {
   // Every survey is a round of the DHCP watch too.
   dhcpRoundMicros_ = netrova::platform::MonotonicMicros();
   const uint32_t listens = survey_->Sent();
-  const netrova::LinkResult sent = engine_->SendDiscovery();
+  const netrova::LinkResult sent = Engine()->SendDiscovery();
+  commandAim_ = netrova::kIpv4None.Number(); // a discovery request aims the engine at everyone
   surveyRunning_ = SetTimer(kSurveyTimer, listens) != 0;
   return sent;
 }
 
 void CDlgNetrova::OnSurveyTimer() {
   KillTimer(kSurveyTimer);
-  if (!survey_ || engine_ == nullptr) return;
+  if (!survey_ || Engine() == nullptr) return;
   if (survey_->Done()) {
     // The last request has listened its time: a round of each watch ended.
     surveyRunning_ = false;
@@ -170,22 +179,24 @@ void CDlgNetrova::OnSurveyTimer() {
       } else {
         if (watch_->RoundEnded(double(roundStartMicros_ - std::min(roundStartMicros_, lastCommandMicros_)) /
                                1e6)) {
-          // Still where it was, past its time to act: the command once more.
-          netrova::config::SendStaticIp(*engine_, watchedCommand_[0], watchedCommand_[1], watchedCommand_[2],
-                                        watchedCommand_[3]);
+          // Still where it was, past its time to act: the command once more,
+          // aimed as the first (the discovery requests since went to
+          // everyone). What the engine runs into, the first send showed.
+          if (command_) command_->Send(*Engine());
           lastCommandMicros_ = now;
         }
         roundStartMicros_ = now;
         another = true;
       }
     }
-    if (engine_ != nullptr && DhcpRoundEnded(now)) another = true;
-    if (another && engine_ != nullptr) StartSurvey(false); // a watch goes on: another round
+    if (Engine() != nullptr && DhcpRoundEnded(now)) another = true;
+    if (another && Engine() != nullptr) StartSurvey(false); // a watch goes on: another round
     return;
   }
   const uint32_t listens = survey_->Sent();
   // What a failed send ran into, the first request of the survey showed.
-  engine_->SendDiscovery();
+  Engine()->SendDiscovery();
+  commandAim_ = netrova::kIpv4None.Number();
   SetTimer(kSurveyTimer, listens);
 }
 
@@ -209,15 +220,15 @@ void CDlgNetrova::EndWatch(bool post) {
 void CDlgNetrova::DiscardWaitingReplies() {
   // Under the list lock, so that the list thread holds none of them meanwhile.
   CSingleLock lock(&listLock_, TRUE);
-  Reply reply{0, 1, {}};
-  while (engine_->TakeTrackerInfo(&reply.serial, reply.address, &reply.status)) {
+  for (netrova::config::Sighting seen; session_ != nullptr && session_->Take(&seen);) {
   }
   replies_.clear();
 }
 
 unsigned int CDlgNetrova::run(void* param) {
   CDlgNetrova* dialog = static_cast<CDlgNetrova*>(param);
-  Event* events[] = {dialog->replyEvent_.get(), dialog->stopEvent_.get()};
+  // The session lives until the teardown has joined this thread.
+  Event* events[] = {&dialog->session_->Replies(), dialog->stopEvent_.get()};
   for (;;) {
     const int which = netrova::platform::WaitAny(events, 2, netrova::platform::kWaitForever);
     if (which == 0) dialog->TakeReply();
@@ -235,7 +246,11 @@ void CDlgNetrova::TakeReply() {
   // taken, so every accepted reply arrives here exactly once.
   Reply reply{0, 1, {}};
   CSingleLock lock(&listLock_, TRUE);
-  if (!engine_->TakeTrackerInfo(&reply.serial, reply.address, &reply.status)) return;
+  netrova::config::Sighting seen;
+  if (!session_->Take(&seen)) return;
+  reply.serial = seen.serial;
+  reply.status = seen.status;
+  netrova::Ipv4Address(seen.address).WriteText(reply.address);
   // One notice for a batch: while the dialog's thread has not yet taken
   // the rows waiting, it has been told already. A notice per reply would
   // queue hundreds of messages ahead of the user's own clicks.
@@ -407,13 +422,13 @@ void CDlgNetrova::OnButtonDhcp() {
   if (inDhcpStep_) return;
   BusyScope step(inDhcpStep_);
   OnSelchangeListIp();
-  if (serial_ == 0 || !selected_ || engine_ == nullptr) {
+  if (serial_ == 0 || !selected_ || Engine() == nullptr) {
     SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChooseTracker);
     return;
   }
-  netrova::LinkResult sent = netrova::config::AimCommands(*engine_, address_);
-  sent.Add(netrova::config::SendDhcp(*engine_, serial_));
-  Report(sent);
+  // To where the tracker was picked, this send and every resend of its watch.
+  dhcpCommand_.emplace(netrova::config::PacedCommand::Dhcp(serial_, AddressOrEveryone(address_)));
+  Report(dhcpCommand_->Send(*Engine()));
   StartDhcpWatch();
   SetTimer(kDhcpTimer, kRunTickMs);
   SetDlgItemTextA(IDC_STATUS, DhcpFlow::kChecking);
@@ -423,7 +438,7 @@ void CDlgNetrova::OnButtonDhcp() {
   // there is nothing to probe and the gateway counts as silent. The probe
   // runs on a thread of its own: the dialog stays live for its 5 seconds.
   char gateway[CSockServer::kTextSize] = {};
-  engine_->GetProbeAddress(address_, gateway);
+  Engine()->GetProbeAddress(address_, gateway);
   if (gateway[0] == '\0' || probe_ == nullptr) {
     dhcpProbe_.Drop();
     SetDlgItemTextA(IDC_STATUS, flow.Probed(false));
@@ -491,7 +506,6 @@ void CDlgNetrova::StartDhcpWatch() {
   }
   dhcpWatch_.emplace(serial_, std::move(before));
   dhcpSerial_ = serial_;
-  CopyText(dhcpAim_, sizeof dhcpAim_, address_);
   dhcpFirstMicros_ = dhcpLastMicros_ = netrova::platform::MonotonicMicros();
   dhcpClosing_ = nullptr;
   // A survey running (a discovery just pressed) is the first round; else one starts.
@@ -514,8 +528,7 @@ bool CDlgNetrova::DhcpRoundEnded(uint64_t now) {
     // Still where it was, past its time to act: the command once more, aimed
     // as the first (the discovery requests since went to everyone). What
     // the engine runs into, the first send showed.
-    netrova::config::AimCommands(*engine_, dhcpAim_);
-    netrova::config::SendDhcp(*engine_, dhcpSerial_);
+    if (dhcpCommand_) dhcpCommand_->Send(*Engine());
     dhcpLastMicros_ = now;
   }
   if (DhcpWatching()) return true;
@@ -600,13 +613,11 @@ void CDlgNetrova::TearDown() {
   surveyRunning_ = false;
   dhcpWatch_.reset();
   dhcpClosing_ = nullptr;
-  if (engine_ != nullptr) {
-    engine_->StopReceiver();
-    engine_->Close();
-    engine_.reset();
-  }
+  command_.reset();
+  dhcpCommand_.reset();
+  // Leaves the process's engine; the last of its users gives the port back.
+  session_.reset();
   stopEvent_.reset();
-  replyEvent_.reset();
   // A probe still running is cancelled and joined, which takes moments: the
   // dialog ends now, and no thread of it is left behind.
   dhcpProbe_.Drop();
@@ -625,10 +636,11 @@ bool CDlgNetrova::GetSelIP(unsigned long* serial, char* address, unsigned long* 
 bool CDlgNetrova::DlgGetIPInfo(unsigned long* serial, char* address, unsigned long* status) {
   NETROVA_MANAGE_STATE();
   // A copy of the last accepted reply: the rows waiting for the list stay.
-  if (engine_ == nullptr || serial == nullptr || address == nullptr || status == nullptr) return false;
+  CSockServer* engine = Engine();
+  if (engine == nullptr || serial == nullptr || address == nullptr || status == nullptr) return false;
   uint32_t s = 0;
   uint32_t st = 0;
-  if (!engine_->GetTrackerInfo(&s, address, &st)) return false;
+  if (!engine->GetTrackerInfo(&s, address, &st)) return false;
   *serial = s;
   *status = st;
   return true;
@@ -636,18 +648,23 @@ bool CDlgNetrova::DlgGetIPInfo(unsigned long* serial, char* address, unsigned lo
 
 void CDlgNetrova::CheckIpSubnet(char* address) {
   NETROVA_MANAGE_STATE();
-  if (engine_ != nullptr && address != nullptr) Report(netrova::config::AimCommands(*engine_, address));
+  if (Engine() == nullptr || address == nullptr) return;
+  commandAim_ = AddressOrEveryone(address);
+  Report(Engine()->SelectTarget(netrova::Ipv4Address(commandAim_)));
 }
 
 bool CDlgNetrova::SetStaticIP(unsigned long serial, unsigned long address, unsigned long mask,
                               unsigned long gateway) {
   NETROVA_MANAGE_STATE();
-  if (engine_ == nullptr) return false;
-  const netrova::LinkResult sent =
-      netrova::config::SendStaticIp(*engine_, static_cast<uint32_t>(serial), static_cast<uint32_t>(address),
-                                    static_cast<uint32_t>(mask), static_cast<uint32_t>(gateway));
+  if (Engine() == nullptr) return false;
+  // To where the engine sends now: the latest CheckIpSubnet's address, or
+  // everyone after a discovery request.
+  netrova::config::PacedCommand command = netrova::config::PacedCommand::Static(
+      static_cast<uint32_t>(serial), commandAim_, static_cast<uint32_t>(address), static_cast<uint32_t>(mask),
+      static_cast<uint32_t>(gateway));
+  const netrova::LinkResult sent = command.Send(*Engine());
   Report(sent);
-  return bool(sent);
+  return !sent.Failed(netrova::LinkStep::Send);
 }
 
 void CDlgNetrova::Report(const netrova::LinkResult& result) {
@@ -657,35 +674,35 @@ void CDlgNetrova::Report(const netrova::LinkResult& result) {
   --boxesOpen_;
 }
 
-netrova::LinkResult CDlgNetrova::Link::Aim(const char* address) {
-  if (dialog_.engine_ == nullptr || address == nullptr) return {};
-  return netrova::config::AimCommands(*dialog_.engine_, address);
+CSockServer* CDlgNetrova::Engine() {
+  return session_ != nullptr && session_->IsOpen() ? &session_->Engine() : nullptr;
 }
 
-netrova::LinkResult CDlgNetrova::Link::SendStatic(uint32_t serial, uint32_t address, uint32_t mask,
-                                                  uint32_t gateway) {
-  if (dialog_.engine_ == nullptr)
-    return {netrova::LinkStep::CreateSocket, 0}; // no socket yet: nothing to say
-  return netrova::config::SendStaticIp(*dialog_.engine_, serial, address, mask, gateway);
+netrova::LinkResult CDlgNetrova::Link::SendStatic(uint32_t serial, const char* pickedAt, uint32_t address,
+                                                  uint32_t mask, uint32_t gateway) {
+  CDlgNetrova& d = dialog_;
+  if (d.Engine() == nullptr) return {netrova::LinkStep::CreateSocket, 0}; // no socket yet: nothing to say
+  d.command_.emplace(
+      netrova::config::PacedCommand::Static(serial, AddressOrEveryone(pickedAt), address, mask, gateway));
+  return d.command_->Send(*d.Engine());
 }
 
 void CDlgNetrova::Link::SetAddressText(const char* text) {
   if (text != nullptr) CopyText(dialog_.address_, sizeof dialog_.address_, text);
 }
 
-void CDlgNetrova::Link::Confirm(uint32_t serial, uint32_t newAddress, uint32_t mask, uint32_t gateway,
+// The mask and gateway are those of the command SendStatic keeps.
+void CDlgNetrova::Link::Confirm(uint32_t serial, uint32_t newAddress, uint32_t /*mask*/, uint32_t /*gateway*/,
                                 uint32_t oldAddress, HWND window, UINT message) {
   CDlgNetrova& d = dialog_;
   d.EndWatch(false);
-  if (d.engine_ == nullptr || d.replyEvent_ == nullptr) {
+  if (d.Engine() == nullptr || !d.command_ || d.command_->Serial() != serial) {
     ::PostMessageA(window, message, 0, 0); // nothing can look: not seen
     return;
   }
   // What waits from before the command says nothing of it.
   d.DiscardWaitingReplies();
   d.watch_.emplace(serial, newAddress, oldAddress);
-  const uint32_t command[4] = {serial, newAddress, mask, gateway};
-  std::copy(command, command + 4, d.watchedCommand_);
   d.lastCommandMicros_ = d.roundStartMicros_ = netrova::platform::MonotonicMicros();
   d.watchWindow_ = window;
   d.watchMessage_ = message;

@@ -15,7 +15,9 @@
 #include "dialogs/connection_link.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs_api.h"
+#include "config/paced_command.h"
 #include "config/paced_steps.h"
+#include "config/session.h"
 #include "link/link_result.h"
 #include "dialogs/dialog_platform/cstring.h"
 #include "dialogs/dialog_platform/dialog.h"
@@ -113,8 +115,7 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   class Link final : public netrova::ConnectionLink {
    public:
     explicit Link(CDlgNetrova& dialog) : dialog_(dialog) {}
-    netrova::LinkResult Aim(const char* address) override;
-    netrova::LinkResult SendStatic(uint32_t serial, uint32_t address, uint32_t mask,
+    netrova::LinkResult SendStatic(uint32_t serial, const char* pickedAt, uint32_t address, uint32_t mask,
                                    uint32_t gateway) override;
     void SetAddressText(const char* text) override;
     void Confirm(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway, uint32_t oldAddress,
@@ -134,6 +135,8 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
     char address[16];
   };
 
+  // The session's engine while the session holds the port, else null.
+  CSockServer* Engine();
   // Stops the list thread, kills the timers, ends the engine, closes the events
   // and the probe, in that order; does nothing a second time.
   void TearDown();
@@ -174,8 +177,13 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   // disabled while one is open, and cannot be ended under the call.
   void Report(const netrova::LinkResult& result);
 
-  std::unique_ptr<CSockServer> engine_; // from the first discovery
-  bool engineStarted_ = false;          // its Start succeeded; else the next discovery retries
+  // From the first discovery: this dialog's user of the process's engine on
+  // the tracker port. Kept until the teardown (the list thread waits on its
+  // reply event); a failed open is tried again at the next discovery.
+  std::unique_ptr<netrova::config::TrackerSession> session_;
+  // Where the engine sends commands now, as the exported calls see it: the
+  // address of the latest CheckIpSubnet, everyone after a discovery request.
+  uint32_t commandAim_ = 0xFFFFFFFFu;
   std::unique_ptr<netrova::platform::Thread> listThread_; // runs `run`; with the engine
   std::unique_ptr<netrova::platform::Event> stopEvent_;   // ends the list thread
   char address_[kAddressSize];                            // address text of the tracker taken last
@@ -185,7 +193,6 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   HICON icon_ = nullptr;                                  // icon group 5
   CProgressCtrl progress_;                                // control 4017, range 0..600
   CMutex listLock_;                                       // guards `replies_`
-  std::unique_ptr<netrova::platform::Event> replyEvent_;  // set by the engine while records wait
   std::shared_ptr<netrova::dialogs::SharedProbe> probe_;  // from OnInitDialog
   netrova::dialogs::BackgroundProbe dhcpProbe_;           // the DHCP run's probe of the gateway
   std::deque<Reply> replies_;                             // taken by the list thread, not yet listed
@@ -196,22 +203,23 @@ class NETROVA_DIALOGS_API CDlgNetrova : public CDialog {
   bool listing_ = true;                                   // answers become rows (else dropped)
   // A command's watch: rounds until its tracker is seen where it should be.
   std::optional<netrova::config::CommandWatch> watch_;
-  uint32_t watchedCommand_[4] = {}; // serial, address, mask, gateway: for a resend
-  uint64_t lastCommandMicros_ = 0;  // when it last went out
-  uint64_t roundStartMicros_ = 0;   // when the watch's current round began
-  HWND watchWindow_ = nullptr;      // told the outcome
+  // The static command of "Set IP": sent, and sent again, at where its tracker was picked.
+  std::optional<netrova::config::PacedCommand> command_;
+  uint64_t lastCommandMicros_ = 0; // when it last went out
+  uint64_t roundStartMicros_ = 0;  // when the watch's current round began
+  HWND watchWindow_ = nullptr;     // told the outcome
   UINT watchMessage_ = 0;
   bool concluding_ = false;    // the round running is the watch's last
   bool surveyRunning_ = false; // kSurveyTimer is set for the survey's next step
   // The DHCP command's watch: rounds until the tracker answers where it took
   // a lease or its fallback, or the resend rule takes its old address as kept.
   std::optional<netrova::config::DhcpWatch> dhcpWatch_;
-  uint32_t dhcpSerial_ = 0;         // the tracker it names
-  char dhcpAim_[kAddressSize] = {}; // where it was aimed, for a resend
-  uint64_t dhcpFirstMicros_ = 0;    // when the command first went out
-  uint64_t dhcpLastMicros_ = 0;     // when it last went out
-  uint64_t dhcpRoundMicros_ = 0;    // when the current round began
-  uint32_t dhcpSeenStatus_ = 1;     // status word of its latest answer
+  uint32_t dhcpSerial_ = 0;                                  // the tracker it names
+  std::optional<netrova::config::PacedCommand> dhcpCommand_; // sent, and sent again, where it was picked
+  uint64_t dhcpFirstMicros_ = 0;                             // when the command first went out
+  uint64_t dhcpLastMicros_ = 0;                              // when it last went out
+  uint64_t dhcpRoundMicros_ = 0;                             // when the current round began
+  uint32_t dhcpSeenStatus_ = 1;                              // status word of its latest answer
   // The run completed with the watch still looking: its closing text, shown
   // once the tracker is seen where it should be.
   const char* dhcpClosing_ = nullptr;

@@ -14,18 +14,18 @@ namespace netrova {
 
 class ConnectionLink {
  public:
-  // Later commands go to `address` when it shares a /24 network of the host,
-  // else to everyone.
-  virtual LinkResult Aim(const char* address) = 0;
-  // The static network-setting command, to where Aim pointed.
-  virtual LinkResult SendStatic(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway) = 0;
+  // The static network-setting command, aimed at `pickedAt` (the address
+  // text the tracker is known at; when that shares a /24 network of the
+  // host, else at everyone), where its resends go too.
+  virtual LinkResult SendStatic(uint32_t serial, const char* pickedAt, uint32_t address, uint32_t mask,
+                                uint32_t gateway) = 0;
   // The connection dialog's address text becomes `text`.
   virtual void SetAddressText(const char* text) = 0;
   // Rounds of discovery after the static command (serial, address, mask,
   // gateway, as SendStatic took them) to a tracker that had `oldAddress`,
   // until it is seen at its new address or the round running when Conclude
-  // is called has ended; a command plainly unheeded goes out again, to where
-  // Aim pointed. The answers go to nobody's list. The outcome comes as
+  // is called has ended; a command plainly unheeded goes out again, aimed as
+  // SendStatic aimed it. The answers go to nobody's list. The outcome comes as
   // `message` posted to `window`: WPARAM 1 when seen at the new address,
   // else 0; LPARAM the address where it answers, 0 for nowhere.
   virtual void Confirm(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway,

@@ -60,6 +60,19 @@ bool ParseSerialText(const char* text, uint32_t* serial) {
   return true;
 }
 
+NewAddressVerdict JudgeNewAddress(config::NewAddressFinding finding) {
+  switch (finding) {
+    case config::NewAddressFinding::Free: return NewAddressVerdict::Send;
+    case config::NewAddressFinding::OwnAddress:
+    case config::NewAddressFinding::ProbeAnswered:
+    case config::NewAddressFinding::ArpAnswered:
+    case config::NewAddressFinding::NeighbourHeld: return NewAddressVerdict::Used;
+    case config::NewAddressFinding::CannotCheck:
+    case config::NewAddressFinding::Cancelled: break;
+  }
+  return NewAddressVerdict::NotChecked;
+}
+
 void SetIpFlow::Press() {
   SrwHold hold(lock_);
   sent_ = false;

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "config/paced_steps.h"
 #include "dialogs/dialog_parts.h"
 
 namespace netrova {
@@ -55,6 +56,13 @@ class SetIpFlow {
 // any other text (empty, a stray character, out of range), and `serial`
 // untouched.
 bool ParseSerialText(const char* text, uint32_t* serial);
+
+// What "Set IP" makes of the checks of a new address: the command goes out
+// only for an address found free; one that another device holds is "Used";
+// a check that could not run (or was cut short) is no evidence that the
+// address is free, and holds the command back too.
+enum class NewAddressVerdict { Send, Used, NotChecked };
+NewAddressVerdict JudgeNewAddress(config::NewAddressFinding finding);
 
 // Where one dialog aims the static command: at the address its tracker is
 // known to be at (the one the dialog was opened with, then that of each run

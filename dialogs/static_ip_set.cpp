@@ -1,7 +1,9 @@
 #include "dialogs/static_ip_set.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "config/paced_steps.h"
@@ -28,6 +30,8 @@ constexpr const char kNotConfirmed[] = "IP Configuration Not Confirmed";
 // How long the check of a new address waits for an echo reply (and ARP).
 constexpr uint32_t kCheckWaitMs = 5000;
 constexpr const char kUsed[] = "IP %s Is Used By Other Device";
+// The checks of the new address could not run (no ICMP socket, say).
+constexpr const char kNotChecked[] = "IP Check Not Possible";
 constexpr const char kInvalid[] = "IP Address %s Is Invalid";
 constexpr const char kNotSent[] = "Sending IP %s Failed";
 constexpr const char kBadMask[] = "SubMask %s Is Invalid";
@@ -198,13 +202,19 @@ void CStaticIPSet::OnTimer(UINT_PTR) {
     // echo probe, ARP and the neighbour table, so that a host that drops
     // echo requests is found too.
     const uint32_t address = address_;
+    // What the check found, for the answer of this probe (Take tells the
+    // latest one's from a dropped one's).
+    auto finding = std::make_shared<std::atomic<netrova::config::NewAddressFinding>>(
+        netrova::config::NewAddressFinding::Free);
+    checkFinding_ = finding;
     probe_.Start(
-        [address](netrova::platform::Event* cancel) {
+        [address, finding](netrova::platform::Event* cancel) {
           netrova::platform::Cancel cut;
           cut.event = cancel;
-          const netrova::config::NewAddressFinding finding =
-              netrova::config::CheckNewAddress(address, netrova::config::ReadHostView(), kCheckWaitMs, cut);
-          return netrova::config::HeldByAnother(finding);
+          finding->store(
+              netrova::config::CheckNewAddress(address, netrova::config::ReadHostView(), kCheckWaitMs, cut));
+          // Anything but free holds the command back.
+          return netrova::JudgeNewAddress(finding->load()) != netrova::NewAddressVerdict::Send;
         },
         m_hWnd, kProbeAnswered);
     return;
@@ -257,7 +267,10 @@ LRESULT CStaticIPSet::OnProbeAnswered(WPARAM wParam, LPARAM lParam) {
   if (!probe_.Take(wParam, lParam, &answered)) return 0; // a probe dropped since
   netrova::dialogs::BusyScope busy(inTick_);
   if (answered) {
-    StopWith(kUsed);
+    // A check that could not run is no evidence that the address is free.
+    const bool unchecked = checkFinding_ != nullptr && netrova::JudgeNewAddress(checkFinding_->load()) ==
+                                                           netrova::NewAddressVerdict::NotChecked;
+    StopWith(unchecked ? kNotChecked : kUsed);
     return 0;
   }
   Send();
@@ -271,10 +284,11 @@ void CStaticIPSet::Send() {
   if (connection_ != nullptr) {
     // Where the tracker is known to be, not the address typed before: that
     // may be one refused, or one the tracker has left.
-    netrova::LinkResult result = connection_->Aim(aim_.Target());
-    const netrova::LinkResult sending = connection_->SendStatic(serial, address_, mask_, gateway_);
-    sent = bool(sending);
-    result.Add(sending);
+    const netrova::LinkResult result =
+        connection_->SendStatic(serial, aim_.Target(), address_, mask_, gateway_);
+    // Sent unless the send itself failed: a failed aim shows, and the
+    // command went out all the same.
+    sent = !result.Failed(netrova::LinkStep::Send) && !result.Failed(netrova::LinkStep::CreateSocket);
     // Owned by this dialog, which is disabled meanwhile and cannot be closed.
     boxOpen_ = true;
     netrova::ShowLinkErrors(result, m_hWnd);

@@ -106,9 +106,11 @@ class CStaticIPSet : public CDialog {
     bool seen;   // at the new address
     uint32_t at; // where it answers; 0: nowhere
   };
-  std::optional<Verdict> verdict_;                // what the watch of the command saw, once it has
-  bool awaitingVerdict_ = false;                  // the run is at its end and waits for it
-  netrova::dialogs::BackgroundProbe probe_;       // of the new address, off this thread
+  std::optional<Verdict> verdict_;          // what the watch of the command saw, once it has
+  bool awaitingVerdict_ = false;            // the run is at its end and waits for it
+  netrova::dialogs::BackgroundProbe probe_; // of the new address, off this thread
+  // What the latest check of the new address found, written by its thread.
+  std::shared_ptr<std::atomic<netrova::config::NewAddressFinding>> checkFinding_;
   netrova::SetIpAim aim_;                         // where the tracker is known to be, if anywhere
   netrova::ConnectionLink* connection_ = nullptr; // aim, static command, watch, address text
   HICON icon_ = nullptr;                          // icon group 5

@@ -101,7 +101,7 @@ extern "C" {
 
 /* The version of this header; netrova_version() is the library's. */
 #define NETROVA_VERSION_MAJOR 5
-#define NETROVA_VERSION_MINOR 1
+#define NETROVA_VERSION_MINOR 2
 #define NETROVA_VERSION_PATCH 0
 #define NETROVA_VERSION_NUMBER \
   (NETROVA_VERSION_MAJOR * 10000 + NETROVA_VERSION_MINOR * 100 + NETROVA_VERSION_PATCH)
@@ -581,6 +581,19 @@ typedef struct NetrovaPlanRow {
 /* Called each time a row has its end. */
 typedef void (*NetrovaApplyProgress)(size_t done, size_t total, void* user);
 
+/* The run's counts, as NetrovaApplyOptions.counts is given them (since 5.2). */
+typedef struct NetrovaApplyCounts {
+  size_t size;          /* of this record, as the library fills it */
+  size_t done;          /* rows with their end */
+  size_t total;         /* rows of the plan */
+  size_t not_attempted; /* of `done`: rows that ended NETROVA_ROW_NOT_ATTEMPTED */
+  size_t watching;      /* commands sent whose confirmation is being watched: after a stop, what still runs */
+} NetrovaApplyCounts;
+
+/* Called when `progress` is, with the counts; what it is given lives only
+ * for the call. */
+typedef void (*NetrovaApplyCountsCallback)(const NetrovaApplyCounts* counts, void* user);
+
 typedef struct NetrovaApplyOptions {
   size_t size;
   int parallel;                  /* commands in flight at once, 1 to 64; 0: 8 */
@@ -595,9 +608,10 @@ typedef struct NetrovaApplyOptions {
                            error, and the other rows go ahead */
   int off_link;      /* nonzero: rows whose address and gateway are both on no network of this host may go;
                            else each is a plan error (refused) */
+  NetrovaApplyCountsCallback counts; /* may be null; called with `progress_user`, after `progress` */
 } NetrovaApplyOptions;
 #define NETROVA_APPLY_OPTIONS_INIT \
-  { sizeof(NetrovaApplyOptions), 0, NULL, 0.0, 0, NULL, NULL, 0.0, 0, 0 }
+  { sizeof(NetrovaApplyOptions), 0, NULL, 0.0, 0, NULL, NULL, 0.0, 0, 0, NULL }
 
 typedef struct NetrovaRowOutcome {
   size_t size;

@@ -126,6 +126,8 @@ class PlanRowRecord(ctypes.Structure):
 
 
 ApplyProgressCallback = ctypes.CFUNCTYPE(None, c_size_t, c_size_t, c_void_p)
+# The run's counts (a NetrovaApplyCounts record), unused here.
+ApplyCountsCallback = ctypes.CFUNCTYPE(None, c_void_p, c_void_p)
 
 
 class ApplyOptions(ctypes.Structure):
@@ -140,6 +142,7 @@ class ApplyOptions(ctypes.Structure):
         ("probe_seconds", c_double),
         ("skip_missing", c_int),
         ("off_link", c_int),
+        ("counts", ApplyCountsCallback),
     ]
 
 

@@ -5,7 +5,8 @@
 # then again), errors (a plan with errors sends nothing), arp (a planned
 # address held by a host that drops pings), spreadsheets (plans as
 # spreadsheets export them, and where a report may not go), template
-# (discover --plan, edited, applied, and again). NETROVA is how to run netrova:
+# (discover --plan, edited, applied, and again), stop_counts (Ctrl-C at a
+# terminal: the line says what is still going on). NETROVA is how to run netrova:
 # its path, or the Wine runner followed by netrova.exe.
 set -u
 [ -n "${NETROVA_LAN:-}" ] || { echo "netrova_apply_test: run me inside a sandbox LAN" >&2; exit 2; }
@@ -79,6 +80,47 @@ $("$@" discover --csv --seconds 1 2>/dev/null | tr -d '\r' | awk -F, 'NR > 1 { p
 }
 
 case "$group" in
+stop_counts)
+  # 17 trackers that obey, 74000 to 74002 that never do: planned first, they
+  # stay in flight, sent again, while one command at a time moves the rest.
+  # Ctrl-C at a terminal once a few have moved: the line says how many rows
+  # will not be attempted and how many sent commands are still watched.
+  plan="$dir/counts.csv"
+  report="$dir/counts-report.csv"
+  {
+    echo serial,address,mask,gateway
+    for n in 0 1 2; do echo "$((74000 + n)),192.168.0.$((150 + n)),255.255.255.0,192.168.0.1"; done
+    for n in $(seq 0 16); do echo "$((71000 + n)),192.168.0.$((200 + n)),255.255.255.0,192.168.0.1"; done
+  } >"$plan"
+  before="$(commands_obeyed | wc -l)"
+  python3 "$(dirname "$0")/on_terminal.py" "$dir/counts.tty" "$@" apply --parallel 4 --timeout 10 \
+    --report "$report" "$plan" >"$dir/counts.out" &
+  runner=$!
+  for _ in $(seq 1 600); do
+    [ "$(commands_obeyed | wc -l)" -ge $((before + 3)) ] && break
+    sleep 0.1
+  done
+  kill -INT "$runner"
+  wait "$runner"
+  rc=$?
+  # The terminal's lines as text (Wine's console draws a cell at a time
+  # between control sequences), each redrawing on a line of its own.
+  shown="$(python3 "$(dirname "$0")/terminal_text.py" <"$dir/counts.tty" | tr '\r' '\n' |
+    sed 's/[[:space:]]*$//')"
+  counts="$(printf '%s\n' "$shown" | grep -E '^[0-9]+ not attempted; watching [0-9]+ sent commands?$')"
+  last="$(printf '%s\n' "$counts" | tail -n 1)"
+  most="$(printf '%s\n' "$counts" | sed 's/.* watching \([0-9]*\) .*/\1/' | sort -n | tail -n 1)"
+  stopped="$(report_rows not-attempted "$report" | wc -l)"
+  unconfirmed="$(report_rows unconfirmed "$report" | wc -l)"
+  verdict "SIGINT at a terminal ends the run with exit 130" "$([ "$rc" = 130 ]; echo $?)" "exit $rc" "$shown"
+  verdict "after the stop the line says how many rows are not attempted, as the report" \
+    "$([ "$stopped" -gt 0 ] && [ "$last" = "$stopped not attempted; watching 0 sent commands" ]; echo $?)" \
+    "report: $stopped not attempted" "last line: $last" "$shown"
+  verdict "and the sent commands it watched: the three never obeyed (unconfirmed), and at most four" \
+    "$([ "$unconfirmed" = 3 ] && [ -n "$most" ] && [ "$most" -ge 3 ] && [ "$most" -le 4 ]; echo $?)" \
+    "report: $unconfirmed unconfirmed; most watched: $most" "$(cat "$report")"
+  ;;
+
 site | stop)
   site_plan >"$dir/site.csv"
   report="$dir/report.csv"

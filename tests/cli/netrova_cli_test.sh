@@ -108,7 +108,7 @@ commands)
     { echo "cannot make tracker 70004 drop echo requests"; exit 1; }
   cases "$@" <<'TABLE'
 # The setting is read and judged before anything is sent.
-dry run prints the static command | 0 | ^808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181$ | set-ip --dry-run 70001 192.168.1.50 255.255.255.0 192.168.1.1
+dry run prints the static command | 0 | ^808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181$ | set-ip --dry-run --off-link 70001 192.168.1.50 255.255.255.0 192.168.1.1
 dry run prints the DHCP command | 0 | ^808080809a0084ff71110100fdfffffffdfffffffdffffff8e0e000081818181$ | set-dhcp --dry-run 70001
 the broadcast address of a /24 is refused | 2 | ^refused 70001: IP Address 192.168.0.255 Is Invalid: it is the broadcast address of 192.168.0.0/24$ | set-ip 70001 192.168.0.255 255.255.255.0 0.0.0.0
 a mask with a hole is refused | 2 | not a contiguous subnet mask | set-ip 70001 192.168.0.60 255.255.0.255 0.0.0.0
@@ -121,7 +121,7 @@ the network address of the subnet is refused | 2 | ^refused 70002: IP Address 19
 a gateway equal to the address is refused | 2 | ^refused 70002: the gateway 192.168.0.70 is the new address itself$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.70
 a gateway at the subnet's network address is refused | 2 | ^refused 70002: the gateway 192.168.0.0 is the network address of 192.168.0.0/24$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.0
 a gateway at the subnet's broadcast address is refused | 2 | ^refused 70002: the gateway 192.168.0.255 is the broadcast address of 192.168.0.0/24$ | set-ip 70002 192.168.0.70 255.255.255.0 192.168.0.255
-a host ending in .255 of a /16 is taken | 0 | ^808080809a0084ff72110100ff01000a0000ffff0100000ab405000081818181$ | set-ip --dry-run 70002 10.0.1.255 255.255.0.0 10.0.0.1
+a host ending in .255 of a /16 is taken | 0 | ^808080809a0084ff71110100ff01000a0000ffff0100000ab305000081818181$ | set-ip --dry-run --off-link 70001 10.0.1.255 255.255.0.0 10.0.0.1
 a refusal is a JSON object on stdout | 2 | out:^{"serial": 70002, "address": "224.0.0.5", "result": "refused", "reason": "IP Address 224.0.0.5 Is Invalid: | set-ip --json 70002 224.0.0.5 255.255.255.0 0.0.0.0
 typed text in any code page stays JSON, which is UTF-8 | 2 | out:"reason": "the serial \\"7\(é\)*\(\\u00e9\)*\\" is not a decimal number"}$ | set-ip --json 7é 192.168.0.60 255.255.255.0 0.0.0.0
 
@@ -153,6 +153,17 @@ so its discovery answer tells that its address is taken | 1 | ^in-use 70001: IP 
 and both trackers stay where they were | 0 | ^70001,192.168.0.50,1,[0-9a-f:]*$ && ^70004,192.168.0.214,1,[0-9a-f:]*$ | discover --csv --seconds 1
 an absent tracker | 1 | ^not-found 4242: tracker 4242 does not answer$ | set-ip 4242 192.168.0.60 255.255.255.0 0.0.0.0
 an absent tracker in JSON | 1 | out:^{"serial": 4242, "result": "not-found", "reason": "tracker 4242 does not answer"}$ | set-dhcp --json 4242
+
+# A dry run checks what the command checks, in its words and with its exit
+# code, and shows the datagram only when every check passes.
+a dry run of an absent tracker is not-found, with no datagram | 1 | ^not-found 4242: tracker 4242 does not answer$ && not:8080 | set-ip --dry-run 4242 192.168.0.60 255.255.255.0 0.0.0.0
+and of set-dhcp, in JSON | 1 | out:^{"serial": 4242, "result": "not-found", "reason": "tracker 4242 does not answer"}$ | set-dhcp --dry-run --json 4242
+a dry run to an address another tracker answers from | 1 | ^in-use 70001: IP 192.168.0.214 Is Used By Other Device (tracker 70004 answers there)$ && not:8080 | set-ip --dry-run 70001 192.168.0.214 255.255.255.0 192.168.0.1
+a dry run to an address that answers a ping | 1 | ^in-use 70001: IP 192.168.0.1 Is Used By Other Device (it answered a ping)$ | set-ip --dry-run 70001 192.168.0.1 255.255.255.0 0.0.0.0
+but not with --no-check, as the command | 0 | ^808080809a0084ff711101000100a8c000ffffff00000000[0-9a-f]*81818181$ | set-ip --dry-run --no-check 70001 192.168.0.1 255.255.255.0 0.0.0.0
+a dry run of an off-link move is refused as the command is | 2 | ^refused 70001: 10.0.0.5 is on no network of this host, nor is its gateway 10.0.0.1: the tracker would be out of this host's reach | set-ip --dry-run 70001 10.0.0.5/24 10.0.0.1
+a dry run --at where the tracker does not answer | 1 | ^not-found 70001: tracker 70001 does not answer at 192.168.0.99 (it answers at 192.168.0.50)$ | set-ip --dry-run --at 192.168.0.99 70001 192.168.0.60/24 192.168.0.1
+a dry run that passes every check is the datagram alone | 0 | out:^808080809a0084ff711101003c00a8c000ffffff0100a8c0aa08000081818181$ | set-ip --dry-run 70001 192.168.0.60/24 192.168.0.1
 
 # Options.
 --timeout 0 is refused with the true range | 2 | --timeout wants seconds from 1 to 600, not "0" | set-ip --timeout 0 70001 192.168.0.60 255.255.255.0 0.0.0.0
@@ -196,9 +207,9 @@ a wrong count of arguments is one line too | 2 | err:^netrova set-ip: wants SERI
 --opt=value is --opt value | 0 | ^70001,192.168.0.1[0-9][0-9],1,[0-9a-f:]*$ | discover --csv --seconds=1
 -- ends the options | 0 | ^808080809a0084ff71110100fdfffffffdfffffffdffffff8e0e000081818181$ | set-dhcp --dry-run -- 070001
 -j is --json | 2 | out:^{"serial": 70002, "address": "224.0.0.5", "result": "refused" | set-ip -j 70002 224.0.0.5 255.255.255.0 0.0.0.0
-a dry run in JSON is one object with the datagram | 0 | out:^{"result": "dry-run", "serial": 70001, "address": "192.168.1.50", "datagram": "808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181"}$ | set-ip --dry-run --json 70001 192.168.1.50 255.255.255.0 192.168.1.1
+a dry run in JSON is one object with the datagram | 0 | out:^{"result": "dry-run", "serial": 70001, "address": "192.168.1.50", "datagram": "808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181"}$ | set-ip --dry-run --off-link --json 70001 192.168.1.50 255.255.255.0 192.168.1.1
 and for DHCP | 0 | out:^{"result": "dry-run", "serial": 70001, "datagram": "808080809a0084ff71110100fdfffffffdfffffffdffffff8e0e000081818181"}$ | set-dhcp -j --dry-run 70001
-ADDRESS/PREFIX GATEWAY is ADDRESS MASK GATEWAY | 0 | ^808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181$ | set-ip --dry-run 70001 192.168.1.50/24 192.168.1.1
+ADDRESS/PREFIX GATEWAY is ADDRESS MASK GATEWAY | 0 | ^808080809a0084ff711101003201a8c000ffffff0101a8c0a208000081818181$ | set-ip --dry-run --off-link 70001 192.168.1.50/24 192.168.1.1
 a prefix beyond 32 is refused | 2 | ^refused 70001: the prefix "33" is not a length from 0 to 32$ | set-ip 70001 192.168.1.50/33 192.168.1.1
 three arguments without a prefix are refused | 2 | ^refused 70001: the address "192.168.1.50" has no /PREFIX | set-ip 70001 192.168.1.50 192.168.1.1
 a long serial is echoed cut | 2 | ^refused: the serial 9999999999999999999999999999999999999999… is larger than 4294967295, the largest serial$ | set-dhcp 99999999999999999999999999999999999999999999999999999999999999
@@ -359,6 +370,7 @@ duplicates)
   # host. A third network (10.5.0.20) has no tracker. DHCP server at .1.
   cases "$@" <<'TABLE'
 a serial at several addresses is refused, with the addresses | 2 | ^refused 70003: tracker 70003 answers from more than one address (10.1.0.222, 10.2.0.5, 192.168.0.220, 192.168.0.221): pick one with --at ADDRESS$ | set-dhcp 70003
+and so in a dry run, with no datagram | 2 | ^refused 70003: tracker 70003 answers from more than one address (10.1.0.222, 10.2.0.5, 192.168.0.220, 192.168.0.221): pick one with --at ADDRESS$ && not:8080 | set-ip --dry-run 70003 192.168.0.60/24 0.0.0.0
 and in JSON | 2 | out:"result": "refused", "reason": "tracker 70003 answers from more than one address && out:"addresses": \["10.1.0.222", "10.2.0.5", "192.168.0.220", "192.168.0.221"\]}$ | set-ip --json 70003 192.168.0.60 255.255.255.0 0.0.0.0
 --at an address where the serial does not answer | 1 | ^not-found 70003: tracker 70003 does not answer at 192.168.0.99 (it answers at 10.1.0.222, 10.2.0.5, 192.168.0.220, 192.168.0.221)$ | set-dhcp --at 192.168.0.99 70003
 --at where only a broadcast reaches is refused | 2 | ^refused 70003: a command to 10.2.0.5 goes out by broadcast | set-ip --at 10.2.0.5 70003 10.2.0.6 255.255.255.0 0.0.0.0
@@ -390,6 +402,7 @@ unprivileged)
 no probe can be sent: said, with its own exit code | 4 | err:^netrova probe: cannot probe: no raw socket, and && not:out:. | probe 192.168.0.1
 a setting that cannot be checked is not written | 4 | out:^unchecked 70001: cannot probe: no raw socket, and && out:; --no-check sends without the check$ | set-ip 70001 192.168.0.5 255.255.255.0 0.0.0.0
 and in JSON | 4 | out:^{"serial": 70001, "address": "192.168.0.5", "result": "unchecked", "reason": "cannot probe: | set-ip --json 70001 192.168.0.5 255.255.255.0 0.0.0.0
+and so in a dry run | 4 | out:^unchecked 70001: cannot probe: no raw socket, and && out:; --no-check sends without the check$ && not:8080 | set-ip --dry-run 70001 192.168.0.5 255.255.255.0 0.0.0.0
 so the tracker stays where it was | 0 | ^70001,192.168.0.168,1,[0-9a-f:]*$ && not:192.168.0.5 | discover --csv --seconds 1
 --no-check writes knowingly | 0 | ^confirmed 70001 at 192.168.0.60$ | set-ip --no-check 70001 192.168.0.60 255.255.255.0 192.168.0.1
 TABLE

@@ -111,8 +111,8 @@ check "set-ip -v: after the command, the tracker answers from its new address" "
 check "set-ip -v: nothing else on standard error" "$(only_datagrams; echo $?)"
 
 run "$@" set-dhcp -v --dry-run --json 70002
-check "set-dhcp -v --dry-run: JSON, and nothing sent, so no line" \
-  "$([ "$(json_field result)" = dry-run ] && [ -z "$err" ]; echo $?)"
+check "set-dhcp -v --dry-run: JSON; the discovery of its checks shows, no command" \
+  "$([ "$(json_field result)" = dry-run ] && has "$request" && ! has ' 32 bytes'; echo $?)"
 
 # apply: through the shared option reader, -j and -v together.
 printf 'serial,address,mask,gateway\n70002,192.168.0.61,255.255.255.0,192.168.0.1\n' >"$dir/plan.csv"

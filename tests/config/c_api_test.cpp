@@ -196,7 +196,7 @@ TEST(CApi, EveryCodeHasItsName) {
   };
   for (const auto& c : cases) EXPECT_STREQ(c.name, c.word) << c.what;
   EXPECT_STREQ(netrova_version(), "5.0.0.1");
-  EXPECT_EQ(NETROVA_VERSION_NUMBER, 50100);
+  EXPECT_EQ(NETROVA_VERSION_NUMBER, 50200);
 }
 
 // The system's own code and words: errno and strerror on Linux, Winsock's

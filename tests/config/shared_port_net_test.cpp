@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "config/discovery.h"
+#include "config/session.h"
 #include "config/set_address.h"
 #include "config/trace.h"
 #include "detect/auto_detect.h"
@@ -181,6 +182,32 @@ TEST(SharedPort, AutoDetectionRunsBesideACallOfTheCore) {
     EXPECT_EQ(detected.count.get_future().get(), int(kTrackers));
     core.join();
   }
+}
+
+// A front that paces itself (a dialog's timer) steps a tracker session
+// without blocking: Take hands the answers that wait one at a time and
+// returns at once when none does, while a blocking call of the core holds
+// the port beside it.
+TEST(SharedPort, ASessionStepsWithoutWaitingBesideACallOfTheCore) {
+  netrova::config::TrackerSession session;
+  netrova::config::Sighting seen;
+  EXPECT_FALSE(session.Take(&seen)) << "taken from a session not open";
+  ASSERT_TRUE(session.Open(3000, Cancel{}).failure);
+  EXPECT_FALSE(session.Take(&seen)) << "an answer before any request";
+  std::thread beside([] { ExpectEveryTracker(Discover(1.0), "the call beside the session"); });
+  ASSERT_TRUE(session.Engine().SendDiscovery());
+  std::set<uint32_t> serials;
+  netrova::platform::Event* replies[] = {&session.Replies()};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (serials.size() < kTrackers && std::chrono::steady_clock::now() < until) {
+    netrova::platform::WaitAny(replies, 1, 100);
+    while (session.Take(&seen)) {
+      EXPECT_EQ(seen.address, 0xC0A80064u + (seen.serial - 80000)) << seen.serial;
+      serials.insert(seen.serial);
+    }
+  }
+  beside.join();
+  EXPECT_EQ(serials.size(), kTrackers);
 }
 
 // A trace hook that takes 20 ms a datagram, against 30 replies in a 0.5 s

@@ -11,6 +11,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 
 #include "dialogs/connection_dialog.h"
 #include "dialogs/open_dlg.h"
+#include "netrova.h"
 #include "tests/dialogs/dialog_driver.h"
 #include "tests/support/faulty_engine_io.h"
 
@@ -361,51 +363,6 @@ TEST(ConnectionLanBurst, ASecondDiscoveryListsNoReplyOfTheFirst) {
   CloseHandle(gReleaseDialog);
 }
 
-// Two host threads each run OpenDlg. The second's first "IP Discovery" cannot
-// bind the port the first holds and shows its message; once the first has
-// closed, the second's next "IP Discovery" starts afresh and lists the trackers.
-TEST(ConnectionLan, AFailedStartIsRetriedAtTheNextDiscovery) {
-  HWND first = nullptr;
-  Outcome firstOutcome;
-  std::thread other([&] {
-    firstOutcome.result = OpenDlg(&firstOutcome.serial, firstOutcome.address, &firstOutcome.status);
-  });
-  for (int i = 0; i < 400 && (first = FindWindowA(nullptr, kCaption)) == nullptr; ++i) Sleep(50);
-  ASSERT_NE(first, nullptr) << "the first dialog never came";
-  ASSERT_TRUE(netrova::test::Click(first, 4001));
-  for (int i = 0; i < 200 && netrova::test::ListRows(first).empty(); ++i) Sleep(50);
-  ASSERT_FALSE(netrova::test::ListRows(first).empty()) << "the first dialog listed nothing";
-
-  DialogWatch watch;
-  RunOpenDlg(watch, [&](HWND second) {
-    ASSERT_NE(second, first);
-    PostMessageA(second, WM_COMMAND, MAKEWPARAM(4001, BN_CLICKED), 0);
-    int boxes = 0;
-    for (HWND box; (box = watch.WaitShown("Qev", boxes == 0 ? 10000 : 2000)) != nullptr; ++boxes) {
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
-      EXPECT_TRUE(watch.WaitDestroyed(box));
-    }
-    EXPECT_GE(boxes, 1) << "the taken port showed no message";
-    ASSERT_TRUE(netrova::test::Click(first, IDCANCEL));
-    other.join();
-    // Message boxes only: a dialog that is activated again (as when the
-    // other one closes) counts as shown anew too.
-    auto boxesShown = [&] {
-      const std::vector<std::string> shown = watch.Shown();
-      return shown.size() - size_t(std::count(shown.begin(), shown.end(), std::string(kCaption)));
-    };
-    const auto shown = boxesShown();
-    ASSERT_TRUE(netrova::test::Click(second, 4001));
-    EXPECT_TRUE(watch.WaitRows(2, kMainLan.size())) << "the retried start lists nothing";
-    EXPECT_EQ(boxesShown(), shown) << "another message came";
-  });
-  if (other.joinable()) {
-    PostMessageA(first, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    other.join();
-  }
-  EXPECT_FALSE(firstOutcome.result);
-}
-
 // ---- failures shown in boxes owned by the dialog that caused them ---------
 
 // Holds the tracker port for its life, as another program would.
@@ -445,6 +402,104 @@ class SendFailure {
   }
   FailedSend kind_;
 };
+
+// Another program holds the port: the first "IP Discovery" shows the
+// message; once the port is free, the next one starts afresh and lists the
+// trackers, with no message more.
+TEST(ConnectionLan, AFailedStartIsRetriedAtTheNextDiscovery) {
+  auto port = std::make_unique<PortHolder>();
+  ASSERT_TRUE(port->Held());
+  DialogWatch watch;
+  RunOpenDlg(watch, [&](HWND dialog) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(4001, BN_CLICKED), 0);
+    int boxes = 0;
+    for (HWND box; (box = watch.WaitShown("Qev", boxes == 0 ? 10000 : 2000)) != nullptr; ++boxes) {
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      EXPECT_TRUE(watch.WaitDestroyed(box));
+    }
+    EXPECT_GE(boxes, 1) << "the taken port showed no message";
+    port.reset();
+    const size_t shown = watch.Shown().size();
+    ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+    EXPECT_TRUE(watch.WaitRows(2, kMainLan.size())) << "the retried start lists nothing";
+    EXPECT_EQ(watch.Shown().size(), shown) << "another message came";
+    netrova::test::Click(dialog, IDCANCEL);
+  });
+}
+
+// What a timed discovery of this process hands its callback.
+struct Detected {
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::vector<std::string> rows;
+  ~Detected() { CloseHandle(done); }
+  static void Take(const NetrovaDetectResult* result, void* user) {
+    auto* self = static_cast<Detected*>(user);
+    for (int i = 0; i < result->count; ++i)
+      self->rows.push_back(RowText(result->serials[i], result->addresses[i]));
+    SetEvent(self->done);
+  }
+};
+
+// Calls the function on a thread of its own; the message boxes of this
+// process that it brings up meanwhile are dismissed and counted.
+int BoxesDuring(const std::function<void()>& call) {
+  std::atomic<bool> returned{false};
+  std::thread caller([&] {
+    call();
+    returned = true;
+  });
+  int boxes = 0;
+  while (!returned) {
+    if (HWND box = FindWindowA(nullptr, "Qev")) {
+      ++boxes;
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    Sleep(20);
+  }
+  caller.join();
+  return boxes;
+}
+
+// The dialog and every other call of this process share the tracker port: a
+// timed discovery started while the dialog holds it, and a second dialog of
+// another host thread, get no "port taken" from their own process, and all
+// of them hear every tracker.
+TEST(ConnectionLan, TheDialogSharesThePortWithTheProcessesOtherCalls) {
+  std::vector<std::string> distinct;
+  for (const Listed& l : kMainLan)
+    if (std::find(distinct.begin(), distinct.end(), l.row) == distinct.end()) distinct.push_back(l.row);
+  std::sort(distinct.begin(), distinct.end());
+  Detected detected;
+  DialogWatch watch;
+  RunOpenDlg(watch, [&](HWND dialog) {
+    ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+    ASSERT_TRUE(watch.WaitRows(1, kMainLan.size()));
+    EXPECT_EQ(BoxesDuring([&] { autoDetectConnect(2.0, &Detected::Take, &detected, false); }), 0)
+        << "the timed discovery found the port taken";
+    // The dialog discovers again while the timed one collects.
+    ASSERT_TRUE(netrova::test::Click(dialog, 4001));
+    EXPECT_TRUE(watch.WaitRows(2, kMainLan.size())) << "the dialog lists nothing beside the timed discovery";
+    ASSERT_EQ(WaitForSingleObject(detected.done, 10000), WAIT_OBJECT_0) << "no callback";
+    std::sort(detected.rows.begin(), detected.rows.end());
+    EXPECT_EQ(detected.rows, distinct);
+
+    // A second dialog, on another host thread, discovers beside the first.
+    Outcome second;
+    std::vector<netrova::test::Row> secondRows;
+    std::thread other([&] {
+      DialogWatch otherWatch;
+      second = RunOpenDlg(otherWatch, [&](HWND window) {
+        EXPECT_EQ(BoxesDuring([&] { netrova::test::Click(window, 4001); }), 0) << "the port was taken";
+        EXPECT_TRUE(otherWatch.WaitRows(1, kMainLan.size()));
+        secondRows = netrova::test::ListRows(window);
+        netrova::test::Click(window, IDCANCEL);
+      });
+    });
+    other.join();
+    EXPECT_EQ(secondRows.size(), kMainLan.size());
+    netrova::test::Click(dialog, IDCANCEL);
+  });
+}
 
 // Discovers, selects the first row and clicks `button` without waiting for
 // its handler, which a box will hold. The connection dialog owns the box.

@@ -178,3 +178,31 @@ TEST(SetIpSerial, OneNumberInItsSignedOrUnsignedFormElseNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The command goes out only for an address the checks found free: a check
+// that could not run (no ICMP socket, ARP not possible) is no evidence that
+// it is, and holds the command back as an address in use does.
+TEST(SetIpCheck, OnlyAnAddressFoundFreeIsSent) {
+  using netrova::NewAddressVerdict;
+  using netrova::config::NewAddressFinding;
+  const struct {
+    NewAddressFinding finding;
+    NewAddressVerdict verdict;
+  } cases[] = {
+      {NewAddressFinding::Free, NewAddressVerdict::Send},
+      {NewAddressFinding::OwnAddress, NewAddressVerdict::Used},
+      {NewAddressFinding::ProbeAnswered, NewAddressVerdict::Used},
+      {NewAddressFinding::ArpAnswered, NewAddressVerdict::Used},
+      {NewAddressFinding::NeighbourHeld, NewAddressVerdict::Used},
+      {NewAddressFinding::CannotCheck, NewAddressVerdict::NotChecked},
+      {NewAddressFinding::Cancelled, NewAddressVerdict::NotChecked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.finding));
+    EXPECT_EQ(netrova::JudgeNewAddress(c.finding), c.verdict);
+  }
+}
+
+} // namespace

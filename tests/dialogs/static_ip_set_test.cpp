@@ -1009,8 +1009,13 @@ TEST(SetIpTruth, ATrackerSeenNowhereAfterItsCommandIsNotDone) {
 
 // A command the tracker leaves unheeded (it hears the first and obeys the
 // next) goes out again once the rounds show it still at its old address: the
-// run is done, and the list holds the tracker at its new address.
+// run is done, and the list holds the tracker at its new address. The
+// resend goes where the first went, to the picked tracker alone, though
+// discovery requests to everyone came between them: no other tracker hears
+// a command.
 TEST(SetIpTruth, ACommandLeftUnheededGoesOutAgain) {
+  TruthLogs logs;
+  const size_t othersHeard[] = {CommandsHeard(logs.t1).size(), CommandsHeard(logs.deaf).size()};
   DialogWatch watch;
   SetIpLog log;
   netrova::test::RunOpenDlg(watch, [&](HWND connection) {
@@ -1028,8 +1033,11 @@ TEST(SetIpTruth, ACommandLeftUnheededGoesOutAgain) {
     const auto rows = netrova::test::ListRows(connection);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text, RowText(70004, "192.168.0.66"));
+    Discover(watch, connection, 3); // the others have logged what they heard
     netrova::test::Click(connection, IDCANCEL);
   });
+  EXPECT_EQ(CommandsHeard(logs.t1).size(), othersHeard[0]) << "192.168.0.168 heard a command";
+  EXPECT_EQ(CommandsHeard(logs.deaf).size(), othersHeard[1]) << "192.168.0.101 heard a command";
 }
 
 // "Set IP" opens with the focus in the address field, the first one the user

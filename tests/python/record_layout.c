@@ -107,6 +107,7 @@ int main(void) {
   FIELD(NetrovaApplyOptions, probe_seconds);
   FIELD(NetrovaApplyOptions, skip_missing);
   FIELD(NetrovaApplyOptions, off_link);
+  FIELD(NetrovaApplyOptions, counts);
   END();
   RECORD(NetrovaRowOutcome);
   FIELD(NetrovaRowOutcome, size);

@@ -183,32 +183,28 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-RowResult RowResultOf(int result) {
-  switch (result) {
-    case NETROVA_ROW_CONFIRMED: return RowResult::Confirmed;
-    case NETROVA_ROW_ALREADY: return RowResult::Already;
-    case NETROVA_ROW_SAME_ADDRESS: return RowResult::SameAddress;
-    case NETROVA_ROW_UNCONFIRMED: return RowResult::Unconfirmed;
-    case NETROVA_ROW_NOT_FOUND: return RowResult::NotFound;
-    case NETROVA_ROW_IN_USE: return RowResult::InUse;
-    case NETROVA_ROW_REFUSED: return RowResult::Refused;
-    case NETROVA_ROW_FAILED: return RowResult::Failed;
-    default: return RowResult::NotAttempted;
-  }
-}
-
-// "rows done of rows", drawn again in place on a terminal.
+// "rows done of rows", drawn again in place on a terminal; after a stop,
+// what is still going on.
 struct Progress {
   bool shown = false;
+  size_t widest = 0; // the longest line drawn: a shorter one is padded over it
   // After a stop the rows not attempted have their end too: the count of
   // rows done would say that all were.
   std::atomic<bool> stopped{false};
 };
 
-void OnProgress(size_t done, size_t total, void* user) {
+void OnCounts(const NetrovaApplyCounts* counts, void* user) {
   auto* progress = static_cast<Progress*>(user);
-  if (progress->stopped) return;
-  std::fprintf(stderr, "\r%zu of %zu rows done", done, total);
+  std::string line;
+  if (progress->stopped) {
+    line = std::to_string(counts->not_attempted) + " not attempted; watching " +
+           std::to_string(counts->watching) + (counts->watching == 1 ? " sent command" : " sent commands");
+  } else {
+    line = std::to_string(counts->done) + " of " + std::to_string(counts->total) + " rows done";
+  }
+  progress->widest = std::max(progress->widest, line.size());
+  line.resize(progress->widest, ' ');
+  std::fprintf(stderr, "\r%s", line.c_str());
   std::fflush(stderr);
   progress->shown = true;
 }
@@ -352,11 +348,13 @@ int RunApplyCommand(int argc, char** argv) {
   // A plan with errors is still judged against the network, to list them all; nothing is sent.
   apply.dry_run = options.dryRun || !plan.errors.empty();
   if (StandardErrorIsTerminal() && !apply.dry_run) {
-    apply.progress = OnProgress;
+    apply.counts = OnCounts;
     apply.progress_user = &progress;
     // The checks of the planned addresses come first and take seconds.
-    std::fprintf(stderr, "checking %zu rows...", rows.size());
+    const std::string checking = "checking " + std::to_string(rows.size()) + " rows...";
+    std::fputs(checking.c_str(), stderr);
     std::fflush(stderr);
+    progress.widest = checking.size();
     progress.shown = true;
   }
   std::vector<NetrovaRowOutcome> outcomes(rows.size(), NetrovaRowOutcome(NETROVA_ROW_OUTCOME_INIT));

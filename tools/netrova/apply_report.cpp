@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "netrova_config.h"
 #include "tools/netrova/outcome.h"
 
 #ifdef _WIN32
@@ -28,6 +29,20 @@ const char* RowResultWord(RowResult result) {
     case RowResult::NotAttempted: return "not-attempted";
   }
   return "not-attempted";
+}
+
+RowResult RowResultOf(int result) {
+  switch (result) {
+    case NETROVA_ROW_CONFIRMED: return RowResult::Confirmed;
+    case NETROVA_ROW_ALREADY: return RowResult::Already;
+    case NETROVA_ROW_SAME_ADDRESS: return RowResult::SameAddress;
+    case NETROVA_ROW_UNCONFIRMED: return RowResult::Unconfirmed;
+    case NETROVA_ROW_NOT_FOUND: return RowResult::NotFound;
+    case NETROVA_ROW_IN_USE: return RowResult::InUse;
+    case NETROVA_ROW_REFUSED: return RowResult::Refused;
+    case NETROVA_ROW_FAILED: return RowResult::Failed;
+    default: return RowResult::NotAttempted;
+  }
 }
 
 int RowExitCode(RowResult result) {

@@ -21,6 +21,9 @@ enum class RowResult {
 };
 
 const char* RowResultWord(RowResult result); // "confirmed", "already", ... "not-attempted"
+// A row's end as the library gives it (a NetrovaRowResult); an unknown value
+// is not-attempted.
+RowResult RowResultOf(int result);
 // set-ip's exit codes: 0 for the good ones, 1, 2, 3; not-attempted is 130
 // (what was interrupted), as the rows it stands for were never tried.
 int RowExitCode(RowResult result);

@@ -14,6 +14,7 @@
 #include "tools/netrova/help_text.h"
 #include "tools/netrova/hex_text.h"
 #include "tools/netrova/outcome.h"
+#include "tools/netrova/set_dry_run.h"
 #include "tools/netrova/stop_request.h"
 #include "tools/netrova/terminal.h"
 #include "tools/netrova/typed_input.h"
@@ -179,29 +180,41 @@ NetrovaSetOptions SetOptions(const Options& options, ProgressWords* words) {
   set.at = options.at != nullptr ? options.atAddress.text.c_str() : nullptr;
   set.no_check = options.noCheck;
   set.off_link = options.offLink;
-  set.dry_run = options.dryRun;
   set.progress = OnProgress;
   set.progress_user = words;
   return set;
 }
 
-// A dry run: the datagram in hex, or one JSON object that holds it.
-int SayDryRun(const NetrovaOutcome& done, bool json, bool dhcp) {
+// What the library did, said.
+int Say(const NetrovaOutcome& done, bool json, bool dhcp) { return Report(OutcomeOf(done, dhcp), json); }
+
+// A dry run: the checks of the real command, then the datagram it would
+// send (`judged`, the library's dry run of the call) in hex, or one JSON
+// object that holds it.
+int DryRun(const SetDryRun& request, const NetrovaOutcome& judged, bool json) {
+  StopRequest stop; // before any thread starts
+  Outcome refusal;
+  if (!CheckSetDryRun(request, &stop, &refusal)) return Report(refusal, json);
+  const std::string hex = HexText(judged.datagram, judged.datagram_size);
   if (json) {
-    std::string line = "{\"result\": \"dry-run\", \"serial\": " + std::to_string(done.serial);
-    if (!dhcp) line += ", \"address\": " + JsonString(done.address);
-    line += ", \"datagram\": \"" + HexText(done.datagram, done.datagram_size) + "\"}";
+    std::string line = "{\"result\": \"dry-run\", \"serial\": " + std::to_string(request.serial);
+    if (!request.dhcp) line += ", \"address\": " + JsonString(request.address);
+    line += ", \"datagram\": \"" + hex + "\"}";
     std::printf("%s\n", line.c_str());
   } else {
-    std::printf("%s\n", HexText(done.datagram, done.datagram_size).c_str());
+    std::printf("%s\n", hex.c_str());
   }
   return kExitOk;
 }
 
-// What the library did, said.
-int Say(const NetrovaOutcome& done, bool json, bool dhcp) {
-  if (done.result == NETROVA_DRY_RUN) return SayDryRun(done, json, dhcp);
-  return Report(OutcomeOf(done, dhcp), json);
+// What a dry run takes of the options; the setting is the caller's.
+SetDryRun DryRunOf(const Options& options) {
+  SetDryRun dry;
+  if (options.at != nullptr) dry.at = options.atAddress.text;
+  dry.noCheck = options.noCheck;
+  dry.offLink = options.offLink;
+  dry.probeSeconds = options.probeSeconds;
+  return dry;
 }
 
 // SERIAL as typed; false with the refusal in `outcome`.
@@ -329,6 +342,21 @@ int RunSetIpCommand(int argc, char** argv) {
     if (done.result == NETROVA_REFUSED) return Say(done, options.json, false);
     return Report(refusal, options.json);
   }
+  if (options.dryRun) {
+    // The setting's rules first, with no round of the network.
+    NetrovaSetOptions judged = NETROVA_SET_OPTIONS_INIT;
+    judged.dry_run = 1;
+    netrova_set_static(request.serial, request.address.text.c_str(), request.mask.text.c_str(),
+                       request.gateway.text.c_str(), &judged, &done);
+    if (done.result != NETROVA_DRY_RUN) return Say(done, options.json, false);
+    const VerboseDatagrams verbose(options.verbose);
+    SetDryRun dry = DryRunOf(options);
+    dry.serial = request.serial;
+    dry.address = request.address.text;
+    dry.mask = request.mask.text;
+    dry.gateway = request.gateway.text;
+    return DryRun(dry, done, options.json);
+  }
   StopRequest stop; // before any thread starts
   const VerboseDatagrams verbose(options.verbose);
   ProgressWords words{false, request.address.text};
@@ -352,6 +380,18 @@ int RunSetDhcpCommand(int argc, char** argv) {
   Outcome refusal;
   if (!ReadSerialArgument(options.positional[0], &serial, &refusal) || !ReadAtArgument(&options, &refusal))
     return Report(refusal, options.json);
+  if (options.dryRun) {
+    NetrovaSetOptions judged = NETROVA_SET_OPTIONS_INIT;
+    judged.dry_run = 1;
+    NetrovaOutcome done = NETROVA_OUTCOME_INIT;
+    netrova_set_dhcp(serial, &judged, &done);
+    if (done.result != NETROVA_DRY_RUN) return Say(done, options.json, true);
+    const VerboseDatagrams verbose(options.verbose);
+    SetDryRun dry = DryRunOf(options);
+    dry.serial = serial;
+    dry.dhcp = true;
+    return DryRun(dry, done, options.json);
+  }
   StopRequest stop; // before any thread starts
   const VerboseDatagrams verbose(options.verbose);
   ProgressWords words{true, {}};

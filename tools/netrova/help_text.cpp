@@ -110,7 +110,9 @@ std::vector<CommandHelp> MakeCommands() {
          "how long the probe of ADDRESS waits for an answer: 0.5 to 5 seconds, default 5; a "
          "shorter wait is quicker but takes a device that answers later (a busy or sleeping "
          "one) for a free address"},
-        {"--dry-run", "print the datagram that would be sent, and send nothing"},
+        {"--dry-run",
+         "check as the command does (the tracker, the new address), print the datagram that "
+         "would be sent only when every check passes, and send nothing"},
         {"-j, --json", "print the result as a JSON object"},
         {"-v, --verbose", kVerbose}},
        {{"confirmed", 0,
@@ -125,7 +127,7 @@ std::vector<CommandHelp> MakeCommands() {
         {"network-error", 3,
          "the tracker port is taken for longer than 3 s, or the command could not be sent"},
         {"unchecked", 4, "the probe or ARP check of ADDRESS cannot run; nothing sent"},
-        {"dry-run", 0, "--dry-run: the datagram, nothing sent"},
+        {"dry-run", 0, "--dry-run: every check passed; the datagram, nothing sent"},
         {"interrupted", 130, "stopped by a signal; says whether the command was sent"}},
        "{\"serial\": 70001, \"address\": \"192.168.0.60\", \"result\": \"confirmed\"}\n"
        "{\"serial\": 70001, \"address\": \"192.168.0.1\", \"result\": \"in-use\", \"reason\": \"...\"}\n"
@@ -148,7 +150,9 @@ std::vector<CommandHelp> MakeCommands() {
         kInterrupted},
        {{"--timeout S", "how long to look for the tracker: 1 to 600 seconds, default 20"},
         {"--at ADDRESS", "the tracker SERIAL that answers at ADDRESS, when the serial answers from several"},
-        {"--dry-run", "print the datagram that would be sent, and send nothing"},
+        {"--dry-run",
+         "find the tracker as the command does, print the datagram that would be sent, and "
+         "send nothing"},
         {"-j, --json", "print the result as a JSON object"},
         {"-v, --verbose", kVerbose}},
        {{"confirmed", 0, "after the command the tracker answers at a new address"},
@@ -160,7 +164,7 @@ std::vector<CommandHelp> MakeCommands() {
         {"refused", 2, "typed text, or a serial that answers from several addresses; nothing sent"},
         {"network-error", 3,
          "the tracker port is taken for longer than 3 s, or the command could not be sent"},
-        {"dry-run", 0, "--dry-run: the datagram, nothing sent"},
+        {"dry-run", 0, "--dry-run: every check passed; the datagram, nothing sent"},
         {"interrupted", 130, "stopped by a signal; says whether the command was sent"}},
        "{\"serial\": 70001, \"address\": \"192.168.0.120\", \"result\": \"confirmed\"}\n"
        "{\"serial\": 70001, \"address\": \"192.168.0.120\", \"result\": \"same-address\", \"reason\": "

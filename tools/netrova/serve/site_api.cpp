@@ -55,20 +55,6 @@ const char* FieldWord(int field) {
   return "";
 }
 
-RowResult RowResultOf(int result) {
-  switch (result) {
-    case NETROVA_ROW_CONFIRMED: return RowResult::Confirmed;
-    case NETROVA_ROW_ALREADY: return RowResult::Already;
-    case NETROVA_ROW_SAME_ADDRESS: return RowResult::SameAddress;
-    case NETROVA_ROW_UNCONFIRMED: return RowResult::Unconfirmed;
-    case NETROVA_ROW_NOT_FOUND: return RowResult::NotFound;
-    case NETROVA_ROW_IN_USE: return RowResult::InUse;
-    case NETROVA_ROW_REFUSED: return RowResult::Refused;
-    case NETROVA_ROW_FAILED: return RowResult::Failed;
-    default: return RowResult::NotAttempted;
-  }
-}
-
 // A plan's rows as the library takes them; the texts live in `texts`.
 struct LibraryRows {
   std::vector<std::string> texts;
