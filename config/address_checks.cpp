@@ -1,6 +1,10 @@
 #include "config/address_checks.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -8,6 +12,18 @@
 namespace netrova::config {
 
 namespace {
+
+Freedom FreedomOfArp(ArpFinding finding) {
+  switch (finding) {
+    case ArpFinding::Silent:
+    case ArpFinding::Leftover:
+    case ArpFinding::OffLink: return Freedom::Free;
+    case ArpFinding::Answered: return Freedom::ArpAnswered;
+    case ArpFinding::Remembered: return Freedom::NeighbourHeld;
+    case ArpFinding::CannotCheck: return Freedom::ArpCannotRun;
+  }
+  return Freedom::ArpCannotRun;
+}
 
 AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t probeWaitMs,
                       const Cancel& cancel, HeardHardware* heard) {
@@ -33,47 +49,127 @@ AddressCheck CheckOne(uint32_t address, const Interfaces& interfaces, uint32_t p
       return heard->AnswersElsewhere(h, address);
     };
   check.arp = arp.Finish(elsewhere);
-  switch (check.arp.finding) {
-    case ArpFinding::Silent:
-    case ArpFinding::Leftover:
-    case ArpFinding::OffLink: break;
-    case ArpFinding::Answered: check.freedom = Freedom::ArpAnswered; break;
-    case ArpFinding::Remembered: check.freedom = Freedom::NeighbourHeld; break;
-    case ArpFinding::CannotCheck: check.freedom = Freedom::ArpCannotRun; break;
-  }
+  check.freedom = FreedomOfArp(check.arp.finding);
   return check;
+}
+
+// Runs `work(i)` for every i below `count` on at most `atOnce` threads that
+// take the next i in turn; all are joined before it returns. Where no thread
+// can be had, the rest runs here.
+void ForEach(size_t count, size_t atOnce, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  const auto drain = [&next, count, &work] {
+    for (size_t i = next++; i < count; i = next++) work(i);
+  };
+  std::vector<std::unique_ptr<platform::Thread>> threads;
+  for (size_t t = 1; t < atOnce && t < count; ++t) { // the calling thread is one of them
+    auto thread = std::make_unique<platform::Thread>();
+    if (!thread->Start(drain)) break;
+    threads.push_back(std::move(thread));
+  }
+  drain();
+  for (auto& thread : threads) thread->JoinFor(platform::kWaitForever);
+}
+
+// What the probe says of an address, before ARP has its word.
+Freedom FreedomOfProbe(Reach reach) {
+  switch (reach) {
+    case Reach::Cancelled: return Freedom::Cancelled;
+    case Reach::Answered: return Freedom::ProbeAnswered;
+    case Reach::Silent: return Freedom::Free;
+    case Reach::NoRoute:
+    case Reach::CannotSend:
+    case Reach::NoMeans: return Freedom::ProbeCannotRun;
+  }
+  return Freedom::ProbeCannotRun;
 }
 
 } // namespace
 
+StartedChecks::StartedChecks(std::vector<uint32_t> addresses, const Interfaces& interfaces,
+                             uint32_t probeWaitMs, size_t atOnce, const Cancel& cancel)
+    : addresses_(std::move(addresses)),
+      interfaces_(interfaces),
+      probeWaitMs_(probeWaitMs),
+      atOnce_(atOnce == 0 ? 1 : atOnce),
+      cancel_(cancel) {
+  if (addresses_.empty() || cancel_.Requested()) return;
+  threadStarted_ = thread_.Start([this] { Probe(); });
+}
+
+StartedChecks::~StartedChecks() {
+  if (threadStarted_) thread_.JoinFor(platform::kWaitForever);
+}
+
+void StartedChecks::Probe() {
+  // In stages, each over every address: the table read, the probes all
+  // waiting at once, the table read again (then Finish: ARP's word on the
+  // silent ones). The probe's request has the system resolve the address
+  // just as a prompt would.
+  batch_ = std::make_unique<ArpBatch>();
+  for (uint32_t address : addresses_) arps_.push_back(batch_->Check(address, interfaces_));
+  probes_ = ProbeAddresses(addresses_, probeWaitMs_, PingRoutes(), cancel_);
+  if (probes_) {
+    for (size_t i = 0; i < addresses_.size(); ++i) {
+      const Reach reach = (*probes_)[i].reach;
+      arps_[i]->PromptedByProbe(reach == Reach::Silent || reach == Reach::Answered);
+    }
+  } else {
+    // The echo service alone: a request per wait, so side by side on
+    // threads; what it sends is its own, so the prompts go first.
+    for (auto& arp : arps_) batch_->Prompt(arp.get());
+    probes_.emplace(addresses_.size());
+    ForEach(addresses_.size(), atOnce_, [this](size_t i) {
+      (*probes_)[i] = ProbeAddress(addresses_[i], probeWaitMs_, PingRoutes(), cancel_);
+    });
+  }
+  batch_->ReadAfter();
+}
+
+std::vector<AddressCheck> StartedChecks::Finish(HeardHardware* heard) {
+  std::vector<AddressCheck> checks(addresses_.size());
+  if (addresses_.empty()) return checks;
+  if (threadStarted_) {
+    thread_.JoinFor(platform::kWaitForever);
+    threadStarted_ = false;
+  } else if (!cancel_.Requested() && !probes_) {
+    Probe(); // no thread to be had: here
+  }
+  if (!probes_) { // cancelled before anything was sent
+    for (AddressCheck& check : checks) check.freedom = Freedom::Cancelled;
+    return checks;
+  }
+  std::vector<size_t> silent;
+  for (size_t i = 0; i < addresses_.size(); ++i) {
+    checks[i].probe = (*probes_)[i];
+    checks[i].freedom = FreedomOfProbe(checks[i].probe.reach);
+    if (checks[i].freedom == Freedom::Free) silent.push_back(i);
+  }
+  // Each thread writes its own element only.
+  ForEach(silent.size(), atOnce_, [&](size_t k) {
+    const size_t i = silent[k];
+    AnswersElsewhere elsewhere;
+    if (heard != nullptr)
+      elsewhere = [heard, address = addresses_[i]](const platform::HardwareAddress& h) {
+        return heard->AnswersElsewhere(h, address);
+      };
+    checks[i].arp = arps_[i]->Finish(elsewhere);
+    checks[i].freedom = FreedomOfArp(checks[i].arp.finding);
+  });
+  // A table read that failed while many checks ran at once is tried again
+  // alone: it says nothing of the address.
+  for (size_t i = 0; i < addresses_.size(); ++i)
+    if (checks[i].freedom == Freedom::ArpCannotRun && checks[i].arp.trouble == ArpTrouble::TableUnreadable)
+      checks[i] = CheckOne(addresses_[i], interfaces_, probeWaitMs_, cancel_, heard);
+  return checks;
+}
+
 std::vector<AddressCheck> CheckAddressesFree(const std::vector<uint32_t>& addresses,
                                              const Interfaces& interfaces, uint32_t probeWaitMs,
                                              size_t atOnce, const Cancel& cancel, HeardHardware* heard) {
-  std::vector<AddressCheck> checks(addresses.size());
-  if (atOnce == 0) atOnce = 1;
-  for (size_t first = 0; first < addresses.size(); first += atOnce) {
-    const size_t end = first + atOnce < addresses.size() ? first + atOnce : addresses.size();
-    // Each thread writes its own element only; all are joined before the next batch.
-    std::vector<std::unique_ptr<platform::Thread>> threads;
-    for (size_t i = first; i < end; ++i) {
-      auto thread = std::make_unique<platform::Thread>();
-      const bool started = thread->Start([&checks, &addresses, &interfaces, &cancel, probeWaitMs, i, heard] {
-        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel, heard);
-      });
-      if (started)
-        threads.push_back(std::move(thread));
-      else
-        checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel,
-                             heard); // no thread to be had: here, in turn
-    }
-    for (auto& thread : threads) thread->JoinFor(platform::kWaitForever);
-  }
-  // A table read that failed while many checks ran at once is tried again
-  // alone: it says nothing of the address.
-  for (size_t i = 0; i < addresses.size(); ++i)
-    if (checks[i].freedom == Freedom::ArpCannotRun && checks[i].arp.trouble == ArpTrouble::TableUnreadable)
-      checks[i] = CheckOne(addresses[i], interfaces, probeWaitMs, cancel, heard);
-  return checks;
+  if (cancel.Requested())
+    return std::vector<AddressCheck>(addresses.size(), AddressCheck{Freedom::Cancelled, {}, {}});
+  return StartedChecks(addresses, interfaces, probeWaitMs, atOnce, cancel).Finish(heard);
 }
 
 } // namespace netrova::config

@@ -28,6 +28,8 @@ constexpr uint32_t kPortWaitMs = 3000; // as set-ip: a watch elsewhere holds the
 // datagrams in all of them about 3 times in 10 000 (0.36^8); 16 once an
 // answerer misses one.
 constexpr SurveyRule kSurveyRule{8, 16, 0.3};
+// The checks of all the planned addresses share one wait; this many threads
+// serve what an address's check may block on alone (ARP's word, the echo service).
 constexpr size_t kChecksAtOnce = 64;
 constexpr size_t kScratchCandidates = 64; // addresses tried per ring when a scratch address is searched
 
@@ -98,6 +100,7 @@ class Run {
     // Every error of the plan is found before it is refused: the rules, then the serials.
     const bool settingsClean = JudgeRules();
     if (!Open()) return outcome_;
+    StartChecks();
     if (!Survey()) return outcome_;
     const bool serialsClean = JudgeSerials();
     const bool reachClean = JudgeReach();
@@ -129,16 +132,56 @@ class Run {
     return outcome_;
   }
 
-  // The checks of the planned and scratch addresses, cut short by a stop.
-  std::vector<AddressCheck> Check(const std::vector<uint32_t>& addresses, size_t atOnce) {
+  // The hardware addresses of the trackers the survey heard, for the checks.
+  HeardHardware* Heard() {
     if (!heardHardware_) {
       std::vector<uint32_t> heard;
       for (const Sighting& seen : heard_) heard.push_back(seen.address);
       heardHardware_ = std::make_unique<HeardHardware>(heard, session_.HostInterfaces());
     }
-    std::vector<AddressCheck> checks =
-        CheckAddressesFree(addresses, session_.HostInterfaces(), request_.probeWaitMs, atOnce, request_.stop,
-                           heardHardware_.get());
+    return heardHardware_.get();
+  }
+
+  // The probes of the planned addresses that may need checking wait while
+  // the survey runs: those of rows that turn out not to need them (their
+  // tracker is there already, or another of the plan holds the address)
+  // are not read. No address the plan could not go to is probed.
+  void StartChecks() {
+    std::vector<uint32_t> addresses;
+    for (size_t i = 0; i < request_.rows.size(); ++i) {
+      if (entry(i).dhcp || ended_.count(i) != 0) continue;
+      const StaticSetting& setting = entry(i).setting;
+      if (Holds(session_.OwnAddresses(), setting.address)) continue;
+      if (!request_.offLink && OutOfReach(session_.HostInterfaces(), setting)) continue;
+      addresses.push_back(setting.address);
+    }
+    begun_ = std::make_unique<StartedChecks>(addresses, session_.HostInterfaces(), request_.probeWaitMs,
+                                             kChecksAtOnce, request_.stop);
+  }
+
+  // The checks of `addresses`: those begun with the survey, and the others
+  // begun now, so that their waits overlap.
+  std::vector<AddressCheck> CheckWithBegun(const std::vector<uint32_t>& addresses) {
+    const std::set<uint32_t> begun(begun_->Addresses().begin(), begun_->Addresses().end());
+    std::vector<uint32_t> rest;
+    for (uint32_t a : addresses)
+      if (begun.count(a) == 0) rest.push_back(a);
+    StartedChecks later(rest, session_.HostInterfaces(), request_.probeWaitMs, kChecksAtOnce, request_.stop);
+    std::map<uint32_t, AddressCheck> found;
+    const std::vector<AddressCheck> first = begun_->Finish(Heard());
+    for (size_t k = 0; k < first.size(); ++k) found[begun_->Addresses()[k]] = first[k];
+    const std::vector<AddressCheck> second = later.Finish(Heard());
+    for (size_t k = 0; k < second.size(); ++k) found[rest[k]] = second[k];
+    std::vector<AddressCheck> checks;
+    for (uint32_t a : addresses) checks.push_back(found[a]);
+    for (const AddressCheck& check : checks) cancelled_ = cancelled_ || check.freedom == Freedom::Cancelled;
+    return checks;
+  }
+
+  // The checks of the planned and scratch addresses, cut short by a stop.
+  std::vector<AddressCheck> Check(const std::vector<uint32_t>& addresses, size_t atOnce) {
+    std::vector<AddressCheck> checks = CheckAddressesFree(
+        addresses, session_.HostInterfaces(), request_.probeWaitMs, atOnce, request_.stop, Heard());
     for (const AddressCheck& check : checks) cancelled_ = cancelled_ || check.freedom == Freedom::Cancelled;
     return checks;
   }
@@ -316,7 +359,7 @@ class Run {
     // address is held by another member, which no check can end.
     const std::vector<uint32_t> scratch = ScratchCandidates();
     addresses.insert(addresses.end(), scratch.begin(), scratch.end());
-    const std::vector<AddressCheck> checks = Check(addresses, kChecksAtOnce);
+    const std::vector<AddressCheck> checks = CheckWithBegun(addresses);
     if (cancelled_) return;
     for (size_t k = 0; k < toCheck.size(); ++k) {
       RowOutcome& r = row(toCheck[k]);
@@ -563,6 +606,7 @@ class Run {
   mutable std::set<uint32_t> planSerials_;
   std::map<uint32_t, AddressCheck> checked_;     // scratch candidates checked so far
   std::unique_ptr<HeardHardware> heardHardware_; // of the trackers the survey heard, for the checks
+  std::unique_ptr<StartedChecks> begun_;         // the checks begun with the survey
   bool cancelled_ = false;                       // a stop cut the checks of the addresses short
 };
 

@@ -36,6 +36,11 @@ struct PlanEntry {
   bool settingSeen = false;
 };
 
+// Commands in flight at once unless asked otherwise: measured on a site of
+// 500 moves, 8 take 6 times one set-ip, 64 1.7 times, 256 1.25 times, and
+// the simulators took every one of 512 at once without a resend.
+constexpr int kDefaultParallel = 256;
+
 // How far a run is, each time a row has its end.
 struct ApplyProgress {
   size_t done = 0;         // rows with their end
@@ -46,7 +51,7 @@ struct ApplyProgress {
 
 struct ApplyRequest {
   std::vector<PlanEntry> rows;
-  int parallel = 8;                // commands in flight at once
+  int parallel = kDefaultParallel; // commands in flight at once
   std::optional<uint32_t> scratch; // the scratch address for rings; none: one is searched
   double timeout = 20;             // seconds a row has to be confirmed after its command
   uint32_t probeWaitMs = 5000;     // how long each planned address's probe waits
@@ -167,9 +172,11 @@ struct ApplyOutcome {
   size_t rings = 0;
 };
 
-// Judges the plan and, when nothing refuses it, applies it. Runs on the
-// calling thread; the checks of the planned addresses run side by side on
-// threads of their own, ended before it returns.
+// Judges the plan and, when nothing refuses it, applies it, in stages over
+// the whole plan: one survey, the checks of every planned address at once
+// (one wait of the probe for all), the commands in the order of their moves,
+// confirmed by shared discovery rounds. Runs on the calling thread; the
+// threads of the checks end before it returns.
 ApplyOutcome ApplyPlan(const ApplyRequest& request);
 
 } // namespace netrova::config

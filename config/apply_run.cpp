@@ -1,6 +1,7 @@
 #include "config/apply_run.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,20 @@ constexpr int kMostStaticSends = 10; // a lossy LAN loses one in five: ten in a 
 // commands; still there 5 s after the last one: it kept it.
 constexpr DhcpResendRule kDhcpResends{8, 2, 5};
 constexpr double kStopWatchSeconds = 30; // after a stop, the sent commands are watched this long at most
+
+// A round's sightings by serial, each serial's addresses in order: a site's
+// round is read once, not once for each command in flight.
+using SerialAddresses = std::unordered_map<uint32_t, std::vector<uint32_t>>;
+
+SerialAddresses BySerial(const std::vector<Sighting>& heard) {
+  SerialAddresses by;
+  for (const Sighting& seen : heard) {
+    std::vector<uint32_t>& addresses = by[seen.serial];
+    if (!Holds(addresses, seen.address)) addresses.push_back(seen.address);
+  }
+  for (auto& each : by) std::sort(each.second.begin(), each.second.end());
+  return by;
+}
 
 double SecondsSince(uint64_t micros) { return double(platform::MonotonicMicros() - micros) / 1e6; }
 
@@ -83,8 +98,9 @@ class StepRun {
             Finish(s, RowEnd::Unconfirmed, watchOver ? RowWhy::WatchOver : RowWhy::CutShort);
         break;
       }
+      const SerialAddresses bySerial = BySerial(heard);
       for (size_t s = 0; s < running_.size(); ++s)
-        if (running_[s].state == Running::InFlight) Judge(s, heard, stopped);
+        if (running_[s].state == Running::InFlight) Judge(s, bySerial, stopped);
       ConfirmArrivals();
       // A step that waits for one that ended will not go.
       for (size_t s = 0; s < running_.size(); ++s) SkipBehind(s, stopped);
@@ -154,11 +170,12 @@ class StepRun {
   }
 
   // What a round says of step `s` in flight.
-  void Judge(size_t s, const std::vector<Sighting>& heard, bool stopped) {
+  void Judge(size_t s, const SerialAddresses& bySerial, bool stopped) {
     const ApplyStep& step = outcome_.steps[s];
     Running& r = running_[s];
     RowOutcome& out = row(step.row);
-    const std::vector<uint32_t> seen = AddressesOf(heard, entry(step.row).serial);
+    const auto found = bySerial.find(entry(step.row).serial);
+    const std::vector<uint32_t> seen = found != bySerial.end() ? found->second : std::vector<uint32_t>();
     const bool atOld = Holds(seen, step.from);
     if (entry(step.row).dhcp) {
       for (uint32_t where : seen) {

@@ -37,7 +37,42 @@ ArpCheck::ArpCheck(uint32_t address, const Interfaces& interfaces)
   tableRead_ = ReadEntry(address_, &before_);
   platform::HardwareAddress ignored;
   stateBefore_ = platform::ReadNeighbourState(address_, &ignored);
-  prompted_ = tableRead_ && prompt_.Send(address_);
+  prompt_ = std::make_unique<platform::ResolutionPrompt>();
+  prompted_ = tableRead_ && prompt_->Send(address_);
+}
+
+ArpCheck::ArpCheck(uint32_t address, const Interfaces& interfaces, ArpBatch* batch)
+    : address_(address), onLink_(OnLink(interfaces, address)), batch_(batch) {
+  if (!onLink_) return;
+  tableRead_ = batch->beforeRead_;
+  const platform::Neighbour* found = platform::FindNeighbour(batch->before_, address);
+  if (found) before_ = found->hardware;
+  // The state matters only for an entry that was there before the check.
+  platform::HardwareAddress ignored;
+  if (before_) stateBefore_ = platform::ReadNeighbourState(address_, &ignored);
+}
+
+void ArpBatch::Prompt(ArpCheck* check) {
+  if (!check->onLink_ || !check->tableRead_) return;
+  if (prompted_++ % kAddressesPerPrompt == 0)
+    prompts_.push_back(std::make_unique<platform::ResolutionPrompt>());
+  check->prompted_ = prompts_.back()->Send(check->address_);
+}
+
+ArpBatch::ArpBatch() { beforeRead_ = platform::ReadNeighbourTable(&before_); }
+
+std::unique_ptr<ArpCheck> ArpBatch::Check(uint32_t address, const Interfaces& interfaces) {
+  return std::unique_ptr<ArpCheck>(new ArpCheck(address, interfaces, this));
+}
+
+void ArpBatch::ReadAfter() { afterRead_ = platform::ReadNeighbourTable(&after_); }
+
+bool ArpCheck::ReadAfter(std::optional<platform::HardwareAddress>* entry) const {
+  if (batch_ == nullptr) return ReadEntry(address_, entry);
+  if (!batch_->afterRead_) return false;
+  const platform::Neighbour* found = platform::FindNeighbour(batch_->after_, address_);
+  *entry = found ? std::optional<platform::HardwareAddress>(found->hardware) : std::nullopt;
+  return true;
 }
 
 ArpReport ArpCheck::Finish(const AnswersElsewhere& elsewhere) {
@@ -58,7 +93,7 @@ ArpReport ArpCheck::Finish(const AnswersElsewhere& elsewhere) {
   if (!tableRead_) return CannotCheck(ArpTrouble::TableUnreadable);
   if (!prompted_) return CannotCheck(ArpTrouble::PromptNotSent);
   std::optional<platform::HardwareAddress> after;
-  if (!ReadEntry(address_, &after)) return CannotCheck(ArpTrouble::TableUnreadable);
+  if (!ReadAfter(&after)) return CannotCheck(ArpTrouble::TableUnreadable);
   report.finding = JudgeNeighbourEntries(before_, after);
   if (after) report.hardware = *after;
   if (report.finding != ArpFinding::Remembered) return report;

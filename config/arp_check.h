@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "config/host_networks.h"
 #include "platform/neighbours.h"
@@ -52,20 +54,60 @@ using AnswersElsewhere = std::function<bool(const platform::HardwareAddress&)>;
 // leftover of its move; another one that was not confirmed lately is
 // re-checked by the system (up to kRecheckMs), and stands only where the
 // system cannot tell.
+class ArpCheck;
+
+// What the ARP checks of many addresses at once share: one read of the
+// neighbour table before the checks and one after the wait, and the
+// prompts where they are needed, a socket for every kAddressesPerPrompt
+// addresses (one socket's send buffer holds about that many datagrams
+// waiting for their resolution).
+class ArpBatch {
+ public:
+  static constexpr size_t kAddressesPerPrompt = 64;
+  ArpBatch(); // reads the table as it is before the checks
+
+  // A check of `address` in this batch, not yet prompted.
+  std::unique_ptr<ArpCheck> Check(uint32_t address, const Interfaces& interfaces);
+
+  // Prompts the system to resolve the address of `check`.
+  void Prompt(ArpCheck* check);
+
+  // Reads the table as it is after the wait; before the checks' Finish.
+  void ReadAfter();
+
+ private:
+  friend class ArpCheck;
+  bool beforeRead_ = false;
+  std::vector<platform::Neighbour> before_;
+  bool afterRead_ = false;
+  std::vector<platform::Neighbour> after_;
+  std::vector<std::unique_ptr<platform::ResolutionPrompt>> prompts_;
+  size_t prompted_ = 0;
+};
+
 class ArpCheck {
  public:
   static constexpr uint32_t kRecheckMs = 5000; // a stale entry fails within 3 s of the probe's end
   ArpCheck(uint32_t address, const Interfaces& interfaces); // address number
+  // In a batch: the probe's own request went out to the address (or not),
+  // which has the system resolve it as a prompt would.
+  void PromptedByProbe(bool sent) { prompted_ = tableRead_ && sent; }
+  // Finish may run on any thread, checks of one batch side by side.
   ArpReport Finish(const AnswersElsewhere& elsewhere = {});
 
  private:
+  friend class ArpBatch;
+  ArpCheck(uint32_t address, const Interfaces& interfaces, ArpBatch* batch);
+  bool ReadAfter(std::optional<platform::HardwareAddress>* entry) const;
+
   uint32_t address_;
   bool onLink_;
+  ArpBatch* batch_ = nullptr;
   bool tableRead_ = false;
   bool prompted_ = false;
   std::optional<platform::HardwareAddress> before_;
   platform::NeighbourState stateBefore_ = platform::NeighbourState::Unknown;
-  platform::ResolutionPrompt prompt_;
+  std::unique_ptr<platform::ResolutionPrompt> prompt_; // alone: its own; in a batch, the batch's
 };
 
 } // namespace netrova::config

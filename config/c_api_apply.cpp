@@ -19,7 +19,9 @@ using namespace netrova::c_api;
 namespace {
 
 constexpr size_t kMostPlanRows = 10000;
-constexpr int kMostParallel = 64;
+// Commands in flight: a site of 500 moves takes about one set-ip's time from
+// 256 on (tests/bench/apply-parallel); more than 1024 gains nothing there.
+constexpr int kMostParallel = 1024;
 
 NetrovaRowResult RowCode(config::RowEnd end) {
   switch (end) {
@@ -182,8 +184,8 @@ struct ApplyCall : CallHandle {
 
 // Reads the options into `request`; the refusal's words otherwise.
 const char* ReadApplyOptions(const NetrovaApplyOptions& given, config::ApplyRequest* request) {
-  if (given.parallel < 0 || given.parallel > kMostParallel) return "parallel is out of range (1 to 64)";
-  request->parallel = given.parallel == 0 ? 8 : given.parallel;
+  if (given.parallel < 0 || given.parallel > kMostParallel) return "parallel is out of range (1 to 1024)";
+  request->parallel = given.parallel == 0 ? config::kDefaultParallel : given.parallel;
   if (!ReadSeconds(given.timeout, kDefaultTimeout, kLongestTimeout, &request->timeout))
     return "the timeout is out of range";
   if (!ReadProbeWait(given.probe_seconds, &request->probeWaitMs))

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "config/cancel.h"
 #include "link/ping.h"
@@ -32,5 +34,15 @@ struct ProbeResult {
 // process must have started the sockets (platform::StartSockets).
 ProbeResult ProbeAddress(uint32_t address, uint32_t waitMs, PingRoutes routes = PingRoutes(),
                          const Cancel& cancel = Cancel());
+
+// Probes every one of `addresses` once, all waiting at the same time: one
+// ICMP socket sends every request, and each address has `waitMs` from its
+// own request for its answer, so the whole batch takes about one wait. The
+// results mean what ProbeAddress's mean, in the order given. Nothing when
+// no ICMP socket can be opened (the echo service is the only way, one
+// request per wait): nothing has been sent then.
+std::optional<std::vector<ProbeResult>> ProbeAddresses(const std::vector<uint32_t>& addresses,
+                                                       uint32_t waitMs, PingRoutes routes = PingRoutes(),
+                                                       const Cancel& cancel = Cancel());
 
 } // namespace netrova::config

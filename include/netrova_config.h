@@ -596,7 +596,7 @@ typedef void (*NetrovaApplyCountsCallback)(const NetrovaApplyCounts* counts, voi
 
 typedef struct NetrovaApplyOptions {
   size_t size;
-  int parallel;                  /* commands in flight at once, 1 to 64; 0: 8 */
+  int parallel;                  /* commands in flight at once, 1 to 1024; 0: 256 */
   const char* scratch;           /* the scratch address for rings of moves; null: one is searched */
   double timeout;                /* seconds each command has to be confirmed, up to 3600; 0: 20 */
   int dry_run;                   /* nonzero: judge and order, fill the steps, send nothing */
@@ -677,7 +677,7 @@ typedef struct NetrovaApply NetrovaApply;
  * `summary->end`, but for NETROVA_E_ARGUMENT (nothing read or written but
  * `summary`), NETROVA_E_CANCELLED, and for NETROVA_APPLY_NETWORK_ERROR the
  * status of `summary->error`. Longest block: the survey (1 s), the checks of
- * the planned addresses (5 s each, `parallel` at a time), then `timeout` (and
+ * the planned addresses (5 s, all at once), then `timeout` (and
  * 2 s) for each step of the longest chain of steps that wait for each other.
  *
  * Example:

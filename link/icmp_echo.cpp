@@ -43,6 +43,13 @@ bool ReadRawEchoDatagram(const uint8_t* data, size_t length, EchoFields* fields)
   return true;
 }
 
+bool IsRawEchoReply(const uint8_t* data, size_t length) {
+  if (length < 20 || (data[0] >> 4) != 4) return false;
+  const size_t headerSize = size_t(data[0] & 0x0F) * 4;
+  if (headerSize < 20 || length < headerSize + kEchoHeaderSize) return false;
+  return data[headerSize] == kEchoReplyType && data[headerSize + 1] == 0;
+}
+
 bool ReadEchoMessage(const uint8_t* data, size_t length, EchoFields* fields) {
   if (length < kEchoTickOffset + 4) return false;
   fields->echoedTick = ReadWordLE(data + kEchoTickOffset);

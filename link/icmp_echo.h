@@ -43,6 +43,11 @@ struct EchoFields {
 // to hold the header and the echoed tick count or is not IPv4.
 bool ReadRawEchoDatagram(const uint8_t* data, size_t length, EchoFields* fields);
 
+// Whether a datagram as a raw ICMP socket delivers it is an echo reply
+// (type 0, code 0) behind a whole IPv4 header, rather than an error report or
+// someone's request.
+bool IsRawEchoReply(const uint8_t* data, size_t length);
+
 // An ICMP message without IPv4 header, as an ICMP datagram socket delivers
 // it. Only the tick count is read; `fields->ttl` is left as it is. Returns
 // false, leaving `fields` untouched, when the message is too short.

@@ -134,10 +134,15 @@ TEST(CApi, ArgumentsOutOfRangeAreRefusedOneWayBeforeAnythingRuns) {
   EXPECT_EQ(set, nullptr);
 
   NetrovaApplyOptions apply = NETROVA_APPLY_OPTIONS_INIT;
-  apply.parallel = 65;
+  apply.parallel = 1025;
   NetrovaApplySummary summary = NETROVA_APPLY_SUMMARY_INIT;
   EXPECT_EQ(netrova_apply(nullptr, 0, &apply, nullptr, nullptr, 0, &summary), NETROVA_E_ARGUMENT);
   EXPECT_EQ(summary.error.code, NETROVA_E_ARGUMENT);
+  for (int most : {1, 64, 1024}) { // the old limit and the new one
+    apply.parallel = most;
+    summary = NETROVA_APPLY_SUMMARY_INIT;
+    EXPECT_EQ(netrova_apply(nullptr, 0, &apply, nullptr, nullptr, 0, &summary), NETROVA_OK) << most;
+  }
   apply.parallel = 0;
   apply.scratch = "10.0.0";
   NetrovaApply* run = nullptr;

@@ -202,6 +202,30 @@ TEST(EchoReply, HeaderThatIsNoIPv4HeaderIsRejected) {
   }
 }
 
+TEST(EchoReply, OnlyAnEchoReplyBehindAWholeHeaderIsOne) {
+  const auto withType = [](uint8_t type, uint8_t code, size_t optionWords = 0) {
+    Bytes data = RawReply(64, optionWords);
+    data[20 + 4 * optionWords] = type;
+    data[21 + 4 * optionWords] = code;
+    return data;
+  };
+  const struct {
+    const char* name;
+    Bytes data;
+    bool reply;
+  } cases[] = {
+      {"echo reply", RawReply(64), true},
+      {"echo reply behind options", RawReply(64, 2), true},
+      {"port unreachable", withType(3, 3), false},
+      {"someone's echo request", withType(kEchoRequestType, 0), false},
+      {"type 0 with a code", withType(kEchoReplyType, 1), false},
+      {"header without its message", Cut(RawReply(64, 2), 30), false},
+      {"no IPv4 header", Build(1, 1, 74565), false},
+      {"empty", {}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsRawEchoReply(c.data.data(), c.data.size()), c.reply) << c.name;
+}
+
 TEST(EchoReply, MessageAndDataGiveEchoedTickOnly) {
   const Bytes message = Build(1, 1, 74565);
   const Bytes data(message.begin() + kEchoHeaderSize, message.end());
