@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/arp_check.h"
-#include "config/cancel.h"
+#include "config/cancel_wait.h"
 #include "config/hardware.h"
 #include "config/host_networks.h"
 #include "config/probe.h"

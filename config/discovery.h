@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/cancel.h"
+#include "config/cancel_wait.h"
 #include "config/hardware.h"
 #include "link/link_result.h"
 

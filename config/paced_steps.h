@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/address_checks.h"
-#include "config/cancel.h"
+#include "config/cancel_wait.h"
 #include "config/dhcp_resend.h"
 #include "config/host_networks.h"
 #include "link/link_result.h"

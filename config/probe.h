@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "config/cancel.h"
+#include "config/cancel_wait.h"
 #include "link/ping.h"
 
 namespace netrova::config {

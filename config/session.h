@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "config/cancel.h"
+#include "config/cancel_wait.h"
 #include "config/host_networks.h"
 #include "link/engine_share.h"
 #include "link/link_result.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/arp_check.h"
-#include "config/cancel.h"
+#include "config/cancel_wait.h"
 #include "config/probe.h"
 #include "link/address_rules.h"
 #include "link/datagram.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "config/cancel.h"
+#include "config/cancel_wait.h"
 #include "config/session.h"
 #include "link/link_result.h"
 

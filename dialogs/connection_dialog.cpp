@@ -75,28 +75,6 @@ int Number(const char* text) {
   return static_cast<int>(value);
 }
 
-#if defined(NETROVA_DIALOG_TEST_SEAMS)
-// A number from the environment, for the tests' seams; 0 when unset.
-unsigned long TestSetting(const char* name) {
-  char value[16] = {};
-  const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
-  return n > 0 && n < sizeof value ? std::strtoul(value, nullptr, 10) : 0;
-}
-
-// Seams of the dialog tests, set in the environment: NETROVA_TEST_HOLD_TAKES_MS
-// holds each take of the list thread that long inside the engine's record
-// lock; NETROVA_TEST_FAIL_DISCOVERY and NETROVA_TEST_FAIL_COMMANDS make the
-// discovery request or the network-setting commands fail with that Winsock code.
-void ApplyTestSeams(CSockServer& engine) {
-  engine.HoldTakesForTesting(static_cast<uint32_t>(TestSetting("NETROVA_TEST_HOLD_TAKES_MS")));
-  engine.FailDiscoveryForTesting(static_cast<int>(TestSetting("NETROVA_TEST_FAIL_DISCOVERY")));
-  engine.FailCommandsForTesting(static_cast<int>(TestSetting("NETROVA_TEST_FAIL_COMMANDS")));
-}
-#else
-// The library as shipped reads no seam: nothing of the tests is in it.
-void ApplyTestSeams(CSockServer&) {}
-#endif
-
 } // namespace
 
 CDlgNetrova::CDlgNetrova(CWnd* parent) : CDialog(kTemplate, parent) {
@@ -157,7 +135,6 @@ void CDlgNetrova::OnBtnBroadcast() {
     {
       CSingleLock lock(&listLock_, TRUE);
       opened = session_->Open(0, netrova::config::Cancel{});
-      if (session_->IsOpen()) ApplyTestSeams(session_->Engine());
     }
     Report(opened.failure);
   }

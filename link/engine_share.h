@@ -6,6 +6,10 @@
 // arrives on the port while the user is joined. A child forked while the
 // port is held starts with it free: it closes its copy of the socket (the
 // parent's stays open), and the users it inherited are nobody's.
+//
+// The engines of the share send and receive through the EngineIo the process
+// had chosen when they were made (netrova::ChooseEngineIo, link/engine_io.h):
+// the system's, unless a test program chose one with faults.
 #pragma once
 
 #include <cstdint>

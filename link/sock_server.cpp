@@ -32,7 +32,9 @@ void WriteAddress(const std::optional<netrova::Ipv4Address>& address, char* out)
 
 } // namespace
 
-CSockServer::CSockServer(Event* replyEvent) : replyEvent_(replyEvent) {}
+CSockServer::CSockServer(Event* replyEvent) : CSockServer(replyEvent, netrova::ChosenEngineIo()) {}
+
+CSockServer::CSockServer(Event* replyEvent, netrova::EngineIo& io) : replyEvent_(replyEvent), io_(io) {}
 
 CSockServer::~CSockServer() {
   // Owners stop and close first; this only makes sure nothing outlives us.
@@ -94,10 +96,9 @@ void CSockServer::Offer(uint32_t serial, netrova::Ipv4Address address, uint32_t 
 LinkResult CSockServer::Send(const uint8_t* data, size_t length) {
   if (destination_ == kBroadcast) return Broadcast(data, length, 0);
   const std::unique_lock<std::mutex> turn = TraceTurn();
-  const bool sent = Wire().SendTo(data, length, destination_, netrova::kTrackerPort);
-  const int error = sent ? 0 : netrova::platform::LastSocketError();
+  const int error = io_.SendTo(Wire(), data, length, destination_, netrova::kTrackerPort);
   if (tracer_ != nullptr) TraceSent(data, length, destination_, 0, error);
-  if (sent) return {};
+  if (error == 0) return {};
   return {LinkStep::Send, error};
 }
 
@@ -150,10 +151,9 @@ LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t o
     return {LinkStep::Send, netrova::platform::wsa::kAddressNotAvailable};
   if (through.empty()) {
     const std::unique_lock<std::mutex> turn = TraceTurn();
-    const bool sent = Wire().SendTo(data, length, kBroadcast, netrova::kTrackerPort);
-    const int error = sent ? 0 : netrova::platform::LastSocketError();
+    const int error = io_.SendTo(Wire(), data, length, kBroadcast, netrova::kTrackerPort);
     if (tracer_ != nullptr) TraceSent(data, length, kBroadcast, 0, error);
-    if (sent) return {};
+    if (error == 0) return {};
     return {LinkStep::Send, error};
   }
   // A send that fails does not keep the others back; the datagram went out
@@ -161,9 +161,7 @@ LinkResult CSockServer::Broadcast(const uint8_t* data, size_t length, uint32_t o
   std::vector<int> errors;
   for (size_t i = 0; i < through.size(); ++i) {
     const std::unique_lock<std::mutex> turn = TraceTurn();
-    errors.push_back(Wire().SendToThrough(data, length, kBroadcast, netrova::kTrackerPort, through[i])
-                         ? 0
-                         : netrova::platform::LastSocketError());
+    errors.push_back(io_.SendToThrough(Wire(), data, length, kBroadcast, netrova::kTrackerPort, through[i]));
     if (tracer_ != nullptr) TraceSent(data, length, kBroadcast, sources[i], errors.back());
   }
   return netrova::BroadcastOutcome(errors.data(), errors.size());
@@ -175,12 +173,6 @@ LinkResult CSockServer::SendDiscovery() {
   ReadInterfaces(); // the interfaces of now, not of Start
   if (!Wire().SetInt(SOL_SOCKET, SO_BROADCAST, 1))
     result.Add(LinkStep::SetBroadcast, netrova::platform::LastSocketError());
-#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
-  if (const int code = failDiscoveryForTesting_) {
-    result.Add(LinkStep::Send, code);
-    return result;
-  }
-#endif
   uint8_t request[netrova::kRequestSize];
   netrova::BuildDiscoveryRequest(request, sizeof request);
   const LinkResult sent = Broadcast(request, sizeof request, discoveryInterface_);
@@ -226,18 +218,12 @@ LinkResult CSockServer::SelectTarget(netrova::Ipv4Address address) {
 LinkResult CSockServer::SendDhcp(uint32_t serial) {
   uint8_t command[netrova::kCommandSize];
   netrova::BuildDhcpCommand(command, sizeof command, serial);
-#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
-  if (const int code = failCommandsForTesting_) return {LinkStep::Send, code};
-#endif
   return Send(command, sizeof command);
 }
 
 LinkResult CSockServer::SendStaticIp(uint32_t serial, uint32_t address, uint32_t mask, uint32_t gateway) {
   uint8_t command[netrova::kCommandSize];
   netrova::BuildStaticCommand(command, sizeof command, serial, address, mask, gateway);
-#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
-  if (const int code = failCommandsForTesting_) return {LinkStep::Send, code};
-#endif
   return Send(command, sizeof command);
 }
 
@@ -272,13 +258,7 @@ bool CSockServer::TakeTracker(uint32_t* serial, netrova::Ipv4Address* address, u
 
 bool CSockServer::TakeRecord(Record* record) {
   std::lock_guard<std::mutex> lock(recordLock_);
-#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
-  if (const uint32_t hold = takeHoldForTesting_; hold != 0) {
-    netrova::platform::Event never;
-    netrova::platform::Event* wait = &never;
-    netrova::platform::WaitAny(&wait, 1, hold);
-  }
-#endif
+  io_.InTake();
   // Reset under the lock that the receive thread sets it under: a record
   // that arrives after this point sets it again, so no wake-up is lost.
   if (waiting_.empty()) {
@@ -384,40 +364,26 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
   uint16_t ports[Socket::kReceiveBatch];
   std::vector<Record> accepted;
   accepted.reserve(kDrainLimit);
-#ifdef NETROVA_TEST_SEAMS
-  if (engine->holdForTesting_) {
-    netrova::platform::Event* either[] = {&engine->stopEvent_, &engine->holdRelease_};
-    netrova::platform::WaitAny(either, 2, netrova::platform::kWaitForever);
-  }
-#endif
   for (;;) {
-#ifdef NETROVA_TEST_SEAMS
-    if (engine->stallForTesting_) {
-      netrova::platform::Event* never = &engine->neverSet_;
-      netrova::platform::WaitAny(&never, 1, netrova::platform::kWaitForever);
-    }
-#endif
     // StopReceiver sets the flag before it wakes the waiter, whose wake is
     // served before the socket: a stop ends the loop at the next pass,
     // however many datagrams wait. The flag stands for the stop event, a
     // test of which is a round trip to the Wine server under Wine.
     if (engine->stopRequested_) return 0;
-    const ReceiveWaiter::Result ready = engine->waiter_.Wait(kReceiveTimeoutMs);
+    const ReceiveWaiter::Result ready =
+        engine->io_.WaitReadable(engine->waiter_, engine->stopEvent_, kReceiveTimeoutMs);
     if (ready == ReceiveWaiter::Result::Woken || ready == ReceiveWaiter::Result::TimedOut) continue;
     accepted.clear();
     uint32_t sender = 0;
     if (ready == ReceiveWaiter::Result::Readable) {
-#ifdef NETROVA_TEST_SEAMS
-      engine->wakesForTesting_.fetch_add(1, std::memory_order_relaxed);
-#endif
       // Every datagram that waits, up to the limit, as many per call as the
       // platform takes (one on Windows). Under Wine each wait, each reset of
       // the socket's event and each receive is a round trip to the Wine
       // server: a wait per datagram falls behind a flood.
       for (size_t taken = 0; taken < kDrainLimit && !engine->stopRequested_;) {
         const size_t wanted = std::min(Socket::kReceiveBatch, kDrainLimit - taken);
-        const size_t got = engine->socket_.ReceiveWaitingBatch(batch.data(), netrova::kMaxDatagram, wanted,
-                                                               lengths, senders, ports);
+        const size_t got = engine->io_.ReceiveWaitingBatch(
+            engine->socket_, batch.data(), netrova::kMaxDatagram, wanted, lengths, senders, ports);
         if (got == 0) break;
         for (size_t i = 0; i < got; ++i)
           engine->Accept(&batch[i * netrova::kMaxDatagram], lengths[i], senders[i], ports[i], &accepted);
@@ -426,7 +392,7 @@ uint32_t CSockServer::ReceiveThread(CSockServer* engine) {
     } else {
       // No waiter: one blocking receive, which the receive timeout paces.
       uint16_t port = 0;
-      const long length = engine->socket_.ReceiveFrom(buffer, sizeof buffer, &sender, &port);
+      const long length = engine->io_.ReceiveFrom(engine->socket_, buffer, sizeof buffer, &sender, &port);
       engine->Accept(buffer, length, sender, port, &accepted);
     }
     engine->Deliver(accepted);

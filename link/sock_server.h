@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/datagram_trace.h"
+#include "link/engine_io.h"
 #include "link/link_result.h"
 #include "platform/event.h"
 #include "platform/interfaces.h"
@@ -39,7 +40,10 @@ class CSockServer : public CObject {
 
   // `replyEvent` belongs to the owner; the engine sets it while accepted
   // replies wait, and resets it when TakeTrackerInfo has taken the last one.
+  // The engine sends, waits and receives through `io` (link/engine_io.h),
+  // which must outlive it; without one, through the one the process chose.
   explicit CSockServer(netrova::platform::Event* replyEvent);
+  CSockServer(netrova::platform::Event* replyEvent, netrova::EngineIo& io);
   ~CSockServer() override;
 
   // Before Start only: every datagram sent from now on and every one
@@ -159,32 +163,6 @@ class CSockServer : public CObject {
   // True once StopReceiver had to end the receive thread by force.
   bool ReceiverWasForced() const { return receiverForced_; }
 
-  // Tests of failing sends: from now on the discovery request, or the
-  // network-setting commands, fail with Winsock code `code` (0: they work).
-  // Tests of a slow consumer: each later take holds the record lock this long,
-  // as a consumer thread that the system does not schedule would. These three
-  // are still set from the environment by the connection dialog (Windows),
-  // and so are built into its every variant for now.
-#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
-  void FailDiscoveryForTesting(int code) { failDiscoveryForTesting_ = code; }
-  void FailCommandsForTesting(int code) { failCommandsForTesting_ = code; }
-  void HoldTakesForTesting(uint32_t milliseconds) { takeHoldForTesting_ = milliseconds; }
-#endif
-
-#ifdef NETROVA_TEST_SEAMS
-  // Tests of the forced stop: the receive thread stops heeding its stop
-  // request, as a thread stuck in a call would; StopReceiver must then end
-  // it by force.
-  void StallReceiverForTesting() { stallForTesting_ = true; }
-  // Tests of a backlog: called before Start, the receive thread receives
-  // nothing until ReleaseReceiverForTesting (or a stop), so that datagrams
-  // pile up in the socket as behind a busy thread.
-  void HoldReceiverForTesting() { holdForTesting_ = true; }
-  void ReleaseReceiverForTesting() { holdRelease_.Set(); }
-  // How often the receive thread has found the socket readable.
-  uint32_t ReceiverWakesForTesting() const { return wakesForTesting_; }
-#endif
-
   static uint32_t ByteSum(uint32_t word);
 
  private:
@@ -221,6 +199,7 @@ class CSockServer : public CObject {
   void Deliver(const std::vector<Record>& records);
 
   netrova::platform::Event* replyEvent_;
+  netrova::EngineIo& io_;
   CSockServer* owner_ = nullptr; // the engine whose socket this one sends through (StartOn)
   ReplySink sink_ = nullptr;     // set before Start only
   void* sinkContext_ = nullptr;
@@ -250,16 +229,4 @@ class CSockServer : public CObject {
 
   std::atomic<bool> stopRequested_{false}; // set with the stop event, and cheaper to test
   bool receiverForced_ = false;
-#if defined(NETROVA_TEST_SEAMS) || defined(_WIN32)
-  std::atomic<uint32_t> takeHoldForTesting_{0};
-  std::atomic<int> failDiscoveryForTesting_{0};
-  std::atomic<int> failCommandsForTesting_{0};
-#endif
-#ifdef NETROVA_TEST_SEAMS
-  std::atomic<bool> stallForTesting_{false};
-  netrova::platform::Event neverSet_; // what a stalled receive thread waits on
-  bool holdForTesting_ = false;       // written before Start only
-  netrova::platform::Event holdRelease_;
-  std::atomic<uint32_t> wakesForTesting_{0};
-#endif
 };

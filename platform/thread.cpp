@@ -3,20 +3,17 @@
 
 #include <atomic>
 
-#ifdef NETROVA_TEST_SEAMS
 namespace netrova::platform {
+
 namespace {
-std::atomic<int> failuresPending{0};
+std::atomic<ThreadStarter*> chosen{nullptr};
 } // namespace
 
-void FailThreadStartsForTesting(int count) { failuresPending = count; }
+void ChooseThreadStarter(ThreadStarter* starter) { chosen.store(starter); }
 
-bool ThreadStartFailsForTesting() {
-  int pending = failuresPending.load();
-  while (pending > 0)
-    if (failuresPending.compare_exchange_weak(pending, pending - 1)) return true;
-  return false;
+ThreadStarter& ChosenThreadStarter() {
+  ThreadStarter* starter = chosen.load();
+  return starter != nullptr ? *starter : SystemThreadStarter();
 }
 
 } // namespace netrova::platform
-#endif

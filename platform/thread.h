@@ -6,6 +6,10 @@
 #include <functional>
 #include <memory>
 
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
 namespace netrova::platform {
 
 class Thread {
@@ -36,13 +40,29 @@ class Thread {
 // started it.
 bool StartDetachedThread(std::function<void()> body);
 
-#ifdef NETROVA_TEST_SEAMS
-// Tests of a system that cannot create threads: the next `count` starts (of
-// either kind) fail as if the system had refused them.
-void FailThreadStartsForTesting(int count);
-// True, and one failure used up, while failures are pending. For the
-// implementations above.
-bool ThreadStartFailsForTesting();
+// What creates the system's threads, for both kinds above. The system's own
+// is the default; a program that tests how its code copes with a system that
+// refuses threads chooses one that refuses some.
+#ifdef _WIN32
+using NativeThread = void*;                                 // the thread's HANDLE
+using NativeThreadEntry = unsigned long(__stdcall*)(void*); // LPTHREAD_START_ROUTINE
+#else
+using NativeThread = pthread_t;
+using NativeThreadEntry = void* (*)(void*);
 #endif
+class ThreadStarter {
+ public:
+  // Creates a thread that runs `entry(argument)` into `thread`; false, with
+  // nothing made, when it could not be created.
+  virtual bool Create(NativeThread* thread, NativeThreadEntry entry, void* argument) = 0;
+
+ protected:
+  ~ThreadStarter() = default; // trivial: the system's is made at compile time, never destroyed
+};
+ThreadStarter& SystemThreadStarter();
+// The threads started from now on are created by `starter`, which must
+// outlive the choice; null chooses the system's again.
+void ChooseThreadStarter(ThreadStarter* starter);
+ThreadStarter& ChosenThreadStarter();
 
 } // namespace netrova::platform

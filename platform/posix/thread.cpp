@@ -6,6 +6,24 @@
 
 namespace netrova::platform {
 
+namespace {
+
+class SystemStarter final : public ThreadStarter {
+ public:
+  constexpr SystemStarter() = default;
+  bool Create(NativeThread* thread, NativeThreadEntry entry, void* argument) override {
+    return pthread_create(thread, nullptr, entry, argument) == 0;
+  }
+};
+
+// Made at compile time and never destroyed: threads start at exit too, and a
+// function-local static would leave a record of the C++ runtime behind.
+SystemStarter systemStarter;
+
+} // namespace
+
+ThreadStarter& SystemThreadStarter() { return systemStarter; }
+
 struct Thread::Impl {
   pthread_t thread{};
   bool started = false;
@@ -30,12 +48,9 @@ Thread::~Thread() {
 
 bool Thread::Start(std::function<void()> body) {
   if (impl_->started) return false;
-#ifdef NETROVA_TEST_SEAMS
-  if (ThreadStartFailsForTesting()) return false;
-#endif
   impl_->body = std::move(body);
   impl_->ended.Reset();
-  if (pthread_create(&impl_->thread, nullptr, Run, impl_.get()) != 0) return false;
+  if (!ChosenThreadStarter().Create(&impl_->thread, Run, impl_.get())) return false;
   impl_->started = true;
   return true;
 }
@@ -69,12 +84,9 @@ void* RunDetached(void* argument) {
 } // namespace
 
 bool StartDetachedThread(std::function<void()> body) {
-#ifdef NETROVA_TEST_SEAMS
-  if (ThreadStartFailsForTesting()) return false;
-#endif
   auto* owned = new std::function<void()>(std::move(body));
   pthread_t thread;
-  if (pthread_create(&thread, nullptr, RunDetached, owned) != 0) {
+  if (!ChosenThreadStarter().Create(&thread, RunDetached, owned)) {
     delete owned;
     return false;
   }

@@ -43,7 +43,23 @@ DWORD WINAPI Run(void* argument) {
   return 0;
 }
 
+class SystemStarter final : public ThreadStarter {
+ public:
+  constexpr SystemStarter() = default;
+  bool Create(NativeThread* thread, NativeThreadEntry entry, void* argument) override {
+    *thread = CreateThread(nullptr, 0, entry, argument, 0, nullptr);
+    return *thread != nullptr;
+  }
+};
+
+// Made at compile time and never destroyed: threads start at exit too, and a
+// function-local static would leave a record of the C++ runtime per thread,
+// leaked at each unload.
+SystemStarter systemStarter;
+
 } // namespace
+
+ThreadStarter& SystemThreadStarter() { return systemStarter; }
 
 Thread::Thread() : impl_(new Impl) {}
 
@@ -53,15 +69,12 @@ Thread::~Thread() {
 
 bool Thread::Start(std::function<void()> body) {
   if (impl_->handle) return false;
-#ifdef NETROVA_TEST_SEAMS
-  if (ThreadStartFailsForTesting()) return false;
-#endif
   impl_->body = std::move(body);
   impl_->module = PinOwnModule();
   impl_->leaving = false;
   auto* launch = new Launch{&impl_->body, false, impl_->module, &impl_->leaving};
-  impl_->handle = CreateThread(nullptr, 0, Run, launch, 0, nullptr);
-  if (impl_->handle == nullptr) {
+  if (!ChosenThreadStarter().Create(&impl_->handle, Run, launch)) {
+    impl_->handle = nullptr;
     if (launch->module) FreeLibrary(launch->module);
     delete launch;
     return false;
@@ -90,13 +103,10 @@ void Thread::Terminate() {
 }
 
 bool StartDetachedThread(std::function<void()> body) {
-#ifdef NETROVA_TEST_SEAMS
-  if (ThreadStartFailsForTesting()) return false;
-#endif
   auto* owned = new std::function<void()>(std::move(body));
   auto* launch = new Launch{owned, true, PinOwnModule(), nullptr};
-  HANDLE handle = CreateThread(nullptr, 0, Run, launch, 0, nullptr);
-  if (handle == nullptr) {
+  HANDLE handle = nullptr;
+  if (!ChosenThreadStarter().Create(&handle, Run, launch)) {
     if (launch->module) FreeLibrary(launch->module);
     delete launch;
     delete owned;

@@ -19,7 +19,7 @@ MOST_REQUESTS = 100
 LONGEST_DISCOVERY = 3600.0
 LONGEST_PROBE = 60.0
 LONGEST_TIMEOUT = 3600.0
-MOST_PARALLEL = 64
+MOST_PARALLEL = 1024
 
 
 def _wrong_type(what: str, wanted: str, value: object) -> ArgumentTypeError:

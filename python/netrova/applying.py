@@ -165,7 +165,7 @@ def apply(
     error is refused whole (ApplyEnd.PLAN_REFUSED, the rows at fault with
     ``plan_error``). A row whose tracker answers at its address already is
     ``already``, with nothing sent, so a plan may be applied again. The
-    commands go out at most ``parallel`` (1 to 64; None: 8) at a time, each
+    commands go out at most ``parallel`` (1 to 1024; None: 256) at a time, each
     with 20 s to be confirmed; with ``timeout`` the whole run, from the call,
     within that many seconds (see budget()): the run is cut short when they
     have passed, a row whose command went out then unconfirmed, one whose

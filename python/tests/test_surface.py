@@ -166,7 +166,7 @@ def test_a_library_not_found_names_each_place_tried_and_the_variable(monkeypatch
     (lambda: netrova.apply([{"serial": 70001, "address": "192.168.0.60", "mask": "/33"}]), ValueError,
      "plan[0].mask"),
     (lambda: netrova.apply([70001]), ValueError, "plan[0]"),
-    (lambda: netrova.apply([], parallel=65), ValueError, "parallel"),
+    (lambda: netrova.apply([], parallel=1025), ValueError, "parallel"),
 ], ids=lambda value: "" if callable(value) else getattr(value, "__name__", value))
 def test_arguments_ctypes_would_narrow_or_cut_are_refused_before_the_library_naming_the_argument(call, raised,
                                                                                               argument):

@@ -57,10 +57,12 @@ TEST_F(AddressChecksTest, EveryAddressOfABatchHasItsOwnAnswer) {
     EXPECT_EQ(checks[i].freedom, cases[i].freedom)
         << cases[i].address << " at " << i << " arp " << int(checks[i].arp.trouble) << " reach "
         << int(checks[i].probe.reach);
-    if (cases[i].freedom == Freedom::Free)
+    if (cases[i].freedom == Freedom::Free) {
       EXPECT_EQ(checks[i].probe.reach, Reach::Silent) << cases[i].address;
-    if (cases[i].freedom == Freedom::ProbeAnswered)
+    }
+    if (cases[i].freedom == Freedom::ProbeAnswered) {
       EXPECT_EQ(checks[i].probe.reach, Reach::Answered) << cases[i].address;
+    }
   }
 }
 

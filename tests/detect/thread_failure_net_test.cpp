@@ -1,6 +1,6 @@
 // The auto-detection on a system that cannot create a thread for a moment,
 // or at all, in a sandbox LAN with one tracker at 192.168.0.168. The code is
-// linked in, so that the test can make thread creation fail.
+// linked in, so that the test can choose how threads are created.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/thread.h"
+#include "tests/support/refusing_thread_starter.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool Reported(Report& report, uint32_t timeoutMs) {
 // thread of its own and after its delay, never inside the call.
 TEST(ThreadFailure, AWorkerRefusedOnceIsAskedForAgain) {
   Report report;
-  netrova::platform::FailThreadStartsForTesting(1);
+  netrova::test::RefusingThreadStarts().Refuse(1);
   const uint64_t start = netrova::platform::MonotonicMicros();
   ASSERT_TRUE(CAutoDetect::Instance().StartDetection(300, OnResult, &report));
   EXPECT_EQ(report.calls, 0) << "reported inside the call";
@@ -55,7 +56,7 @@ TEST(ThreadFailure, AWorkerRefusedOnceIsAskedForAgain) {
 // in the call nor later, and the next run works.
 TEST(ThreadFailure, NoWorkerAtAllMeansNoCallback) {
   Report lost;
-  netrova::platform::FailThreadStartsForTesting(2);
+  netrova::test::RefusingThreadStarts().Refuse(2);
   ASSERT_TRUE(CAutoDetect::Instance().StartDetection(100, OnResult, &lost));
   EXPECT_EQ(lost.calls, 0) << "reported on the caller's thread";
   Report next;

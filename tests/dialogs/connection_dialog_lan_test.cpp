@@ -25,10 +25,22 @@
 #include "dialogs/open_dlg.h"
 #include "netrova.h"
 #include "tests/dialogs/dialog_driver.h"
+#include "tests/support/faulty_engine_io.h"
 
 namespace {
 
 using netrova::test::DialogWatch;
+using netrova::test::FaultyEngineIo;
+
+// The engines the dialogs make run on this, with no fault until a case asks.
+FaultyEngineIo& Faults() {
+  static FaultyEngineIo* const faults = [] {
+    auto* made = new FaultyEngineIo; // never destroyed: a receive thread may run on at exit
+    netrova::ChooseEngineIo(made);
+    return made;
+  }();
+  return *faults;
+}
 using netrova::test::ListEvent;
 
 constexpr char kCaption[] = "Tracker Connection";
@@ -376,18 +388,19 @@ class PortHolder {
   bool held_ = false;
 };
 
-// A seam of the dialog, set for the life of the object.
-class Seam {
+// The engine's sends of one kind fail with Winsock code `code` while it lives.
+enum class FailedSend { None, Discovery, Commands };
+class SendFailure {
  public:
-  Seam(const char* name, const char* value) : name_(name) {
-    if (name_ != nullptr) SetEnvironmentVariableA(name_, value);
-  }
-  ~Seam() {
-    if (name_ != nullptr) SetEnvironmentVariableA(name_, nullptr);
-  }
+  SendFailure(FailedSend kind, int code) : kind_(kind) { Apply(code); }
+  ~SendFailure() { Apply(0); }
 
  private:
-  const char* name_;
+  void Apply(int code) {
+    if (kind_ == FailedSend::Discovery) Faults().FailDiscovery(code);
+    if (kind_ == FailedSend::Commands) Faults().FailCommands(code);
+  }
+  FailedSend kind_;
 };
 
 // Another program holds the port: the first "IP Discovery" shows the
@@ -507,25 +520,25 @@ TEST(ConnectionLan, EveryFailureIsABoxOwnedByTheDialogThatCausedIt) {
   struct Case {
     const char* what;
     bool holdPort;
-    const char* seam; // the dialog's seam set for the case, or null
-    const char* text; // of the first box
+    FailedSend failed; // the engine's sends that fail in the case
+    const char* text;  // of the first box
     // Brings the box about; the dialog that must own it.
     std::function<HWND(DialogWatch&, HWND)> raise;
   };
   const Case cases[] = {
-      {"the port is taken", true, nullptr, "Unknown error.",
+      {"the port is taken", true, FailedSend::None, "Unknown error.",
        [](DialogWatch&, HWND dialog) {
          PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(4001, BN_CLICKED), 0);
          return dialog;
        }},
-      {"the discovery request fails", false, "NETROVA_TEST_FAIL_DISCOVERY", kNoBuffers,
+      {"the discovery request fails", false, FailedSend::Discovery, kNoBuffers,
        [](DialogWatch&, HWND dialog) {
          PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(4001, BN_CLICKED), 0);
          return dialog;
        }},
-      {"the DHCP command fails", false, "NETROVA_TEST_FAIL_COMMANDS", kNoBuffers,
+      {"the DHCP command fails", false, FailedSend::Commands, kNoBuffers,
        [](DialogWatch& watch, HWND dialog) { return DiscoverAndPress(watch, dialog, 4005); }},
-      {"the static command fails", false, "NETROVA_TEST_FAIL_COMMANDS", kNoBuffers,
+      {"the static command fails", false, FailedSend::Commands, kNoBuffers,
        [](DialogWatch& watch, HWND dialog) {
          DiscoverAndPress(watch, dialog, 4006);
          HWND setIp = watch.WaitShown("Set IP");
@@ -543,7 +556,7 @@ TEST(ConnectionLan, EveryFailureIsABoxOwnedByTheDialogThatCausedIt) {
       port = std::make_unique<PortHolder>();
       ASSERT_TRUE(port->Held());
     }
-    Seam seam(c.seam, "10055");
+    SendFailure failure(c.failed, 10055);
     DialogWatch watch;
     const Outcome o = RunOpenDlg(watch, [&](HWND dialog) {
       HWND owner = c.raise(watch, dialog);
@@ -643,11 +656,11 @@ TEST(ConnectionLanBurst, RowsKeepComingWhileTheUserIsBusy) {
 }
 
 // A list thread that the system leaves unscheduled while it holds the
-// engine's record lock (a seam holds each take 1.5 s): closing waits for it
+// engine's record lock (each take is held 1.5 s): closing waits for it
 // instead of ending it by force, which would leave the lock held and the
 // teardown stuck for good.
 TEST(ConnectionLanBurst, CloseWaitsForASlowListThreadInsteadOfKillingIt) {
-  SetEnvironmentVariableA("NETROVA_TEST_HOLD_TAKES_MS", "1500");
+  Faults().HoldTakes(1500);
   DialogWatch watch;
   const Outcome o = RunOpenDlg(watch, [&](HWND dialog) {
     ASSERT_TRUE(netrova::test::Click(dialog, 4001));
@@ -655,7 +668,7 @@ TEST(ConnectionLanBurst, CloseWaitsForASlowListThreadInsteadOfKillingIt) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     EXPECT_TRUE(watch.WaitDestroyed(dialog, 10000)) << "the dialog never closed";
   });
-  SetEnvironmentVariableA("NETROVA_TEST_HOLD_TAKES_MS", nullptr);
+  Faults().HoldTakes(0);
   EXPECT_FALSE(o.result);
   EXPECT_STREQ(o.address, "untouched");
 }

@@ -14,6 +14,7 @@
 #include "link/datagram.h"
 #include "link/sock_server.h"
 #include "platform/event.h"
+#include "tests/support/faulty_engine_io.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/udp_socket.h"
 
@@ -81,8 +82,9 @@ class Backlog : public ::testing::Test {
 
 TEST_F(Backlog, IsTakenInDrainsAndADatagramAfterTheDrainStillComes) {
   Event reply;
-  CSockServer engine(&reply);
-  engine.HoldReceiverForTesting();
+  netrova::test::FaultyEngineIo io;
+  io.HoldReceiver();
+  CSockServer engine(&reply, io);
   ASSERT_TRUE(engine.Start());
   netrova::test::UdpSocket sender;
   ASSERT_TRUE(sender.Open(kSenderPort)) << sender.error();
@@ -90,14 +92,14 @@ TEST_F(Backlog, IsTakenInDrainsAndADatagramAfterTheDrainStillComes) {
     const std::vector<uint8_t> r = Reply(serial);
     ASSERT_TRUE(sender.SendTo(kLoopback, netrova::kTrackerPort, r.data(), r.size())) << sender.error();
   }
-  engine.ReleaseReceiverForTesting();
+  io.ReleaseReceiver();
 
   const std::vector<uint32_t> serials = TakeSerials(engine, reply, kBacklog, 5000);
   ASSERT_EQ(serials.size(), size_t(kBacklog));
   for (uint32_t i = 0; i < kBacklog; ++i) EXPECT_EQ(serials[i], i + 1) << "in the order sent";
   // Drains of up to kDrainLimit: a handful of wakes. One per datagram was
   // the fault; 8 per wake on average leaves room for stragglers.
-  const uint32_t wakes = engine.ReceiverWakesForTesting();
+  const uint32_t wakes = io.ReceiverWakes();
   std::printf("%u datagrams waiting, taken in %u wakes\n", kBacklog, wakes);
   EXPECT_LE(wakes, kBacklog / 8);
 
@@ -124,8 +126,9 @@ TEST_F(Backlog, EveryReplyOfABigSiteWaitsInTheSocketWhileTheReceiverIsBusy) {
     GTEST_SKIP() << "under Wine the socket's buffer is at most the system's maximum, " << cap
                  << " bytes here, too little for " << kBigSite << " replies (raise net.core.rmem_max)";
   Event reply;
-  CSockServer engine(&reply);
-  engine.HoldReceiverForTesting();
+  netrova::test::FaultyEngineIo io;
+  io.HoldReceiver();
+  CSockServer engine(&reply, io);
   ASSERT_TRUE(engine.Start());
   netrova::test::UdpSocket sender;
   ASSERT_TRUE(sender.Open(kSenderPort)) << sender.error();
@@ -133,7 +136,7 @@ TEST_F(Backlog, EveryReplyOfABigSiteWaitsInTheSocketWhileTheReceiverIsBusy) {
     const std::vector<uint8_t> r = Reply(serial);
     ASSERT_TRUE(sender.SendTo(kLoopback, netrova::kTrackerPort, r.data(), r.size())) << sender.error();
   }
-  engine.ReleaseReceiverForTesting();
+  io.ReleaseReceiver();
 
   const std::vector<uint32_t> serials = TakeSerials(engine, reply, kBigSite, 5000);
   EXPECT_EQ(serials.size(), size_t(kBigSite)) << "replies lost to a full socket buffer";

@@ -6,6 +6,7 @@
 
 #include "link/sock_server.h"
 #include "platform/event.h"
+#include "tests/support/faulty_engine_io.h"
 #include "tests/support/process_counts.h"
 #include "tests/support/sandbox.h"
 
@@ -18,9 +19,11 @@ TEST(ForcedStop, AStuckReceiverIsEndedByForceAndTheNextEngineWorks) {
   const int threadsBefore = netrova::test::ProcessThreadCount();
   {
     netrova::platform::Event reply;
-    CSockServer stuck(&reply);
+    netrova::test::FaultyEngineIo io;
+    CSockServer stuck(&reply, io);
     ASSERT_TRUE(stuck.Start());
-    stuck.StallReceiverForTesting();
+    io.StallReceiver();
+    ASSERT_TRUE(io.AwaitStall(5000)) << "the receive thread never came to its wait";
     stuck.StopReceiver();
     EXPECT_TRUE(stuck.ReceiverWasForced());
     stuck.Close();

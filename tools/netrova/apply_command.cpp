@@ -40,8 +40,8 @@ namespace {
 constexpr double kDefaultTimeout = 20;
 constexpr double kLeastTimeout = 1;
 constexpr double kLongestTimeout = 600;
-constexpr uint32_t kDefaultParallel = 8;
-constexpr uint32_t kMostParallel = 64;
+constexpr uint32_t kDefaultParallel = 256;
+constexpr uint32_t kMostParallel = 1024;
 
 enum class Format { Table, Json, Csv };
 
@@ -112,7 +112,7 @@ Parsed ParseOptions(int argc, char** argv, Options* out) {
   }
   if (const char* text = line.Value("--parallel")) {
     if (!ParseSerial(text, &out->parallel) || out->parallel < 1 || out->parallel > kMostParallel)
-      return UsageError("--parallel wants a number from 1 to 64, not \"" + EchoText(text) + "\""),
+      return UsageError("--parallel wants a number from 1 to 1024, not \"" + EchoText(text) + "\""),
              Parsed::Wrong;
   }
   if (const char* text = line.Value("--scratch")) {

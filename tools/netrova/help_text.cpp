@@ -286,7 +286,7 @@ std::vector<CommandHelp> MakeCommands() {
         {"--from-column COLUMN",
          "take the planned addresses from COLUMN instead of address, leaving out the rows "
          "where it is empty (discover --plan makes a template with new_address)"},
-        {"--parallel N", "commands in flight at once: 1 to 64, default 8"},
+        {"--parallel N", "commands in flight at once: 1 to 1024, default 256"},
         {"--scratch ADDRESS", "the free address that rings of moves go through"},
         {"--timeout S", "seconds to look for each tracker after its command: 1 to 600, default 20"},
         {"--probe-seconds S",

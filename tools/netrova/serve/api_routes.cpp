@@ -106,9 +106,9 @@ bool NumberMember(const json& body, const char* name, double least, double most,
 
 bool SettingsOf(const json& body, ApplySettings* settings, std::string* why) {
   double parallel = settings->parallel;
-  if (!NumberMember(body, "parallel", 1, 64, &parallel, why)) return false;
+  if (!NumberMember(body, "parallel", 1, 1024, &parallel, why)) return false;
   if (parallel != double(int(parallel))) {
-    *why = "\"parallel\" must be a whole number from 1 to 64";
+    *why = "\"parallel\" must be a whole number from 1 to 1024";
     return false;
   }
   settings->parallel = int(parallel);

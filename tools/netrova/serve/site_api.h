@@ -68,7 +68,7 @@ struct Judgement {
 };
 
 struct ApplySettings {
-  int parallel = 8;
+  int parallel = 256;
   double timeout = 20;
   std::string scratch; // empty: searched
 };

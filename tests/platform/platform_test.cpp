@@ -8,6 +8,7 @@
 #include "platform/one_shot_timer.h"
 #include "platform/sockets.h"
 #include "platform/thread.h"
+#include "tests/support/refusing_thread_starter.h"
 
 namespace netrova::platform {
 namespace {
@@ -95,7 +96,7 @@ TEST(Platform, ErrnoBecomesItsWinsockCodeAndAnUnknownOneStaysUnknown) {
 TEST(Platform, TimerWithoutAThreadIsRefusedAndTheNextOneFires) {
   Event fired;
   OneShotTimer timer;
-  FailThreadStartsForTesting(1);
+  netrova::test::RefusingThreadStarts().Refuse(1);
   EXPECT_FALSE(timer.Start(10, fired));
   Event* e = &fired;
   EXPECT_EQ(WaitAny(&e, 1, 60), kWaitTimedOut);

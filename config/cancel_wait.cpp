@@ -1,4 +1,4 @@
-#include "config/cancel.h"
+#include "config/cancel_wait.h"
 
 #include "platform/clock.h"
 
