@@ -1,6 +1,7 @@
 #include "config/session.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "config/port_gate.h"
 #include "config/trace.h"
@@ -100,12 +101,10 @@ bool TrackerSession::Round(double seconds, const Cancel& cancel,
                            const std::function<void(const Sighting&)>& heard, LinkResult* sent) {
   const LinkResult result = Engine().SendDiscovery();
   if (sent != nullptr) *sent = result;
-  std::vector<Sighting> seen;
+  // Each answer once: a site of thousands answers thousands of times a round.
+  std::unordered_set<uint64_t> seen;
   return Gather(seconds, cancel, [&](const Sighting& each) {
-    for (const Sighting& earlier : seen)
-      if (earlier.serial == each.serial && earlier.address == each.address) return;
-    seen.push_back(each);
-    heard(each);
+    if (seen.insert(uint64_t(each.serial) << 32 | each.address).second) heard(each);
   });
 }
 

@@ -76,7 +76,7 @@ TEST_F(AddressChecksTest, ACancelDuringTheWaitLeavesNoAddressFree) {
   cancel.flag = &flag;
   std::thread canceller([&flag] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    flag = 1;
+    __atomic_store_n(&flag, 1, __ATOMIC_RELAXED); // as a host sets the cancel of a call
   });
   const std::vector<AddressCheck> checks = CheckAddressesFree(addresses, interfaces_, 10000, 8, cancel);
   canceller.join();

@@ -9,7 +9,9 @@
 namespace netrova::test {
 namespace {
 
-DialogWatch* current = nullptr; // the watch whose hooks are installed
+// The watch made on this thread: its hooks run on this thread, so two
+// dialogs on two threads each report to their own watch.
+thread_local DialogWatch* current = nullptr;
 
 bool IsListOfInterest(HWND window) { return GetDlgCtrlID(window) == 4000 && ClassName(window) == "ListBox"; }
 

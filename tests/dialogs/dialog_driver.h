@@ -32,7 +32,7 @@ struct ListEvent {
 
 class DialogWatch {
  public:
-  DialogWatch(); // hooks the calling thread; one watch at a time
+  DialogWatch(); // hooks the calling thread; one watch per thread at a time
   ~DialogWatch();
   DialogWatch(const DialogWatch&) = delete;
   DialogWatch& operator=(const DialogWatch&) = delete;

@@ -132,7 +132,8 @@ TEST(SimCommand, StaticCommandMovesTheFirstOfARangeAndTheOthersStay) {
   EXPECT_TRUE(test::HasLine(log, "static 192.168.0.77/24 gw 192.168.0.1"));
 }
 
-// The tracker of these LANs: 192.168.0.168, serial 70001, fallback 192.168.0.250/24.
+// The tracker of these LANs: 192.168.0.68 (outside the DHCP server's pool, so
+// that a lease is always a new address), serial 70001, fallback 192.168.0.250/24.
 struct DhcpOutcome {
   uint32_t address = 0;
   std::string log;
@@ -141,16 +142,16 @@ struct DhcpOutcome {
 
 DhcpOutcome SendDhcpCommand() {
   DhcpOutcome outcome;
-  outcome.log = test::TrackerLogFor("192.168.0.168");
+  outcome.log = test::TrackerLogFor("192.168.0.68");
   Host host;
   EXPECT_TRUE(host.Open()) << host.error();
-  EXPECT_EQ(host.Discover(), (Answers{{Ip("192.168.0.168"), kSerial}}));
+  EXPECT_EQ(host.Discover(), (Answers{{Ip("192.168.0.68"), kSerial}}));
   uint8_t command[kCommandSize];
   BuildDhcpCommand(command, sizeof command, kSerial);
   host.Broadcast(command, sizeof command);
-  Answers after = host.DiscoverAfterMove(kSerial, Ip("192.168.0.168"));
+  Answers after = host.DiscoverAfterMove(kSerial, Ip("192.168.0.68"));
   EXPECT_EQ(after.size(), 1u) << "the tracker answers from exactly one address";
-  EXPECT_EQ(after.count(Ip("192.168.0.168")), 0u) << "the old address is gone";
+  EXPECT_EQ(after.count(Ip("192.168.0.68")), 0u) << "the old address is gone";
   if (!after.empty()) outcome.address = after.begin()->first;
   EXPECT_TRUE(test::HasLine(outcome.log, CommandLine(command)));
   for (const std::string& line : test::ReadLines(outcome.log))
