@@ -97,9 +97,11 @@ bool TrackerSession::Take(Sighting* seen) {
   return false;
 }
 
+LinkResult TrackerSession::Request() { return Engine().SendDiscovery(); }
+
 bool TrackerSession::Round(double seconds, const Cancel& cancel,
                            const std::function<void(const Sighting&)>& heard, LinkResult* sent) {
-  const LinkResult result = Engine().SendDiscovery();
+  const LinkResult result = Request();
   if (sent != nullptr) *sent = result;
   // Each answer once: a site of thousands answers thousands of times a round.
   std::unordered_set<uint64_t> seen;

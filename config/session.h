@@ -77,6 +77,11 @@ class TrackerSession {
   // nothing: what comes before a command had time to act says nothing of it.
   bool Ignore(double seconds, const Cancel& cancel);
 
+  // Sends one discovery request, for a front that paces itself and takes
+  // the answers with Take; what the send ran into. Later commands of the
+  // engine go to everyone until it is aimed again.
+  LinkResult Request();
+
   // Takes one answer that waits, without waiting for one, for a front
   // that paces itself: answers no tracker gives (as Round drops them) are
   // taken and dropped on the way. False when none waits, or the session is

@@ -159,7 +159,7 @@ netrova::LinkResult CDlgNetrova::StartSurvey(bool forList) {
   // Every survey is a round of the DHCP watch too.
   dhcpRoundMicros_ = netrova::platform::MonotonicMicros();
   const uint32_t listens = survey_->Sent();
-  const netrova::LinkResult sent = Engine()->SendDiscovery();
+  const netrova::LinkResult sent = session_->Request();
   commandAim_ = netrova::kIpv4None.Number(); // a discovery request aims the engine at everyone
   surveyRunning_ = SetTimer(kSurveyTimer, listens) != 0;
   return sent;
@@ -195,7 +195,7 @@ void CDlgNetrova::OnSurveyTimer() {
   }
   const uint32_t listens = survey_->Sent();
   // What a failed send ran into, the first request of the survey showed.
-  Engine()->SendDiscovery();
+  session_->Request();
   commandAim_ = netrova::kIpv4None.Number();
   SetTimer(kSurveyTimer, listens);
 }
